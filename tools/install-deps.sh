@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vorrel needs to build, run, test and benchmark.
+# Only packages that are missing are installed; this is the one place that lists them.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
+  # GUI
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-ipafont-gothic
+  # sound
+  libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont librtmidi-dev
+  # tests and benchmarks
+  libgtest-dev googletest libgmock-dev libbenchmark-dev
+  # end-to-end checks with other software
+  xvfb xauth xdotool timidity python3-mido
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+  sudo_cmd=(sudo)
+fi
+
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
