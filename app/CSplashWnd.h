@@ -1,0 +1,41 @@
+#pragma once
+// The start-up title window: bitmap 102 centred on the screen while start-up runs. It plays the
+// start-up pattern once (option playInStarting) or waits 1.5 s, then hides itself; the first key
+// or mouse press in the program hides it earlier. User-interface thread only.
+
+#include <QPixmap>
+#include <QWidget>
+
+class QEvent;
+class QTimer;
+
+class CSplashWnd : public QWidget {
+    Q_OBJECT
+public:
+    ~CSplashWnd() override;
+
+    // Whether a title window may be shown at all in this run.
+    static void SetTitleEnabled(bool enabled);
+    // Shows the title window over `parent` unless it is disabled or already shown.
+    static void ShowTitleWindow(QWidget* parent);
+    // Closes the title window (if any) and repaints the main window.
+    static void HideTitleWindow();
+    // Offered every event before it is dispatched: a key or mouse press while the title window
+    // shows hides it and returns true (the event is then dropped).
+    static bool FilterAppMessage(QEvent* event);
+    // The title window currently shown, or nullptr.
+    static CSplashWnd* Instance() { return instance; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CSplashWnd(QWidget* parent, QPixmap bitmap);
+    void OnTimer();
+
+    QPixmap bitmap;
+    QTimer* m_pTimer = nullptr;
+
+    static bool titleEnabled;
+    static CSplashWnd* instance;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// Dialog 147: the whole percussion table on the left, the song's drum set on the right.
+// On OK the shared drum set is replaced in place and every open pattern window is relaid.
+
+#include <QDialog>
+
+struct DrumInstrument;
+class QListWidget;
+
+class CDrumSetDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDrumSetDlg(QWidget* parent = nullptr);
+    ~CDrumSetDlg() override;
+
+    void accept() override;
+
+private:
+    void FillLists();
+    void OnAdd();
+    void OnRemove();
+    void OnMoveUp();
+    void OnMoveDown();
+    void PlaySelection(const QListWidget* list);
+
+    QListWidget* m_pAllList = nullptr;
+    QListWidget* m_pShownList = nullptr;
+};
