@@ -1,0 +1,40 @@
+#pragma once
+// The main window: menu 128, toolbar 128, status bar and the MDI area.
+
+#include "platform/ui/MdiFrame.h"
+
+#include <QPoint>
+
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+
+class CMainFrame : public platform::MdiFrame {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds menu, toolbar and status bar and shows the title window; false when a part
+    // cannot be made.
+    bool LoadFrame();
+
+    // Screen point for the pattern list's top-right corner: the window's right edge and the
+    // toolbar's bottom edge, each less the 3-D edge width.
+    QPoint GetPatternListAnchor() const;
+    // Presses or releases toolbar button 32772 (the menu item 32772 shows the same check).
+    void SetPatternListButton(bool pressed);
+
+    QToolBar* ToolBar() const { return m_wndToolBar; }
+    QStatusBar* StatusBar() const { return m_wndStatusBar; }
+
+private:
+    void BuildMenu();
+    bool BuildToolBar();
+    void BuildStatusBar();
+    void UpdateRecentFileMenu(QMenu* fileMenu);
+
+    QToolBar* m_wndToolBar = nullptr;
+    QStatusBar* m_wndStatusBar = nullptr;
+};

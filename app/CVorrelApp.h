@@ -1,0 +1,96 @@
+#pragma once
+// The application object: start-up and shutdown, the application's commands and the window
+// coordination the editors and the pattern list use. One instance, theApp.
+
+#include "app/SystemSetting.h"
+#include "platform/ui/Application.h"
+
+#include <QPixmap>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CDrumMainDoc;
+class CDrumMainView;
+class CMainFrame;
+class CPatternListDlg;
+class CVorrelDoc;
+class Measure;
+
+namespace platform {
+class DocTemplate;
+}
+
+class CVorrelApp : public platform::Application {
+public:
+    CVorrelApp();
+    ~CVorrelApp() override;
+
+    bool InitInstance() override;
+    // Stops and joins the play thread, frees the song data, saves the options.
+    int ExitInstance() override;
+    // Offers key and mouse presses to the title window first.
+    bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
+    platform::Document* OpenDocumentFile(const QString& path) override;
+    // Only paths ending in "vrl".
+    void AddToRecentFileList(const QString& path) override;
+
+    // Play thread: the song row about to play. The focus move is queued to the user-interface
+    // thread.
+    void OnPositionChanged(int row);
+
+    // Window coordination (user-interface thread).
+    CDrumMainDoc* GetSongDocument() const;
+    CVorrelDoc* FindPatternDocument(int id) const;
+    void ShowPatternWindow(const Measure& pattern);
+    void ShowPatternWindowBehindSong(const Measure& pattern);
+    void ActivateSongWindow();
+    void CloseAllPatternWindows();
+    void CloseSongWindow();
+    void DeletePattern(const Measure& pattern);
+    // Every open pattern window shows the current drum set (LayoutGrid, ShowPatternCells).
+    void RefreshPatternWindows();
+
+    CMainFrame* GetMainFrame() const;
+    // The pattern list window; exists from InitInstance to ExitInstance.
+    CPatternListDlg* GetPatternList() const { return m_patternListDlg.get(); }
+
+    // Commands shared with the song document.
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnPlayFromStart();
+    void OnPlayFromSelection();
+    void OnStop();
+
+    bool OnCommand(int id) override;
+    // Commands that need a song document are disabled without one.
+    std::optional<bool> IsCommandEnabled(int id) const override;
+
+    // Folder of the program file, without a trailing separator.
+    QString m_strExeDir;
+    SystemSetting m_setting;
+    // The twelve 20 x 20 pictures of bitmap 130 (white transparent).
+    std::vector<QPixmap> m_imageList;
+    std::unique_ptr<CPatternListDlg> m_patternListDlg;
+
+private:
+    void OnNewData();
+    void OnClose();
+    void OnAddPattern();
+    void OnCopyPattern();
+    void OnTogglePatternList();
+    void OnExportMidi();
+    void OnDrumSet();
+    void OnVolume();
+    void OnTempo();
+    void OnSystemSettings();
+    void OnAbout();
+    void BuildImageList();
+    void NewSong();
+
+    platform::DocTemplate* m_pSongTemplate = nullptr;
+    platform::DocTemplate* m_pPatternTemplate = nullptr;
+};
+
+extern CVorrelApp theApp;

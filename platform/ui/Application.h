@@ -1,0 +1,120 @@
+#pragma once
+// Application base of the document/view layer: start-up and exit hooks, a pre-filter that sees
+// every event first, the document templates, the command registry and its route, the settings
+// file (profile) and the recent-file list, and the standard file, window and exit commands.
+
+#include "platform/ui/Command.h"
+#include "platform/ui/MdiFrame.h"
+#include "platform/ui/RecentFileList.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QEvent;
+class QObject;
+
+namespace platform {
+
+class DocTemplate;
+class Document;
+class View;
+
+// Standard command ids handled by the layer itself.
+namespace stdcmd {
+constexpr int FileNew = 57600;
+constexpr int FileOpen = 57601;
+constexpr int FileSave = 57603;
+constexpr int FileSaveAs = 57604;
+constexpr int RecentFileFirst = 57616;
+constexpr int RecentFileLast = 57631;
+constexpr int AppExit = 57665;
+constexpr int WindowArrange = 57649;
+constexpr int WindowCascade = 57650;
+constexpr int WindowTile = 57651;
+} // namespace stdcmd
+
+class Application : public CommandTarget {
+public:
+    Application();
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The one application object.
+    static Application* Instance();
+
+    // Runs InitInstance, the event loop when it succeeded, then ExitInstance, and returns the
+    // exit code. `arguments` are the command-line arguments after the program name. Needs a
+    // QApplication.
+    int Run(const QStringList& arguments);
+
+    virtual bool InitInstance() = 0;
+    // Writes the recent-file list and returns the exit code.
+    virtual int ExitInstance();
+    // Sees every event before its receiver; true consumes it.
+    virtual bool PreTranslateMessage(QObject* receiver, QEvent* event);
+    // Opens `path` through the template that reads it, activating it if it is already open.
+    virtual Document* OpenDocumentFile(const QString& path);
+    virtual void AddToRecentFileList(const QString& path);
+
+    // The program file: the running executable unless set beforehand (a test points it at a
+    // temporary folder).
+    std::filesystem::path ProgramFile() const;
+    void SetProgramFile(const std::filesystem::path& path) { programFile_ = path; }
+    const QStringList& Arguments() const { return arguments_; }
+
+    // Settings file; every profile read and write goes to it.
+    void SetProfileFile(const std::filesystem::path& path);
+    const std::filesystem::path& ProfileFile() const { return profileFile_; }
+    QString GetProfileString(const QString& section, const QString& key,
+                             const QString& defaultValue) const;
+    bool WriteProfileString(const QString& section, const QString& key, const QString& value);
+    // Loads the recent-file list of `recentFileCount` entries from the settings file.
+    void LoadStdProfileSettings(int recentFileCount = 4);
+    RecentFileList& RecentFiles();
+
+    DocTemplate* AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate);
+    const std::vector<std::unique_ptr<DocTemplate>>& DocTemplates() const { return templates_; }
+
+    MdiFrame* GetMainWnd() const { return mainWnd_; }
+    // The main window; it deletes itself when closed.
+    void SetMainWnd(MdiFrame* frame);
+
+    CommandRegistry& Commands();
+    // The active view, its document, the active child frame, the main frame, this object.
+    std::vector<CommandTarget*> CommandRoute() const;
+
+    // Without an argument issues the new-file command; with a path opens it. False when that
+    // fails.
+    bool ProcessShellCommand();
+    // Asks every modified document whether to save it; false when the user cancelled.
+    bool SaveAllModified();
+    void CloseAllDocuments();
+
+    // The file-open command: the file dialog with the first template's filter, then
+    // OpenDocumentFile.
+    void OnFileOpen();
+    // Opens recent-file entry `index`; an entry that fails to open is removed.
+    void OnOpenRecentFile(int index);
+
+    bool OnCommand(int id) override;
+
+private:
+    class EventFilter;
+
+    std::filesystem::path programFile_;
+    std::filesystem::path profileFile_;
+    QStringList arguments_;
+    std::vector<std::unique_ptr<DocTemplate>> templates_;
+    std::unique_ptr<RecentFileList> recentFiles_;
+    std::unique_ptr<CommandRegistry> commands_;
+    std::unique_ptr<EventFilter> eventFilter_;
+    QPointer<MdiFrame> mainWnd_;
+};
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// Child frame of the MDI area: holds one view, shows its document's title as caption, and on a
+// close request closes its document (asking to save it when modified).
+
+#include "platform/ui/Command.h"
+
+#include <QMdiSubWindow>
+#include <QRect>
+
+namespace platform {
+
+class Document;
+class View;
+
+class ChildFrame : public QMdiSubWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit ChildFrame(QWidget* parent = nullptr);
+    ~ChildFrame() override;
+
+    View* GetActiveView() const { return view_; }
+    Document* GetActiveDocument() const;
+
+    // Adjusts the geometry the frame is created with; `geometry` holds the MDI area's default
+    // (cascading) place and size on entry.
+    virtual void PreCreateWindow(QRect& geometry);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend class DocTemplate;
+    friend class Document;
+    void SetView(View* view);
+    View* view_ = nullptr;
+    bool closedByDocument_ = false;
+};
+
+} // namespace platform

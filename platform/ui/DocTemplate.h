@@ -1,0 +1,55 @@
+#pragma once
+// Document template: makes documents of one kind, each with its view in a child frame of the
+// main window, and keeps them in creation order.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class ChildFrame;
+class Document;
+class MdiFrame;
+class View;
+
+class DocTemplate {
+public:
+    struct Factories {
+        std::function<std::unique_ptr<Document>()> document;
+        std::function<ChildFrame*()> frame;
+        std::function<View*()> view;
+    };
+
+    // `docString` is "title\nname\ntype\nfilter\n.ext\n..." (lines separated by '\n').
+    DocTemplate(Factories factories, QString docString);
+    ~DocTemplate();
+
+    // Creates a document with its framed view in the main window's MDI area. Without a path
+    // the document's new step runs; with one, its open step gets `path` unchanged and the
+    // document takes it as its path. Returns nullptr (and leaves nothing behind) when the step
+    // fails.
+    Document* OpenDocumentFile(const std::optional<QString>& path, bool makeVisible = true);
+
+    // Documents in creation order.
+    std::vector<Document*> Documents() const;
+    bool SaveAllModified();
+    void CloseAllDocuments();
+
+    // "ドラムパターンファイル(*.vrl)" and "vrl" from the document string.
+    QString FilterText() const;
+    QString DefaultExtension() const;
+
+private:
+    friend class Document;
+    // Hands the document over for deferred deletion.
+    void RemoveDocument(Document* document);
+
+    Factories factories_;
+    QStringList docStrings_;
+    std::vector<std::unique_ptr<Document>> documents_;
+};
+
+} // namespace platform

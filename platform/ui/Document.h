@@ -1,0 +1,79 @@
+#pragma once
+// Document base of the document/view layer: new, open, save and close steps, a title, a
+// modified flag and the save-modified question. A document is owned by its template; its views
+// live in child frames of the main window.
+
+#include "platform/ui/Command.h"
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+namespace platform {
+
+class Archive;
+class ChildFrame;
+class DocTemplate;
+class View;
+
+class Document : public QObject, public CommandTarget {
+    Q_OBJECT
+public:
+    Document();
+    ~Document() override;
+
+    // Steps run by the template and the commands; each returns false when it failed.
+    // New: clears the path and the modified flag.
+    virtual bool OnNewDocument();
+    // Open: reads `path` through Serialize with a loading archive (a file of length zero is not
+    // read); a failure is reported in a message box. Clears the modified flag on success.
+    virtual bool OnOpenDocument(const QString& path);
+    // Save: writes `path` through Serialize with a storing archive into a temporary file that
+    // replaces `path` only when complete; a failure is reported and leaves the old file.
+    // Clears the modified flag on success.
+    virtual bool OnSaveDocument(const QString& path);
+    // Close: destroys every frame showing the document, then the document itself (deferred to
+    // the event loop, so the caller may finish its work).
+    virtual void OnCloseDocument();
+    virtual void Serialize(Archive& archive);
+
+    virtual void SetTitle(const QString& title);
+    QString GetTitle() const { return title_; }
+    QString GetPathName() const { return pathName_; }
+    // Makes `path` absolute, takes it as the document's path, sets the title to its file name
+    // and offers it to the application's recent-file list when `addToRecentFiles`.
+    void SetPathName(const QString& path, bool addToRecentFiles = true);
+
+    virtual bool IsModified() const { return modified_; }
+    virtual void SetModifiedFlag(bool modified = true);
+
+    // Asks whether to save a modified document: Yes saves (false when the save fails or is
+    // cancelled), No discards, Cancel answers false. An unmodified document answers true.
+    virtual bool SaveModified();
+    // Saves under the current path, or asks for one when there is none.
+    bool DoFileSave();
+    // Saves under `path`; an empty `path` asks for a name. With `replace` the saved name becomes
+    // the document's path and title.
+    bool DoSave(const QString& path, bool replace = true);
+
+    DocTemplate* GetDocTemplate() const { return template_; }
+    const std::vector<View*>& Views() const { return views_; }
+    View* GetFirstView() const { return views_.empty() ? nullptr : views_.front(); }
+    // Recomputes the captions of the frames showing this document.
+    void UpdateFrameTitles();
+
+private:
+    friend class DocTemplate;
+    friend class View;
+    void AddView(View* view);
+    void RemoveView(View* view);
+
+    DocTemplate* template_ = nullptr;
+    std::vector<View*> views_;
+    QString title_;
+    QString pathName_;
+    bool modified_ = false;
+    bool closing_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+// View base: a widget showing one document inside a child frame. Form views lay their controls
+// out from dialog units (DialogUnits) and can size their frame to the form.
+
+#include "platform/ui/Command.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+namespace platform {
+
+class ChildFrame;
+class Document;
+
+class View : public QWidget, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit View(QWidget* parent = nullptr);
+    ~View() override;
+
+    // The document shown; nullptr once it has been closed.
+    Document* GetDocument() const { return document_; }
+    ChildFrame* GetParentFrame() const;
+
+    // Called once after the document's new or open step, before the frame is shown.
+    virtual void OnInitialUpdate();
+    // Called when this view's frame becomes (activate) or stops being the active child frame.
+    virtual void OnActivateView(bool activate, View* activatedView, View* deactivatedView);
+
+    // Size of the form in pixels (from its dialog-unit size); empty for views without a form.
+    void SetFormSize(QSize size) { formSize_ = size; }
+    QSize FormSize() const { return formSize_; }
+    // Resizes the parent frame so that the view is exactly the form size; with `shrinkOnly`
+    // the frame never grows.
+    void ResizeParentToFit(bool shrinkOnly = true);
+
+private:
+    friend class DocTemplate;
+    void AttachDocument(Document* document);
+
+    QPointer<Document> document_;
+    QSize formSize_;
+};
+
+} // namespace platform
