@@ -1,6 +1,6 @@
 #pragma once
 // The percussion table: the 47 General MIDI percussion notes 35..81 with their display names
-// and picture indices in bitmap 130.
+// and picture indices in bitmap 130. User-interface thread only.
 
 #include <cstdint>
 #include <map>
@@ -18,5 +18,6 @@ using DrumInstrumentMap = std::map<std::uint16_t, DrumInstrument>;
 const DrumInstrument* FindDrumInstrument(std::int32_t note);
 // The whole table, ascending note. Builds it on first use.
 const DrumInstrumentMap& GetDrumInstrumentMap();
-// Frees the table; a later accessor call builds a fresh one.
+// Frees the table: every entry pointer handed out before becomes invalid. A later accessor
+// call builds a fresh one. Called at shutdown (DestroySongData).
 void DestroyDrumInstrumentMap();

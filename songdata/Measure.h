@@ -1,11 +1,17 @@
 #pragma once
 // One drum pattern: a 4/4 measure of 48 slots, each mapping a MIDI note to an accent level.
+//
+// Threads: the changing operations below take SongDataMutex() themselves; the fields `id` and
+// `division` are written by the user-interface thread with that lock held. The play thread
+// holds the lock while it reads a slot: a Slot view is valid only until the next change.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 class Archive;
@@ -17,33 +23,58 @@ constexpr int kSlotCount = 48;
 
 class Measure {
 public:
-    // note -> level; enumerated in ascending note.
-    using Slot = std::map<std::uint16_t, std::int32_t>;
+    // One hit: (note, level), the level always ACCENT_STRONG or ACCENT_WEAK.
+    using Hit = std::pair<std::uint16_t, std::int32_t>;
+    // The hits of one slot, ascending note: `for (auto [note, level] : m.GetSlot(s))`.
+    using Slot = std::span<const Hit>;
 
-    Measure(); // empty name, division 16, no hits
+    Measure() = default; // empty name, division 16, no hits
 
     std::int32_t id = 0;
-    std::int32_t division = 16;
+    std::int32_t division = 16; // 16, 24 or 48
 
     std::string GetName() const { return name_; }
-    void SetName(const std::string& name) { name_ = name; }
+    void SetName(const std::string& name);
 
     // 48 / division: 3, 2 or 1.
     int SlotStep() const;
 
+    // Slots are 0..47; an operation on a slot outside that range does nothing (reads give 0 or
+    // an empty slot).
     std::int32_t GetAccent(int slot, std::uint16_t note) const; // 0 when there is no hit
+    // Inserts or replaces the hit; any level other than ACCENT_STRONG stores ACCENT_WEAK.
     void SetAccent(int slot, std::uint16_t note, std::int32_t level);
     void RemoveHit(int slot, std::uint16_t note);
-    const Slot& GetSlot(int slot) const { return slots_[slot]; }
+    Slot GetSlot(int slot) const;
+    // Number of hits in all slots together.
+    std::size_t HitCount() const { return hits_.size(); }
+    // Empties all slots; name, id and division stay.
     void ClearAllSlots();
-    // Hits, name and division of `source`; not its id.
+    // Stores every hit of `source` into the same slot here (replacing a hit of the same note),
+    // then copies name and division; not the id.
     void CopyContentFrom(const Measure& source);
 
+    // Writes or reads the pattern record. Reading takes the record as a whole: on a short
+    // record (ArchiveError) this pattern is left unchanged. A division other than 16, 24 or
+    // 48 reads as 16; a level other than 1 reads as weak; a note repeated in one slot record
+    // keeps its last level.
     void Serialize(platform::Archive& archive);
+    // Writes the record to a temporary file renamed over `path`; false on any failure, with
+    // no partial file left behind.
     bool SaveToFile(const std::filesystem::path& path) const;
+    // Reads one record from `path`; false when it cannot be opened or is too short.
     bool LoadFromFile(const std::filesystem::path& path);
 
 private:
+    void Write(platform::Archive& archive) const;
+    void Read(platform::Archive& archive);
+    // Index range of `slot` in hits_.
+    std::size_t Begin(int slot) const { return slotBegin_[slot]; }
+    std::size_t End(int slot) const { return slotBegin_[slot + 1]; }
+
     std::string name_;
-    std::array<Slot, kSlotCount> slots_;
+    // All hits, sorted by slot, then note; slot s holds hits_[slotBegin_[s], slotBegin_[s+1]).
+    // One flat array keeps a pattern small: a document of 65536 patterns stays near its size.
+    std::vector<Hit> hits_;
+    std::array<std::uint32_t, kSlotCount + 1> slotBegin_{};
 };

@@ -1,5 +1,9 @@
 #pragma once
 // The song: rows naming patterns by id, with the tempo and the two accent velocities.
+//
+// Threads: SetEntry, RemoveAllEntries and Serialize take SongDataMutex() themselves; the
+// user-interface thread writes the public fields with that lock held, and the play thread
+// reads them with it held.
 
 #include <cstdint>
 #include <string>
@@ -23,11 +27,15 @@ public:
     std::int32_t tempo = 120;
     std::int32_t strongVelocity = 127;
     std::int32_t weakVelocity = 67;
-    std::int32_t playStartRow = 0;
+    std::int32_t playStartRow = 0; // not stored in the file, not reset
 
-    // Replaces row `index`, growing the list first when `index` is at or past its end.
+    // Replaces row `index`, growing the list first when `index` is at or past its end (rows
+    // made by the growth have pattern id 0 and no comment).
     void SetEntry(std::size_t index, const MelodyEntry& entry);
-    void RemoveAllEntries() { entries.clear(); }
+    void RemoveAllEntries();
+    // Writes or reads the song block: tempo, the two velocities, a count, then each row.
+    // Reading clamps the tempo to kMinTempo..kMaxTempo and stores row i with SetEntry(i); on a
+    // short file (ArchiveError) the rows read so far stay.
     void Serialize(platform::Archive& archive);
 };
 

@@ -1,6 +1,12 @@
 #pragma once
 // The registry of the song's patterns by id, and the read-only preset library.
 // Patterns are held by shared ownership so that a play in progress keeps its pattern alive.
+//
+// Threads: the changing operations take SongDataMutex() themselves. The play thread holds
+// that lock around FindPattern and while it reads the pattern it got; a reference to
+// Patterns() is read on the user-interface thread, or with the lock held.
+
+#include "songdata/Measure.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -8,30 +14,35 @@
 #include <memory>
 #include <vector>
 
-#include "songdata/Measure.h"
-
 using MeasurePtr = std::shared_ptr<Measure>;
 
 class PatternFactory {
 public:
-    // Registry, enumerated in ascending id.
+    // Registry, enumerated in ascending id. The key is the id's low 16 bits.
     using Registry = std::map<std::uint16_t, MeasurePtr>;
 
     // A new pattern "Drum Pattern" under FirstFreeId(0); nullptr when all 65536 ids are taken.
     MeasurePtr CreatePattern();
-    // Smallest free id counting up from `start`; -1 when none is free.
+    // Smallest free id counting up from `start` (at least 0); -1 when none is free.
     std::int32_t FirstFreeId(std::int32_t start) const;
     MeasurePtr FindPattern(std::int32_t id) const;
+    // Unregisters the pattern under `id`, if any; song rows naming it keep the id.
     void RemovePattern(std::int32_t id);
     void DeleteAllPatterns();
     const Registry& Patterns() const { return patterns_; }
 
     void ClearPresets();
-    // Replaces the library with every readable "*.pat" file of `folder`, in file-name order.
+    // Replaces the library with every "*.pat" file of `folder` that reads completely, in
+    // file-name order. A missing or unreadable folder gives an empty library.
     void LoadPresets(const std::filesystem::path& folder);
     int GetPresetCount() const { return static_cast<int>(presets_.size()); }
+    // `index` below GetPresetCount().
     MeasurePtr GetPreset(int index) const { return presets_[index]; }
 
+    // Writes or reads the registry block: a count, then each pattern record in ascending id.
+    // Reading empties the registry first and registers each pattern under the id it read (a
+    // repeated id: the later pattern wins). On a short file (ArchiveError) the patterns read
+    // so far stay registered.
     void Serialize(platform::Archive& archive);
 
 private:
@@ -40,4 +51,6 @@ private:
 };
 
 PatternFactory& GetPatternFactory();
+// Frees the registered patterns, the presets and the factory (a play still holding one of
+// them keeps it alive).
 void DestroyPatternFactory();

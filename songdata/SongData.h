@@ -1,9 +1,11 @@
 #pragma once
 // Operations on the shared song data as a whole, and the lock that guards it.
 //
-// Threads: every change on the user-interface thread holds SongDataMutex(); the play thread
-// holds it while it looks up a row's pattern or reads one step of a pattern, never while it
-// sleeps.
+// Threads: every change on the user-interface thread holds SongDataMutex() (the changing
+// operations of Measure, PatternFactory and Melody take it themselves; hold it yourself
+// around a sequence of changes, or when writing a public field). The play thread holds it
+// while it looks up a row's pattern or reads one step of a pattern, never while it sleeps.
+// The drum set and the percussion table belong to the user-interface thread alone.
 
 #include <mutex>
 
@@ -11,13 +13,17 @@ namespace platform {
 class Archive;
 }
 
-// Guards the registry, the presets, the slot maps and the song's rows.
+// Guards the registry, the presets, the slot maps and the song with its rows.
 std::recursive_mutex& SongDataMutex();
 
-// Drum set, registry, song: in that order, for storing and loading alike.
+// Drum set, registry, song: in that order, for storing and loading alike. Loading expects
+// the data reset (ResetSongData) and throws platform::ArchiveError when the data end early,
+// leaving what was read so far in place. A zero-length document file is not to be read at
+// all (the song stays empty).
 void SerializeAll(platform::Archive& archive);
 // Empties the song's rows and the registry and frees the drum set; keeps tempo, velocities,
-// playStartRow and the preset library.
+// playStartRow and the preset library. Harmless to run twice.
 void ResetSongData();
-// Frees every shared object in shutdown order: table, drum set, factory, song.
+// Frees every shared object in shutdown order: table, drum set, factory, song. The play
+// thread must have ended.
 void DestroySongData();

@@ -1,0 +1,213 @@
+#include "songdata/Measure.h"
+
+#include "platform/io/Archive.h"
+#include "songdata/SongData.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+using Hit = Measure::Hit;
+
+bool ValidSlot(int slot) {
+    return slot >= 0 && slot < kSlotCount;
+}
+
+std::int32_t LevelOf(std::int32_t level) {
+    return level == ACCENT_STRONG ? ACCENT_STRONG : ACCENT_WEAK;
+}
+
+bool NoteLess(const Hit& hit, std::uint16_t note) {
+    return hit.first < note;
+}
+
+// Sorts the hits of one slot record by note; of a repeated note only the last one read stays.
+void NormaliseSlot(std::vector<Hit>& hits, std::size_t begin) {
+    const auto first = hits.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto notAscending = [](const Hit& a, const Hit& b) { return a.first >= b.first; };
+    if (std::adjacent_find(first, hits.end(), notAscending) == hits.end()) {
+        return; // the order the program writes
+    }
+    std::stable_sort(first, hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.first < b.first; });
+    auto out = first;
+    for (auto it = first; it != hits.end(); ++it) {
+        const bool repeatedLater = it + 1 != hits.end() && (it + 1)->first == it->first;
+        if (!repeatedLater) {
+            *out++ = *it;
+        }
+    }
+    hits.erase(out, hits.end());
+}
+
+std::int32_t DivisionOf(std::int32_t division) {
+    return division == 16 || division == 24 || division == 48 ? division : 16;
+}
+
+} // namespace
+
+void Measure::SetName(const std::string& name) {
+    std::lock_guard lock(SongDataMutex());
+    name_ = name;
+}
+
+int Measure::SlotStep() const {
+    switch (division) {
+    case 48:
+        return 1;
+    case 24:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+std::int32_t Measure::GetAccent(int slot, std::uint16_t note) const {
+    if (!ValidSlot(slot)) {
+        return 0;
+    }
+    const auto last = hits_.begin() + End(slot);
+    const auto found = std::lower_bound(hits_.begin() + Begin(slot), last, note, NoteLess);
+    return found != last && found->first == note ? found->second : 0;
+}
+
+void Measure::SetAccent(int slot, std::uint16_t note, std::int32_t level) {
+    if (!ValidSlot(slot)) {
+        return;
+    }
+    std::lock_guard lock(SongDataMutex());
+    const auto last = hits_.begin() + End(slot);
+    const auto found = std::lower_bound(hits_.begin() + Begin(slot), last, note, NoteLess);
+    if (found != last && found->first == note) {
+        found->second = LevelOf(level);
+        return;
+    }
+    hits_.insert(found, Hit{note, LevelOf(level)});
+    for (int s = slot + 1; s <= kSlotCount; ++s) {
+        ++slotBegin_[s];
+    }
+}
+
+void Measure::RemoveHit(int slot, std::uint16_t note) {
+    if (!ValidSlot(slot)) {
+        return;
+    }
+    std::lock_guard lock(SongDataMutex());
+    const auto last = hits_.begin() + End(slot);
+    const auto found = std::lower_bound(hits_.begin() + Begin(slot), last, note, NoteLess);
+    if (found == last || found->first != note) {
+        return;
+    }
+    hits_.erase(found);
+    for (int s = slot + 1; s <= kSlotCount; ++s) {
+        --slotBegin_[s];
+    }
+}
+
+Measure::Slot Measure::GetSlot(int slot) const {
+    if (!ValidSlot(slot)) {
+        return {};
+    }
+    return Slot(hits_.data() + Begin(slot), End(slot) - Begin(slot));
+}
+
+void Measure::ClearAllSlots() {
+    std::lock_guard lock(SongDataMutex());
+    hits_.clear();
+    slotBegin_.fill(0);
+}
+
+void Measure::CopyContentFrom(const Measure& source) {
+    if (&source == this) {
+        return;
+    }
+    std::lock_guard lock(SongDataMutex());
+    std::vector<Hit> merged;
+    merged.reserve(hits_.size() + source.hits_.size());
+    std::array<std::uint32_t, kSlotCount + 1> begin{};
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        begin[slot] = static_cast<std::uint32_t>(merged.size());
+        const Slot mine = GetSlot(slot);
+        const Slot theirs = source.GetSlot(slot);
+        auto a = mine.begin();
+        auto b = theirs.begin();
+        while (a != mine.end() || b != theirs.end()) {
+            if (b == theirs.end() || (a != mine.end() && a->first < b->first)) {
+                merged.push_back(*a++);
+            } else {
+                if (a != mine.end() && a->first == b->first) {
+                    ++a; // the source's hit replaces ours
+                }
+                merged.push_back(*b++);
+            }
+        }
+    }
+    begin[kSlotCount] = static_cast<std::uint32_t>(merged.size());
+    hits_ = std::move(merged);
+    slotBegin_ = begin;
+    name_ = source.name_;
+    division = source.division;
+}
+
+void Measure::Serialize(platform::Archive& archive) {
+    if (archive.IsStoring()) {
+        Write(archive);
+    } else {
+        Read(archive);
+    }
+}
+
+void Measure::Write(platform::Archive& archive) const {
+    archive.WriteInt32(id);
+    archive.WriteString(name_);
+    archive.WriteInt32(division);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        archive.WriteInt32(static_cast<std::int32_t>(End(slot) - Begin(slot)));
+        for (const auto& [note, level] : GetSlot(slot)) {
+            archive.WriteUInt16(note);
+            archive.WriteInt32(level);
+        }
+    }
+}
+
+void Measure::Read(platform::Archive& archive) {
+    const std::int32_t readId = archive.ReadInt32();
+    std::string readName = archive.ReadString();
+    const std::int32_t readDivision = archive.ReadInt32();
+    // Grown hit by hit, never sized from a count: a count can claim more than the file holds.
+    std::vector<Hit> hits;
+    std::array<std::uint32_t, kSlotCount + 1> begin{};
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        begin[slot] = static_cast<std::uint32_t>(hits.size());
+        const std::int32_t count = archive.ReadInt32();
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::uint16_t note = archive.ReadUInt16();
+            hits.emplace_back(note, LevelOf(archive.ReadInt32()));
+        }
+        NormaliseSlot(hits, begin[slot]);
+    }
+    begin[kSlotCount] = static_cast<std::uint32_t>(hits.size());
+
+    std::lock_guard lock(SongDataMutex());
+    id = readId;
+    name_ = std::move(readName);
+    division = DivisionOf(readDivision);
+    hits_ = std::move(hits);
+    slotBegin_ = begin;
+}
+
+bool Measure::SaveToFile(const std::filesystem::path& path) const {
+    return platform::SaveFileAtomically(path,
+                                        [this](platform::Archive& archive) { Write(archive); });
+}
+
+bool Measure::LoadFromFile(const std::filesystem::path& path) {
+    try {
+        platform::Archive archive = platform::Archive::LoadFromFile(path);
+        Read(archive);
+        return true;
+    } catch (const platform::ArchiveError&) {
+        return false;
+    }
+}

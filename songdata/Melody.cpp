@@ -1,0 +1,71 @@
+#include "songdata/Melody.h"
+
+#include "platform/io/Archive.h"
+#include "songdata/SongData.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::unique_ptr<Melody> sharedMelody;
+
+} // namespace
+
+void Melody::SetEntry(std::size_t index, const MelodyEntry& entry) {
+    std::lock_guard lock(SongDataMutex());
+    if (index >= entries.size()) {
+        entries.resize(index + 1);
+    }
+    entries[index] = entry;
+}
+
+void Melody::RemoveAllEntries() {
+    std::lock_guard lock(SongDataMutex());
+    entries.clear();
+}
+
+void Melody::Serialize(platform::Archive& archive) {
+    if (archive.IsStoring()) {
+        archive.WriteInt32(tempo);
+        archive.WriteInt32(strongVelocity);
+        archive.WriteInt32(weakVelocity);
+        archive.WriteInt32(static_cast<std::int32_t>(entries.size()));
+        for (const MelodyEntry& entry : entries) {
+            archive.WriteInt32(entry.patternId);
+            archive.WriteString(entry.comment);
+        }
+        return;
+    }
+    const std::int32_t readTempo = archive.ReadInt32();
+    const std::int32_t readStrong = archive.ReadInt32();
+    const std::int32_t readWeak = archive.ReadInt32();
+    {
+        std::lock_guard lock(SongDataMutex());
+        // The player divides by the tempo; a foreign file's value is brought into range.
+        tempo = std::clamp(readTempo, kMinTempo, kMaxTempo);
+        strongVelocity = readStrong;
+        weakVelocity = readWeak;
+    }
+    const std::int32_t count = archive.ReadInt32();
+    for (std::int32_t i = 0; i < count; ++i) {
+        MelodyEntry entry;
+        entry.patternId = archive.ReadInt32();
+        entry.comment = archive.ReadString();
+        SetEntry(static_cast<std::size_t>(i), entry);
+    }
+}
+
+Melody& GetMelody() {
+    std::lock_guard lock(SongDataMutex());
+    if (!sharedMelody) {
+        sharedMelody = std::make_unique<Melody>();
+    }
+    return *sharedMelody;
+}
+
+void DestroyMelody() {
+    std::lock_guard lock(SongDataMutex());
+    sharedMelody.reset();
+}

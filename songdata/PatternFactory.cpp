@@ -1,0 +1,132 @@
+#include "songdata/PatternFactory.h"
+
+#include "platform/io/Archive.h"
+#include "songdata/SongData.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+
+namespace {
+
+std::unique_ptr<PatternFactory> sharedFactory;
+
+constexpr std::int32_t kIdCount = 65536;
+
+std::uint16_t KeyOf(std::int32_t id) {
+    return static_cast<std::uint16_t>(id);
+}
+
+bool IsPresetFile(const std::filesystem::directory_entry& entry) {
+    std::error_code error;
+    if (!entry.is_regular_file(error)) {
+        return false;
+    }
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return extension == ".pat";
+}
+
+// The "*.pat" files of `folder`, in file-name order; empty when it cannot be listed.
+std::vector<std::filesystem::path> PresetFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (IsPresetFile(*it)) {
+            files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
+    return files;
+}
+
+} // namespace
+
+MeasurePtr PatternFactory::CreatePattern() {
+    std::lock_guard lock(SongDataMutex());
+    const std::int32_t id = FirstFreeId(0);
+    if (id < 0) {
+        return nullptr;
+    }
+    auto pattern = std::make_shared<Measure>();
+    pattern->id = id;
+    pattern->SetName("Drum Pattern");
+    patterns_.emplace(KeyOf(id), pattern);
+    return pattern;
+}
+
+std::int32_t PatternFactory::FirstFreeId(std::int32_t start) const {
+    std::int32_t candidate = std::max(start, 0);
+    // Walk the registered ids from `start` on until one is skipped.
+    for (auto it = patterns_.lower_bound(KeyOf(candidate));
+         candidate < kIdCount && it != patterns_.end() && it->first == candidate; ++it) {
+        ++candidate;
+    }
+    return candidate < kIdCount ? candidate : -1;
+}
+
+MeasurePtr PatternFactory::FindPattern(std::int32_t id) const {
+    const auto found = patterns_.find(KeyOf(id));
+    return found == patterns_.end() ? nullptr : found->second;
+}
+
+void PatternFactory::RemovePattern(std::int32_t id) {
+    std::lock_guard lock(SongDataMutex());
+    patterns_.erase(KeyOf(id));
+}
+
+void PatternFactory::DeleteAllPatterns() {
+    std::lock_guard lock(SongDataMutex());
+    patterns_.clear();
+}
+
+void PatternFactory::ClearPresets() {
+    std::lock_guard lock(SongDataMutex());
+    presets_.clear();
+}
+
+void PatternFactory::LoadPresets(const std::filesystem::path& folder) {
+    std::vector<MeasurePtr> loaded;
+    for (const std::filesystem::path& file : PresetFiles(folder)) {
+        auto preset = std::make_shared<Measure>();
+        if (preset->LoadFromFile(file)) {
+            loaded.push_back(std::move(preset));
+        }
+    }
+    std::lock_guard lock(SongDataMutex());
+    presets_ = std::move(loaded);
+}
+
+void PatternFactory::Serialize(platform::Archive& archive) {
+    if (archive.IsStoring()) {
+        archive.WriteInt32(static_cast<std::int32_t>(patterns_.size()));
+        for (const auto& [key, pattern] : patterns_) {
+            pattern->Serialize(archive);
+        }
+        return;
+    }
+    DeleteAllPatterns();
+    const std::int32_t count = archive.ReadInt32();
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto pattern = std::make_shared<Measure>();
+        pattern->Serialize(archive);
+        std::lock_guard lock(SongDataMutex());
+        patterns_.insert_or_assign(KeyOf(pattern->id), std::move(pattern));
+    }
+}
+
+PatternFactory& GetPatternFactory() {
+    std::lock_guard lock(SongDataMutex());
+    if (!sharedFactory) {
+        sharedFactory = std::make_unique<PatternFactory>();
+    }
+    return *sharedFactory;
+}
+
+void DestroyPatternFactory() {
+    std::lock_guard lock(SongDataMutex());
+    sharedFactory.reset();
+}
