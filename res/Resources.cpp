@@ -1,0 +1,152 @@
+#include "res/Resources.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+// Registers the pictures compiled into this static library; the linker would otherwise drop
+// the unreferenced resource object. Must be called outside any namespace.
+static void RegisterPictures() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(pictures);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace {
+
+struct IconSource {
+    int id;
+    const char* file;
+};
+
+constexpr int kToolbarPicture = 22;
+constexpr int kInstrumentPicture = 20;
+constexpr QSize kTitleSize(320, 200);
+
+// Sources of the toolbar strip, left to right.
+constexpr const char* kToolbarFiles[] = {
+    "toolbar/new.svg",         "toolbar/open.svg",          "toolbar/save.svg",
+    "toolbar/add-pattern.svg", "toolbar/copy-pattern.svg",  "toolbar/pattern-list.svg",
+    "toolbar/play.svg",        "toolbar/play-from-row.svg", "toolbar/stop.svg",
+    "toolbar/song-window.svg",
+};
+
+// Sources of the instrument strip, left to right; picture 0 is blank.
+constexpr const char* kInstrumentFiles[] = {
+    nullptr,
+    "drums/weak.svg",
+    "drums/strong.svg",
+    "drums/snare.svg",
+    "drums/floor-tom.svg",
+    "drums/middle-tom.svg",
+    "drums/small-tom.svg",
+    "drums/cymbal.svg",
+    "drums/hi-hat.svg",
+    "drums/bass-drum.svg",
+    "drums/cowbell.svg",
+    "drums/conga.svg",
+};
+
+constexpr IconSource kIcons[] = {
+    {128, "icons/vorrel.svg"},      {132, "icons/play.svg"},  {133, "icons/clear.svg"},
+    {141, "icons/tempo.svg"},       {143, "icons/group.svg"}, {145, "icons/song-pattern.svg"},
+    {146, "icons/preset.svg"},      {147, "icons/stop.svg"},  {148, "icons/play-from-row.svg"},
+    {149, "icons/save-preset.svg"},
+};
+
+constexpr int kIconSizes[] = {16, 20, 22, 24, 32, 48, 64, 128};
+
+QString PicturePath(const char* file) {
+    return QStringLiteral(":/pictures/") + QLatin1String(file);
+}
+
+// Draws one source into target; false when the source is missing or not valid SVG.
+bool DrawPicture(QPainter& painter, const char* file, const QRectF& target) {
+    QSvgRenderer renderer(PicturePath(file));
+    if (!renderer.isValid()) {
+        return false;
+    }
+    renderer.render(&painter, target);
+    return true;
+}
+
+// Lays the sources side by side in square cells of the given size on the background; a null
+// source leaves its cell blank.
+template <size_t N>
+QImage DrawStrip(const char* const (&files)[N], int cell, QImage::Format format,
+                 QColor background) {
+    QImage strip(cell * static_cast<int>(N), cell, format);
+    strip.fill(background);
+    QPainter painter(&strip);
+    for (size_t i = 0; i < N; ++i) {
+        const QRectF target(static_cast<qreal>(i) * cell, 0, cell, cell);
+        if (files[i] != nullptr && !DrawPicture(painter, files[i], target)) {
+            return {};
+        }
+    }
+    painter.end();
+    return strip;
+}
+
+QPixmap LoadToolbarStrip() {
+    return QPixmap::fromImage(DrawStrip(kToolbarFiles, kToolbarPicture,
+                                        QImage::Format_ARGB32_Premultiplied, Qt::transparent));
+}
+
+QPixmap LoadInstrumentStrip() {
+    return QPixmap::fromImage(
+        DrawStrip(kInstrumentFiles, kInstrumentPicture, QImage::Format_RGB32, Qt::white));
+}
+
+QPixmap LoadTitlePicture() {
+    QImage title(kTitleSize, QImage::Format_RGB32);
+    title.fill(Qt::white);
+    QPainter painter(&title);
+    if (!DrawPicture(painter, "title.svg", QRectF(QPointF(0, 0), kTitleSize))) {
+        return {};
+    }
+    painter.end();
+    return QPixmap::fromImage(title);
+}
+
+} // namespace
+
+QPixmap LoadBitmapResource(int id) {
+    RegisterPictures();
+    switch (id) {
+    case 102:
+        return LoadTitlePicture();
+    case 128:
+        return LoadToolbarStrip();
+    case 130:
+        return LoadInstrumentStrip();
+    default:
+        return {};
+    }
+}
+
+QIcon LoadIconResource(int id) {
+    RegisterPictures();
+    for (const IconSource& source : kIcons) {
+        if (source.id != id) {
+            continue;
+        }
+        QSvgRenderer renderer(PicturePath(source.file));
+        if (!renderer.isValid()) {
+            return {};
+        }
+        QIcon icon;
+        for (int size : kIconSizes) {
+            QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.render(&painter, QRectF(0, 0, size, size));
+            painter.end();
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+        return icon;
+    }
+    return {};
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// The program's pictures, drawn from the SVG files under res/pictures and rasterised on load.
+// User-interface thread only (QPixmap).
+//
+// Bitmaps:
+//   102  title picture, 320 x 200, opaque.
+//   128  toolbar strip, 220 x 22: ten 22 x 22 pictures in the order of the toolbar's buttons
+//        (new, open, save, add pattern, copy pattern, pattern list, play from the start, play
+//        from the selected row, stop, song window to the front). Real transparency around the
+//        pictures; no picture contains pure white, so cutting it with white as the transparent
+//        colour gives the same pictures.
+//   130  instrument and hit-mark pictures, 240 x 20: twelve 20 x 20 pictures, opaque, white
+//        (255, 255, 255) being the transparent colour. 0 blank, 1 weak mark (small square),
+//        2 strong mark (sphere), 3 snare drum, 4 floor tom, 5 middle tom, 6 small tom, 7 cymbal,
+//        8 hi-hat, 9 bass drum, 10 cowbell, 11 conga.
+// Any other id gives a null pixmap.
+QPixmap LoadBitmapResource(int id);
+
+// Icons (every size from 16 to 64 pixels, transparent background):
+//   128  the program           132  play (filled triangle)    133  clear the pattern
+//   141  tempo (note = )       143  group of patterns         145  pattern of the song
+//   146  preset pattern        147  stop (filled square)      148  play from the row (hollow)
+//   149  save as a preset
+// Any other id gives a null icon.
+QIcon LoadIconResource(int id);

@@ -1,0 +1,104 @@
+#include "res/Resources.h"
+
+#include <QImage>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+
+bool AllPixels(const QImage& image, bool (*test)(QRgb)) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!test(image.pixel(x, y))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool IsWhite(QRgb pixel) {
+    return pixel == kWhite;
+}
+bool IsTransparent(QRgb pixel) {
+    return qAlpha(pixel) == 0;
+}
+bool IsNotOpaqueWhite(QRgb pixel) {
+    return pixel != kWhite;
+}
+
+TEST(ResourcesTest, BitmapsHaveTheirExactSizes) {
+    const struct {
+        int id;
+        QSize size;
+    } cases[] = {{102, {320, 200}}, {128, {220, 22}}, {130, {240, 20}}};
+    for (const auto& c : cases) {
+        const QPixmap bitmap = LoadBitmapResource(c.id);
+        ASSERT_FALSE(bitmap.isNull()) << c.id;
+        EXPECT_EQ(bitmap.size(), c.size) << c.id;
+    }
+}
+
+TEST(ResourcesTest, UnknownIdsGiveNothing) {
+    EXPECT_TRUE(LoadBitmapResource(999).isNull());
+    EXPECT_TRUE(LoadBitmapResource(132).isNull());
+    EXPECT_TRUE(LoadIconResource(999).isNull());
+    EXPECT_TRUE(LoadIconResource(130).isNull());
+}
+
+TEST(ResourcesTest, InstrumentPicturesAreOpaqueOnWhiteWithOnlyPictureZeroBlank) {
+    const QImage strip = LoadBitmapResource(130).toImage();
+    ASSERT_EQ(strip.size(), QSize(240, 20));
+    EXPECT_FALSE(strip.hasAlphaChannel());
+    QList<QImage> pictures;
+    for (int i = 0; i < 12; ++i) {
+        pictures.append(strip.copy(i * 20, 0, 20, 20));
+    }
+    EXPECT_TRUE(AllPixels(pictures[0], IsWhite));
+    for (int i = 1; i < 12; ++i) {
+        EXPECT_FALSE(AllPixels(pictures[i], IsWhite)) << "picture " << i << " is blank";
+        for (int j = 1; j < i; ++j) {
+            EXPECT_NE(pictures[i], pictures[j]) << "pictures " << j << " and " << i;
+        }
+    }
+}
+
+TEST(ResourcesTest, ToolbarPicturesSurviveWhiteAsTransparentColour) {
+    const QImage strip = LoadBitmapResource(128).toImage();
+    ASSERT_EQ(strip.size(), QSize(220, 22));
+    EXPECT_TRUE(AllPixels(strip, IsNotOpaqueWhite));
+    for (int i = 0; i < 10; ++i) {
+        const QImage picture = strip.copy(i * 22, 0, 22, 22);
+        EXPECT_FALSE(AllPixels(picture, IsTransparent)) << "picture " << i << " is blank";
+        EXPECT_TRUE(IsTransparent(picture.pixel(0, 21))) << "picture " << i;
+    }
+}
+
+TEST(ResourcesTest, EveryIconDrawsAtSmallAndLargeSizes) {
+    for (int id : {128, 132, 133, 141, 143, 145, 146, 147, 148, 149}) {
+        const QIcon icon = LoadIconResource(id);
+        ASSERT_FALSE(icon.isNull()) << id;
+        for (int size : {16, 32}) {
+            const QImage image = icon.pixmap(size, size).toImage();
+            EXPECT_EQ(image.size(), QSize(size, size)) << id;
+            EXPECT_FALSE(AllPixels(image, IsTransparent)) << id << " at " << size;
+            EXPECT_TRUE(IsTransparent(image.pixel(0, size - 1))) << id << " at " << size;
+        }
+    }
+}
+
+TEST(ResourcesTest, TitlePictureIsOpaqueAndDrawn) {
+    const QImage title = LoadBitmapResource(102).toImage();
+    EXPECT_FALSE(title.hasAlphaChannel());
+    QSet<QRgb> colours;
+    for (int y = 0; y < title.height(); y += 4) {
+        for (int x = 0; x < title.width(); x += 4) {
+            colours.insert(title.pixel(x, y));
+        }
+    }
+    EXPECT_GT(colours.size(), 50);
+}
+
+} // namespace
