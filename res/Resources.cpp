@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <iterator>
 
 // Registers the pictures compiled into this static library; the linker would otherwise drop
 // the unreferenced resource object. Must be called outside any namespace.
@@ -111,6 +113,24 @@ QPixmap LoadTitlePicture() {
     return QPixmap::fromImage(title);
 }
 
+// Draws the source once for every icon size, so that small sizes are drawn, not shrunk.
+QIcon DrawIcon(const char* file) {
+    QSvgRenderer renderer(PicturePath(file));
+    if (!renderer.isValid()) {
+        return {};
+    }
+    QIcon icon;
+    for (int size : kIconSizes) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter, QRectF(0, 0, size, size));
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
 } // namespace
 
 QPixmap LoadBitmapResource(int id) {
@@ -129,24 +149,7 @@ QPixmap LoadBitmapResource(int id) {
 
 QIcon LoadIconResource(int id) {
     RegisterPictures();
-    for (const IconSource& source : kIcons) {
-        if (source.id != id) {
-            continue;
-        }
-        QSvgRenderer renderer(PicturePath(source.file));
-        if (!renderer.isValid()) {
-            return {};
-        }
-        QIcon icon;
-        for (int size : kIconSizes) {
-            QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            renderer.render(&painter, QRectF(0, 0, size, size));
-            painter.end();
-            icon.addPixmap(QPixmap::fromImage(image));
-        }
-        return icon;
-    }
-    return {};
+    const auto* source = std::find_if(std::begin(kIcons), std::end(kIcons),
+                                      [id](const IconSource& icon) { return icon.id == id; });
+    return source == std::end(kIcons) ? QIcon() : DrawIcon(source->file);
 }
