@@ -1,0 +1,37 @@
+#include "platform/sound/Clock.h"
+
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+class SteadyClock final : public Clock {
+public:
+    ClockTime Now() override {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+        return {static_cast<std::uint32_t>(micros / 1000),
+                static_cast<std::uint32_t>(micros % 1000)};
+    }
+
+    void Sleep(std::chrono::microseconds duration) override {
+        std::this_thread::sleep_for(duration);
+    }
+};
+
+} // namespace
+
+std::int64_t MicrosecondsBetween(ClockTime start, ClockTime end) {
+    const std::uint32_t ms = end.ms - start.ms;
+    return static_cast<std::int64_t>(ms) * 1000 + static_cast<std::int64_t>(end.us) -
+           static_cast<std::int64_t>(start.us);
+}
+
+Clock& SystemClock() {
+    static SteadyClock clock;
+    return clock;
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// The millisecond clock and sleep that time the player's steps.
+
+#include <chrono>
+#include <cstdint>
+
+namespace platform {
+
+// A clock reading: whole milliseconds as an unsigned 32-bit count that wraps, and the
+// microseconds within that millisecond. The finer part keeps a step whose sends straddle a
+// millisecond boundary from sleeping a millisecond short.
+struct ClockTime {
+    std::uint32_t ms = 0;
+    std::uint32_t us = 0; // 0..999
+};
+
+// Microseconds from `start` to `end`, with the milliseconds taken modulo 2^32 so that a wrap of
+// the count between the two readings does no harm.
+std::int64_t MicrosecondsBetween(ClockTime start, ClockTime end);
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual ClockTime Now() = 0;
+    // Blocks the calling thread for about `duration`.
+    virtual void Sleep(std::chrono::microseconds duration) = 0;
+};
+
+// The steady clock of the machine and the thread sleep of the system. Safe on any thread.
+Clock& SystemClock();
+
+} // namespace platform

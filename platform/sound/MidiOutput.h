@@ -1,0 +1,37 @@
+#pragma once
+// One open MIDI output. Destroying it closes it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace platform {
+
+class MidiOutput {
+public:
+    virtual ~MidiOutput() = default;
+    // A short message: status byte in bits 0-7, first data byte in bits 8-15, second in 16-23.
+    // Called on the thread that opened the output; failures are ignored.
+    virtual void Send(std::uint32_t message) = 0;
+};
+
+// Raised when an output cannot be opened.
+class MidiOutputError : public std::runtime_error {
+public:
+    enum class Kind {
+        NoDevice,   // nothing to play on: no sound font, no audio device, no sequencer
+        OpenFailed, // anything else
+    };
+    MidiOutputError(Kind kind, const std::string& detail)
+        : std::runtime_error(detail), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// Opens an output; throws MidiOutputError.
+using MidiOutputOpener = std::function<std::unique_ptr<MidiOutput>()>;
+
+} // namespace platform

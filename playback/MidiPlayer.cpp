@@ -1,0 +1,103 @@
+#include "playback/MidiPlayer.h"
+
+#include "platform/sound/DefaultMidiOutput.h"
+#include "songdata/Measure.h"
+#include "songdata/Melody.h"
+#include "songdata/SongData.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+constexpr std::uint32_t kNoteOnChannel10 = 0x99;
+constexpr int kMaxDataByte = 127;
+constexpr std::chrono::milliseconds kCloseDelay{500};
+
+} // namespace
+
+std::int32_t StepLengthMs(std::int32_t tempo, std::int32_t division) {
+    const double beatsPerMinute = tempo > 0 ? tempo : kMinTempo;
+    const double stepsPerMeasure = division > 0 ? division : kSlotCount;
+    return static_cast<std::int32_t>(240000.0 / beatsPerMinute / stepsPerMeasure);
+}
+
+int StepStride(std::int32_t division) {
+    switch (division) {
+    case 16:
+        return 3;
+    case 24:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+MidiPlayer::MidiPlayer() : MidiPlayer(platform::OpenDefaultMidiOutput, platform::SystemClock()) {}
+
+MidiPlayer::MidiPlayer(platform::MidiOutputOpener openOutput, platform::Clock& clock)
+    : openOutput_(std::move(openOutput)), clock_(clock) {}
+
+MidiPlayer::~MidiPlayer() = default;
+
+void MidiPlayer::Open() {
+    try {
+        output_ = openOutput_();
+    } catch (const platform::MidiOutputError& error) {
+        throw Exception(error.kind() == platform::MidiOutputError::Kind::NoDevice
+                            ? kNoMidiDeviceMessage
+                            : kMidiOpenFailedMessage);
+    }
+    if (!output_) {
+        throw Exception(kMidiOpenFailedMessage);
+    }
+}
+
+void MidiPlayer::Close() {
+    clock_.Sleep(kCloseDelay);
+    output_.reset();
+}
+
+void MidiPlayer::PlayMeasure(const Measure& pattern) {
+    stopFlag = 0;
+    std::int32_t division;
+    {
+        std::lock_guard lock(SongDataMutex());
+        division = pattern.division;
+    }
+    const std::int64_t stepMicros = std::int64_t{StepLengthMs(tempo, division)} * 1000;
+    const int stride = StepStride(division);
+
+    for (int slot = 0; slot < kSlotCount; slot += stride) {
+        if (stopFlag != 0) {
+            return;
+        }
+        const platform::ClockTime start = clock_.Now();
+        {
+            std::lock_guard lock(SongDataMutex());
+            for (const auto& [note, level] : pattern.GetSlot(slot)) {
+                SendNoteOn(note, level == ACCENT_STRONG ? strongVelocity : weakVelocity);
+            }
+        }
+        const platform::ClockTime end = clock_.Now();
+        const std::int64_t remaining = stepMicros - platform::MicrosecondsBetween(start, end);
+        if (remaining > 0) {
+            clock_.Sleep(std::chrono::microseconds(remaining));
+        }
+    }
+}
+
+void MidiPlayer::PlayNote(int note) {
+    SendNoteOn(note, 127);
+}
+
+// Notes and velocities outside 0..127 only come from damaged files; they never reach the wire
+// as data bytes: such a note is not sent, such a velocity is clamped.
+void MidiPlayer::SendNoteOn(int note, std::int32_t velocity) {
+    if (!output_ || note < 0 || note > kMaxDataByte) {
+        return;
+    }
+    const auto clamped = static_cast<std::uint32_t>(std::clamp(velocity, 0, kMaxDataByte));
+    output_->Send(kNoteOnChannel10 | static_cast<std::uint32_t>(note) << 8 | clamped << 16);
+}

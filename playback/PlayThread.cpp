@@ -1,0 +1,168 @@
+#include "playback/PlayThread.h"
+
+#include "platform/sound/DefaultMidiOutput.h"
+#include "platform/thread/TimerSlack.h"
+#include "playback/SongPlayback.h"
+#include "songdata/Melody.h"
+#include "songdata/SongData.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+enum PlayKind : std::uintptr_t { kPlayPattern = 0, kPlaySong = 1 };
+
+std::mutex g_playThreadMutex; // guards g_playThread and g_errorHandler
+std::unique_ptr<PlayThread> g_playThread;
+PlayErrorHandler g_errorHandler;
+
+void ReportToErrorHandler(const Exception& error) {
+    PlayErrorHandler handler;
+    {
+        std::lock_guard lock(g_playThreadMutex);
+        handler = g_errorHandler;
+    }
+    if (handler) {
+        handler(error);
+    }
+}
+
+} // namespace
+
+PlayThread::PlayThread(PlayErrorHandler onError)
+    : PlayThread(std::move(onError), platform::OpenDefaultMidiOutput, platform::SystemClock()) {}
+
+PlayThread::PlayThread(PlayErrorHandler onError, platform::MidiOutputOpener openOutput,
+                       platform::Clock& clock)
+    : player(std::move(openOutput), clock), onError_(std::move(onError)),
+      worker_([this](const platform::ThreadMessage& message) { OnMessage(message); }) {}
+
+PlayThread::~PlayThread() {
+    Quit();
+}
+
+void PlayThread::RequestPattern(MeasurePtr pattern) {
+    if (busy == 0 && pattern) {
+        worker_.Post({PTM_PLAY, kPlayPattern, std::move(pattern)});
+    }
+}
+
+void PlayThread::RequestSong(Melody& song) {
+    if (busy == 0) {
+        worker_.Post({PTM_PLAY, kPlaySong, &song});
+    }
+}
+
+void PlayThread::Quit() {
+    quitting_ = true;
+    stopRequested = 1;
+    player.stopFlag = 1;
+    worker_.Post({PTM_QUIT, 0, {}});
+    worker_.Join();
+}
+
+void PlayThread::OnMessage(const platform::ThreadMessage& message) {
+    switch (message.id) {
+    case PTM_PLAY:
+        if (!quitting_) {
+            OnPlay(message);
+        }
+        break;
+    case PTM_QUIT:
+        worker_.Quit();
+        break;
+    default:
+        break;
+    }
+}
+
+void PlayThread::OnPlay(const platform::ThreadMessage& message) {
+    stopRequested = 0;
+    if (quitting_) {
+        stopRequested = 1; // a Quit that came in while this message was taken up
+    }
+    busy = 1;
+    platform::UseMinimalTimerSlack();
+    try {
+        if (message.wParam == kPlayPattern) {
+            PlayPattern(*std::any_cast<MeasurePtr>(message.lParam));
+        } else if (message.wParam == kPlaySong) {
+            PlaySong(*std::any_cast<Melody*>(message.lParam));
+        }
+    } catch (const Exception& error) {
+        if (onError_) {
+            onError_(error);
+        }
+    }
+    busy = 0;
+}
+
+void PlayThread::PlayPattern(const Measure& pattern) {
+    TakeSongSettings(player, GetMelody());
+    player.Open();
+    player.PlayMeasure(pattern);
+    player.Close();
+}
+
+void PlayThread::PlaySong(const Melody& song) {
+    TakeSongSettings(player, song);
+    std::int32_t startRow;
+    {
+        std::lock_guard lock(SongDataMutex());
+        startRow = song.playStartRow;
+    }
+    player.Open();
+    PlaySongRows(player, song, startRow, stopRequested, [this](int row) {
+        if (PlayListener* current = listener) {
+            current->OnPositionChanged(row);
+        }
+    });
+    player.Close();
+}
+
+PlayThread& GetPlayThread() {
+    std::lock_guard lock(g_playThreadMutex);
+    if (!g_playThread) {
+        g_playThread = std::make_unique<PlayThread>(ReportToErrorHandler);
+    }
+    return *g_playThread;
+}
+
+void QuitPlayThread() {
+    std::unique_ptr<PlayThread> thread;
+    {
+        std::lock_guard lock(g_playThreadMutex);
+        thread = std::move(g_playThread);
+    }
+    thread.reset(); // quits and joins
+}
+
+void SetPlayErrorHandler(PlayErrorHandler onError) {
+    std::lock_guard lock(g_playThreadMutex);
+    g_errorHandler = std::move(onError);
+}
+
+void PlayFromStart(PlayThread& thread, Melody& song, PlayListener* listener) {
+    {
+        std::lock_guard lock(SongDataMutex());
+        song.playStartRow = 0;
+    }
+    thread.listener = listener;
+    thread.RequestSong(song);
+}
+
+void PlayFromSelection(PlayThread& thread, Melody& song, int focusRow, PlayListener* listener) {
+    {
+        std::lock_guard lock(SongDataMutex());
+        song.playStartRow = std::max(focusRow - 1, 0);
+    }
+    thread.listener = listener;
+    thread.RequestSong(song);
+}
+
+void StopPlaying(PlayThread& thread, PlayListener* listener) {
+    thread.listener = listener;
+    thread.stopRequested = 1;
+    thread.player.stopFlag = 1;
+}

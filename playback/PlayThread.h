@@ -1,0 +1,91 @@
+#pragma once
+// The play thread: one long-lived worker that carries out play requests, so that playback never
+// freezes the windows. The user-interface thread posts requests and raises the stop flags;
+// the worker opens the output, plays a pattern or the song row by row and closes the output.
+
+#include "platform/sound/Clock.h"
+#include "platform/sound/MidiOutput.h"
+#include "platform/thread/WorkerThread.h"
+#include "playback/MidiPlayer.h"
+#include "songdata/PatternFactory.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+class Melody;
+
+constexpr unsigned PTM_PLAY = 103; // wParam 0: a pattern (MeasurePtr), 1: the song (Melody*)
+constexpr unsigned PTM_QUIT = 104;
+
+class PlayListener {
+public:
+    virtual ~PlayListener() = default;
+    // Play thread: song entry `row` (0-based) is about to play. Hand it over to the
+    // user-interface thread; touch no widget here.
+    virtual void OnPositionChanged(int row) = 0;
+};
+
+// Play thread: an Exception from Open, whose message the user is to see. Hand it over to the
+// user-interface thread.
+using PlayErrorHandler = std::function<void(const Exception&)>;
+
+class PlayThread {
+public:
+    // Plays on the output the settings select, timed by the system clock.
+    explicit PlayThread(PlayErrorHandler onError);
+    // Plays on what `openOutput` opens, timed by `clock` (which must outlive the thread).
+    PlayThread(PlayErrorHandler onError, platform::MidiOutputOpener openOutput,
+               platform::Clock& clock);
+    // Quit().
+    ~PlayThread();
+
+    PlayThread(const PlayThread&) = delete;
+    PlayThread& operator=(const PlayThread&) = delete;
+
+    // Written by the user-interface thread, read by the play thread at every test.
+    std::atomic<PlayListener*> listener{nullptr};
+    std::atomic<int> stopRequested{0};
+    // Written by the play thread: nonzero while a request is being carried out.
+    std::atomic<int> busy{0};
+    MidiPlayer player;
+
+    // User-interface thread. Queue a play unless one is being carried out (then the request is
+    // dropped). The pattern is kept alive until it has played; the song must outlive the
+    // thread.
+    void RequestPattern(MeasurePtr pattern);
+    void RequestSong(Melody& song);
+    // Any thread. Stops the play in progress and ends the thread, dropping queued requests,
+    // and waits until it has ended; afterwards no song data is read any more.
+    void Quit();
+
+private:
+    void OnMessage(const platform::ThreadMessage& message);
+    void OnPlay(const platform::ThreadMessage& message);
+    void PlayPattern(const Measure& pattern);
+    void PlaySong(const Melody& song);
+
+    PlayErrorHandler onError_;
+    std::atomic<bool> quitting_{false};
+    // Last: the thread starts once everything it uses exists, and ends before it goes.
+    platform::WorkerThread worker_;
+};
+
+// The process's play thread, started on the first call; user-interface thread. Open errors of
+// its plays go to the handler set with SetPlayErrorHandler.
+PlayThread& GetPlayThread();
+// User-interface thread, at shutdown before the song data is freed: stops the play, ends the
+// play thread and waits for it. The next GetPlayThread() starts a new one.
+void QuitPlayThread();
+// Any thread. The handler for GetPlayThread()'s Open errors, called on the play thread.
+void SetPlayErrorHandler(PlayErrorHandler onError);
+
+// The transport commands, on the user-interface thread. Each sets `listener` first.
+// Play from the start (command 1013): the song from entry 0.
+void PlayFromStart(PlayThread& thread, Melody& song, PlayListener* listener);
+// Play from the selection (command 1016): from the song entry shown in grid row `focusRow` of
+// the song editor (row 0 is the heading, -1 no focus cell: entry 0). The start row is stored
+// in the song even when the request is dropped.
+void PlayFromSelection(PlayThread& thread, Melody& song, int focusRow, PlayListener* listener);
+// Stop (command 32783): the pattern ends at its next step and no further row starts.
+void StopPlaying(PlayThread& thread, PlayListener* listener);

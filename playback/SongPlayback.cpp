@@ -1,0 +1,60 @@
+#include "playback/SongPlayback.h"
+
+#include "playback/MidiPlayer.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+#include "songdata/SongData.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// The row's pattern, or nullptr when the row is past the end (`ended`) or names no pattern.
+MeasurePtr PatternOfRow(const Melody& song, std::int32_t row, bool& ended) {
+    std::lock_guard lock(SongDataMutex());
+    ended = row >= static_cast<std::int64_t>(song.entries.size());
+    return ended ? nullptr : GetPatternFactory().FindPattern(song.entries[row].patternId);
+}
+
+} // namespace
+
+void TakeSongSettings(MidiPlayer& player, const Melody& song) {
+    std::lock_guard lock(SongDataMutex());
+    player.tempo = song.tempo;
+    player.strongVelocity = song.strongVelocity;
+    player.weakVelocity = song.weakVelocity;
+}
+
+void PlaySongRows(MidiPlayer& player, const Melody& song, std::int32_t startRow,
+                  const std::atomic<int>& stopRequested,
+                  const std::function<void(int row)>& onRow) {
+    for (std::int32_t row = std::max(startRow, 0); stopRequested == 0; ++row) {
+        bool ended = false;
+        const MeasurePtr pattern = PatternOfRow(song, row, ended);
+        if (ended) {
+            return;
+        }
+        if (!pattern) {
+            continue;
+        }
+        if (onRow) {
+            onRow(row);
+        }
+        player.PlayMeasure(*pattern);
+    }
+}
+
+std::chrono::milliseconds SongLength(const MidiPlayer& player, const Melody& song) {
+    std::lock_guard lock(SongDataMutex());
+    std::chrono::milliseconds length{0};
+    for (const MelodyEntry& entry : song.entries) {
+        if (const MeasurePtr pattern = GetPatternFactory().FindPattern(entry.patternId)) {
+            const int stride = StepStride(pattern->division);
+            const int steps = (kSlotCount + stride - 1) / stride;
+            length += std::chrono::milliseconds{std::int64_t{steps} *
+                                                StepLengthMs(player.tempo, pattern->division)};
+        }
+    }
+    return length;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Playing a song row by row with a MidiPlayer: what the play thread and the command-line play
+// and render share.
+//
+// Threads: any one thread, the player's; song data are read with SongDataMutex() held, one row
+// look-up at a time.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+class Melody;
+class MidiPlayer;
+
+// Copies the song's tempo and velocities into the player.
+void TakeSongSettings(MidiPlayer& player, const Melody& song);
+
+// With the player open: plays rows `startRow` (0 if negative) up to the last row, the row
+// count read afresh on every pass, until `stopRequested` is set. Each row's pattern is looked
+// up when the row comes up; rows whose pattern is missing are skipped. `onRow` is told of each
+// row just before it plays.
+void PlaySongRows(MidiPlayer& player, const Melody& song, std::int32_t startRow,
+                  const std::atomic<int>& stopRequested, const std::function<void(int row)>& onRow);
+
+// How long PlaySongRows takes from row 0 with the player's tempo on an ideal clock, without
+// the close.
+std::chrono::milliseconds SongLength(const MidiPlayer& player, const Melody& song);
