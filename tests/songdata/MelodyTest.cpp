@@ -1,0 +1,102 @@
+#include "songdata/Melody.h"
+
+#include "tests/songdata/SongDataFixture.h"
+
+using fixtures::Bytes;
+using fixtures::Concat;
+using fixtures::Hex;
+using fixtures::Int32;
+
+namespace {
+
+using MelodyTest = SongDataTest;
+
+Bytes SongBlock() {
+    return fixtures::StoredBy([](auto& a) { GetMelody().Serialize(a); });
+}
+
+void ReadSongBlock(const Bytes& block) {
+    platform::Archive in = platform::Archive::LoadFromBytes(block);
+    GetMelody().Serialize(in);
+}
+
+TEST_F(MelodyTest, NewSongHasTheDefaultsAndTheSixteenByteBlock) {
+    const Melody& song = GetMelody();
+    EXPECT_EQ(song.tempo, 120);
+    EXPECT_EQ(song.strongVelocity, 127);
+    EXPECT_EQ(song.weakVelocity, 67);
+    EXPECT_TRUE(song.entries.empty());
+    EXPECT_EQ(SongBlock(), fixtures::NewSongBlock());
+}
+
+TEST_F(MelodyTest, RowsAreWrittenAsIdAndComment) {
+    GetMelody().SetEntry(0, {3, ""});
+    EXPECT_EQ(SongBlock(), Concat({Hex("78 00 00 00 7F 00 00 00 43 00 00 00 01 00 00 00"),
+                                   Hex("03 00 00 00 00")}));
+    GetMelody().SetEntry(1, {-1, "サビ前"});
+    const Bytes block = SongBlock();
+    EXPECT_EQ(Bytes(block.end() - 11, block.end()), Hex("FF FF FF FF 06 83 54 83 72 91 4F"));
+}
+
+TEST_F(MelodyTest, SetEntryReplacesOrGrows) {
+    Melody& song = GetMelody();
+    song.SetEntry(0, {3, "A"});
+    song.SetEntry(1, {5, "B"});
+    song.SetEntry(0, {4, ""});
+    ASSERT_EQ(song.entries.size(), 2u);
+    EXPECT_EQ(song.entries[0].patternId, 4);
+    EXPECT_EQ(song.entries[0].comment, "");
+    EXPECT_EQ(song.entries[1].comment, "B");
+    song.SetEntry(4, {8, "E"});
+    ASSERT_EQ(song.entries.size(), 5u);
+    EXPECT_EQ(song.entries[2].patternId, 0);
+    EXPECT_EQ(song.entries[3].comment, "");
+    EXPECT_EQ(song.entries[4].patternId, 8);
+}
+
+TEST_F(MelodyTest, ReadingStoresNumbersAndRowsAndLeavesThePlayStartRow) {
+    GetMelody().playStartRow = 3;
+    ReadSongBlock(Concat({Int32(90), Int32(100), Int32(40), Int32(2), Int32(7),
+                          Hex("06 83 54 83 72 91 4F"), Int32(99), Hex("00")}));
+    const Melody& song = GetMelody();
+    EXPECT_EQ(song.tempo, 90);
+    EXPECT_EQ(song.strongVelocity, 100);
+    EXPECT_EQ(song.weakVelocity, 40);
+    EXPECT_EQ(song.playStartRow, 3);
+    ASSERT_EQ(song.entries.size(), 2u);
+    EXPECT_EQ(song.entries[0].patternId, 7);
+    EXPECT_EQ(song.entries[0].comment, "サビ前");
+    EXPECT_EQ(song.entries[1].patternId, 99);
+
+    GetMelody().RemoveAllEntries();
+    for (std::int32_t count : {0, -1, -2147483647 - 1}) {
+        ReadSongBlock(Concat({Int32(100), Int32(27), Int32(127), Int32(count)}));
+        EXPECT_TRUE(song.entries.empty()) << count;
+        EXPECT_EQ(song.tempo, 100);
+        EXPECT_EQ(song.strongVelocity, 27);
+        EXPECT_EQ(song.weakVelocity, 127);
+    }
+}
+
+TEST_F(MelodyTest, TempoReadFromAFileIsClampedToTheDialogRange) {
+    struct Case {
+        std::int32_t stored;
+        std::int32_t read;
+    };
+    const Case cases[] = {{0, 60},    {-5, 60},   {59, 60},         {60, 60},
+                          {180, 180}, {181, 180}, {2147483647, 180}};
+    for (const Case& c : cases) {
+        ReadSongBlock(Concat({Int32(c.stored), Int32(127), Int32(67), Int32(0)}));
+        EXPECT_EQ(GetMelody().tempo, c.read) << c.stored;
+    }
+}
+
+TEST_F(MelodyTest, ShortBlockKeepsTheRowsReadSoFar) {
+    const Bytes block = Concat({Int32(90), Int32(100), Int32(40), Int32(3), Int32(1), Hex("00"),
+                                Int32(2), Hex("03 41 42")});
+    EXPECT_THROW(ReadSongBlock(block), platform::ArchiveError);
+    ASSERT_EQ(GetMelody().entries.size(), 1u);
+    EXPECT_EQ(GetMelody().entries[0].patternId, 1);
+}
+
+} // namespace
