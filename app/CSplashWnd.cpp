@@ -1,13 +1,58 @@
 #include "app/CSplashWnd.h"
 
+#include "app/CVorrelApp.h"
+#include "platform/ui/MessageBox.h"
+#include "playback/MidiPlayer.h"
+#include "res/Resources.h"
+#include "songdata/Measure.h"
+
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
+#include <utility>
 
 bool CSplashWnd::titleEnabled = false;
 CSplashWnd* CSplashWnd::instance = nullptr;
+QPointer<CSplashWnd> CSplashWnd::dismissed;
+
+namespace {
+
+constexpr int kTitleBitmap = 102;
+constexpr int kHideDelayMs = 1500;
+constexpr std::int32_t kSoloTempo = 120;
+constexpr std::int32_t kSoloStrongVelocity = 127;
+constexpr std::int32_t kSoloWeakVelocity = 80;
+
+bool IsPress(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 CSplashWnd::CSplashWnd(QWidget* parent, QPixmap picture)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), bitmap(std::move(picture)) {}
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), bitmap(std::move(picture)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(bitmap.deviceIndependentSize().toSize());
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    m_pTimer = new QTimer(this);
+    m_pTimer->setSingleShot(true);
+    connect(m_pTimer, &QTimer::timeout, this, &CSplashWnd::OnTimer);
+    m_pTimer->start(theApp.m_setting.playInStarting ? 0 : kHideDelayMs);
+}
 
 CSplashWnd::~CSplashWnd() {
     if (instance == this) {
@@ -19,14 +64,49 @@ void CSplashWnd::SetTitleEnabled(bool enabled) {
     titleEnabled = enabled;
 }
 
-void CSplashWnd::ShowTitleWindow(QWidget*) {}
-
-void CSplashWnd::HideTitleWindow() {
-    delete instance;
+void CSplashWnd::ShowTitleWindow(QWidget* parent) {
+    if (!titleEnabled || instance != nullptr) {
+        return;
+    }
+    QPixmap picture = LoadBitmapResource(kTitleBitmap);
+    if (picture.isNull()) {
+        return;
+    }
+    instance = new CSplashWnd(parent, std::move(picture));
+    instance->show();
+    instance->repaint();
 }
 
-bool CSplashWnd::FilterAppMessage(QEvent*) {
-    return false;
+void CSplashWnd::HideTitleWindow() {
+    if (instance == nullptr) {
+        return;
+    }
+    CSplashWnd* window = std::exchange(instance, nullptr);
+    window->hide();
+    window->deleteLater();
+    if (QWidget* mainWindow = theApp.GetMainWnd()) {
+        mainWindow->repaint();
+    }
+}
+
+bool CSplashWnd::FilterAppMessage(QEvent* event) {
+    if (event->type() == QEvent::ContextMenu && dismissed) {
+        return true;
+    }
+    if (instance == nullptr) {
+        return false;
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Taken as an ordinary key press, so no shortcut or menu key acts on it.
+        event->accept();
+        return true;
+    }
+    if (!IsPress(event)) {
+        return false;
+    }
+    dismissed = instance;
+    HideTitleWindow();
+    return true;
 }
 
 void CSplashWnd::paintEvent(QPaintEvent*) {
@@ -35,5 +115,29 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
 }
 
 void CSplashWnd::OnTimer() {
+    if (theApp.m_setting.playInStarting) {
+        PlaySolo();
+    }
     HideTitleWindow();
+}
+
+void CSplashWnd::PlaySolo() {
+    Measure solo;
+    if (!solo.LoadFromFile((theApp.m_strExeDir + QStringLiteral("/startup.pat")).toStdString())) {
+        return;
+    }
+    MidiPlayer player;
+    player.tempo = kSoloTempo;
+    player.weakVelocity = kSoloWeakVelocity;
+    player.strongVelocity = kSoloStrongVelocity;
+    try {
+        player.Open();
+    } catch (const Exception& error) {
+        HideTitleWindow();
+        platform::MessageBox(theApp.GetMainWnd(), QString::fromStdString(error.message),
+                             platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+        return;
+    }
+    player.PlayMeasure(solo);
+    player.Close();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The start-up title window: bitmap 102 centred on the screen while start-up runs. It plays the
 // start-up pattern once (option playInStarting) or waits 1.5 s, then hides itself; the first key
-// or mouse press in the program hides it earlier. User-interface thread only.
+// or mouse press in the program hides it earlier and does nothing else. User-interface thread
+// only; the solo blocks that thread while it sounds, so input made meanwhile waits.
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 class QEvent;
@@ -16,7 +18,8 @@ public:
 
     // Whether a title window may be shown at all in this run.
     static void SetTitleEnabled(bool enabled);
-    // Shows the title window over `parent` unless it is disabled or already shown.
+    // Shows the title window over `parent` unless it is disabled, already shown, or bitmap 102
+    // cannot be loaded.
     static void ShowTitleWindow(QWidget* parent);
     // Closes the title window (if any) and repaints the main window.
     static void HideTitleWindow();
@@ -30,12 +33,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    CSplashWnd(QWidget* parent, QPixmap bitmap);
+    CSplashWnd(QWidget* parent, QPixmap picture);
+    // Plays the solo when the option asks for it, then hides the window.
     void OnTimer();
+    void PlaySolo();
 
     QPixmap bitmap;
+    // Fires once: at once with the solo, after 1.5 s without.
     QTimer* m_pTimer = nullptr;
 
     static bool titleEnabled;
     static CSplashWnd* instance;
+    // The window just hidden by a press, until it is gone: the context-menu event that follows
+    // a right-button press is dropped with the press.
+    static QPointer<CSplashWnd> dismissed;
 };

@@ -1,7 +1,35 @@
 #include "dialogs/CAboutDlg.h"
 
+#include "dialogs/DialogControls.h"
+#include "res/Resources.h"
+
+#include <QLabel>
+
+namespace {
+
+QLabel* AddText(QDialog* dialog, const platform::DialogUnits& units, const QString& text, int x,
+                int y, int width, int height) {
+    auto* label = new QLabel(text, dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    dialogs::PlaceControl(units, label, 0, x, y, width, height);
+    return label;
+}
+
+} // namespace
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Rock'n Roll!"));
+    const platform::DialogUnits units =
+        dialogs::SetUpDialog(this, QStringLiteral("Rock'n Roll!"), 235, 55);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(LoadIconResource(128).pixmap(32, 32));
+    icon->setGeometry(units.ToPixelsX(11), units.ToPixelsY(17), 32, 32);
+    AddText(this, units, QStringLiteral("Vorrel β1.0"), 40, 10, 119, 8);
+    AddText(this, units,
+            QStringLiteral("ドラムパターンシーケンサ Vorrel for Linux\n"
+                           "Qt 6 と FluidSynth で動いています"),
+            40, 25, 188, 23);
+    dialogs::AddOk(this, units, 178, 7);
 }
 
 CAboutDlg::~CAboutDlg() = default;

@@ -4,7 +4,6 @@
 
 #include <QDialog>
 
-struct DrumInstrument;
 class QListWidget;
 
 class CDrumSetDlg : public QDialog {
@@ -21,6 +20,8 @@ private:
     void OnRemove();
     void OnMoveUp();
     void OnMoveDown();
+    void Move(int from, int to);
+    // Sounds the selected instrument of `list` through a player of its own.
     void PlaySelection(const QListWidget* list);
 
     QListWidget* m_pAllList = nullptr;

@@ -1,14 +1,106 @@
 #include "dialogs/CPatternCopyDlg.h"
 
+#include "dialogs/DialogControls.h"
+#include "platform/ui/MessageBox.h"
+#include "playback/PlayThread.h"
+#include "res/Resources.h"
+
+#include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 
+namespace {
+
+constexpr int kGroupPicture = 0;
+constexpr int kPresetPicture = 1;
+constexpr int kUserPicture = 2;
+constexpr int kPatternIndexRole = Qt::UserRole;
+
+} // namespace
+
 CPatternCopyDlg::CPatternCopyDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("コピー"));
+    const platform::DialogUnits units =
+        dialogs::SetUpDialog(this, QStringLiteral("コピー"), 187, 194);
+    auto* prompt = new QLabel(QStringLiteral("コピー元のパターンを選択してください"), this);
+    dialogs::PlaceControl(units, prompt, 0, 7, 7, 173, 13);
+
     m_pTree = new QTreeWidget(this);
+    m_pTree->setHeaderHidden(true);
+    m_pTree->setColumnCount(1);
+    m_pTree->setSortingEnabled(false);
+    m_pTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pTree->setDragEnabled(false);
+    m_pTree->setIconSize(QSize(16, 16));
+    dialogs::PlaceControl(units, m_pTree, 1020, 7, 23, 153, 141);
+
+    QPushButton* play = dialogs::AddIconButton(this, units, 1002, QStringLiteral("PLAY"),
+                                               LoadIconResource(132), 166, 23, 14, 14);
+    dialogs::AddOkCancel(this, units, 35, 101, 173);
+
+    for (const int id : {143, 146, 145}) {
+        m_images.push_back(LoadIconResource(id));
+    }
+    FillTree();
+
+    connect(play, &QPushButton::clicked, this, &CPatternCopyDlg::OnPlay);
+    connect(m_pTree, &QTreeWidget::itemDoubleClicked, this, &CPatternCopyDlg::accept);
 }
 
 CPatternCopyDlg::~CPatternCopyDlg() = default;
 
+QTreeWidgetItem* CPatternCopyDlg::AddGroup(const QString& text) {
+    auto* group = new QTreeWidgetItem(m_pTree, QStringList(text));
+    group->setIcon(0, m_images[kGroupPicture]);
+    group->setData(0, kPatternIndexRole, -1);
+    return group;
+}
+
+void CPatternCopyDlg::AddPattern(QTreeWidgetItem* group, const QString& text, int picture,
+                                 MeasurePtr pattern) {
+    auto* item = new QTreeWidgetItem(group, QStringList(text));
+    item->setIcon(0, m_images[picture]);
+    item->setData(0, kPatternIndexRole, static_cast<int>(m_patterns.size()));
+    m_patterns.push_back(std::move(pattern));
+}
+
+void CPatternCopyDlg::FillTree() {
+    const PatternFactory& factory = GetPatternFactory();
+    QTreeWidgetItem* presets = AddGroup(QStringLiteral("Preset Pattern"));
+    for (int i = 0; i < factory.GetPresetCount(); ++i) {
+        MeasurePtr preset = factory.GetPreset(i);
+        AddPattern(presets, QString::fromStdString(preset->GetName()), kPresetPicture, preset);
+    }
+    QTreeWidgetItem* user = AddGroup(QStringLiteral("User Pattern"));
+    for (const auto& [id, pattern] : factory.Patterns()) {
+        const QString text =
+            QString::number(pattern->id) + u' ' + QString::fromStdString(pattern->GetName());
+        AddPattern(user, text, kUserPicture, pattern);
+    }
+    presets->setExpanded(true);
+    user->setExpanded(true);
+}
+
+MeasurePtr CPatternCopyDlg::CaretPattern() const {
+    const QTreeWidgetItem* caret = m_pTree->currentItem();
+    if (caret == nullptr) {
+        return nullptr;
+    }
+    const int index = caret->data(0, kPatternIndexRole).toInt();
+    return index >= 0 ? m_patterns[index] : nullptr;
+}
+
+void CPatternCopyDlg::OnPlay() {
+    if (MeasurePtr pattern = CaretPattern()) {
+        GetPlayThread().RequestPattern(std::move(pattern));
+    }
+}
+
 void CPatternCopyDlg::accept() {
+    MeasurePtr pattern = CaretPattern();
+    if (!pattern) {
+        platform::MessageBox(this, QStringLiteral("パターンを選択してください"));
+        return;
+    }
+    m_pSelectedPattern = std::move(pattern);
     QDialog::accept();
 }

@@ -4,6 +4,7 @@
 #include "songdata/PatternFactory.h"
 
 #include <QDialog>
+#include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -18,14 +19,20 @@ public:
     // nullptr otherwise.
     MeasurePtr SelectedPattern() const { return m_pSelectedPattern; }
 
+    // Ends with OK when the caret item is a pattern; otherwise asks for one and stays open.
     void accept() override;
 
 private:
     void FillTree();
-    MeasurePtr PatternOfItem(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* AddGroup(const QString& text);
+    void AddPattern(QTreeWidgetItem* group, const QString& text, int picture, MeasurePtr pattern);
+    // The pattern of the caret item; nullptr for a group item or no caret.
     MeasurePtr CaretPattern() const;
     void OnPlay();
 
     QTreeWidget* m_pTree = nullptr;
+    std::vector<QIcon> m_images;
+    // The patterns the items show, by the index each item carries.
+    std::vector<MeasurePtr> m_patterns;
     MeasurePtr m_pSelectedPattern;
 };

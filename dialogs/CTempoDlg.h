@@ -15,7 +15,12 @@ public:
     explicit CTempoDlg(QWidget* parent = nullptr);
     ~CTempoDlg() override;
 
+    // Takes the typed tempo when it lies in 60..180; otherwise says so and stays open.
     void accept() override;
+
+protected:
+    // A mouse release on the slider writes its position into the text.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnSliderReleased();
