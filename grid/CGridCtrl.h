@@ -1,0 +1,343 @@
+#pragma once
+// The table control both editors are built on: a rectangular array of cells with text,
+// pictures, state bits, formats, colours and fonts; fixed header rows at the top and fixed
+// columns at the left that do not scroll; the other cells scroll in whole rows and columns.
+// It draws itself, follows the mouse and the keyboard, edits cell texts in place, and reports
+// presses and finished edits to its GridListener. User-interface thread only.
+//
+// Coordinates are pixels of the viewport (the area inside the frame and the scroll bars).
+// Cell rectangles are QRects, whose right() and bottom() are the last pixel of the cell; the
+// grid lines lie on that last pixel column and row.
+
+#include "grid/CellId.h"
+#include "grid/CellRange.h"
+#include "grid/GridCell.h"
+#include "grid/GridItem.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QFont>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <set>
+#include <vector>
+
+class GridInPlaceEdit;
+class GridListener;
+class ImageList;
+class QPainter;
+
+class CGridCtrl : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    // Codes of the GridNotify signal.
+    enum NotifyCode : int {
+        GN_CLICKED = 0,           // a left press on a cell was released (sent afterwards)
+        GN_FOCUSCHANGING = -100,  // for the old focus cell, before the focus leaves it
+        GN_FOCUSCHANGED = -101,   // for the new focus cell, after the focus reached it
+        GN_BEGINLABELEDIT = -105, // before the user changes a cell's text
+        GN_ENDLABELEDIT = -106,   // after such a change
+    };
+
+    // Scroll request codes of OnVScroll and OnHScroll.
+    enum ScrollCode : int {
+        SB_LINEUP = 0,
+        SB_LINELEFT = 0,
+        SB_LINEDOWN = 1,
+        SB_LINERIGHT = 1,
+        SB_PAGEUP = 2,
+        SB_PAGELEFT = 2,
+        SB_PAGEDOWN = 3,
+        SB_PAGERIGHT = 3,
+        SB_TOP = 6,
+        SB_LEFT = 6,
+        SB_BOTTOM = 7,
+        SB_RIGHT = 7,
+    };
+
+    // Gridline choices of SetGridLines.
+    enum GridLines : int { GVL_NONE = 0, GVL_HORZ = 1, GVL_VERT = 2, GVL_BOTH = 3 };
+
+    // The `firstKey` of BeginCellEdit for an edit started with the mouse; otherwise it is a
+    // Qt::Key.
+    static constexpr int kEditByMouse = 0;
+
+    explicit CGridCtrl(int rows = 0, int cols = 0, int fixedRows = 0, int fixedCols = 0,
+                       QWidget* parent = nullptr);
+    ~CGridCtrl() override;
+
+    // The listener is not owned; it must outlive the grid or be reset to null.
+    void SetListener(GridListener* listener) { m_listener = listener; }
+
+    // The grid font. Setting it (also through QWidget::setFont or an inherited font) copies it
+    // into every cell and sets the margin to the width of a space, the default row height to
+    // the font height plus two margins and the default column width to two margins plus twelve
+    // average characters; existing rows and columns keep their sizes.
+    void SetFont(const QFont& font) { setFont(font); }
+    QFont GetFont() const { return m_font; }
+
+    // Dimensions. Shrinking a count lowers the fixed count with it; raising a fixed count over
+    // the count raises the count.
+    bool SetRowCount(int rows);
+    bool SetColumnCount(int cols);
+    bool SetFixedRowCount(int fixedRows);
+    bool SetFixedColumnCount(int fixedCols);
+    int GetRowCount() const { return m_rowCount; }
+    int GetColumnCount() const { return m_colCount; }
+    int GetFixedRowCount() const { return m_fixedRowCount; }
+    int GetFixedColumnCount() const { return m_fixedColCount; }
+    // False for a bad index or a negative size. Neither redraws nor updates the scroll bars.
+    bool SetRowHeight(int row, int height);
+    bool SetColumnWidth(int col, int width);
+    // -1 for a bad index.
+    int GetRowHeight(int row) const;
+    int GetColumnWidth(int col) const;
+    int GetHeaderHeight() const;
+    int GetHeaderWidth() const;
+    int GetTotalHeight() const;
+    int GetTotalWidth() const;
+    // Widths and heights to fit the cells (MeasureCell), fixed cells included.
+    bool AutoSizeColumn(int col);
+    bool AutoSizeRow(int row);
+    void AutoSize();
+    // Inserts a row before `row` (appends for a negative row) with `heading` in column 0 and a
+    // height fitting the heading; clears the selection and the focus cell. Returns the new
+    // row's index, or -1 when `row` is past the end.
+    int InsertRow(const QString& heading, int row = -1);
+    bool DeleteAllItems();
+
+    // Cells. Setters return false and getters the empty value for a bad index.
+    bool SetItem(const GridItem& item);
+    bool GetItem(GridItem& item) const;
+    bool SetItemText(int row, int col, const QString& text);
+    virtual QString GetItemText(int row, int col) const;
+    bool SetItemImage(int row, int col, int image);
+    int GetItemImage(int row, int col) const;
+    // Keeps the selection set in step with GCS_SELECTED.
+    bool SetItemState(int row, int col, unsigned state);
+    unsigned GetItemState(int row, int col) const;
+    unsigned GetItemFormat(int row, int col) const;
+    bool SetItemBkColor(int row, int col, const QColor& color);
+    bool SetItemFont(int row, int col, const QFont& font);
+    // The grid font for a bad index.
+    QFont GetItemFont(int row, int col) const;
+    // Pictures for the cells; not owned, the owner keeps the list alive.
+    void SetImageList(const ImageList* imageList) { m_imageList = imageList; }
+    // With a cell (row > 0 and col > 0): TRUE marks the cell and the grid modified, FALSE
+    // clears the cell's mark. Without: sets the grid's flag. A grid not modified clears every
+    // cell's mark.
+    void SetModified(bool modified = true, int row = -1, int col = -1);
+    bool GetModified() const { return m_modified; }
+
+    // Switches; each only stores its value. Dragging, title tips and sorting are not built, so
+    // their switches have no further effect.
+    void SetEditable(bool editable) { m_editable = editable; }
+    bool IsEditable() const { return m_editable; }
+    void SetFullRowSelect(bool fullRow) { m_fullRowSelect = fullRow; }
+    void SetDragAndDropEnabled(bool enabled) { m_dragAndDrop = enabled; }
+    void SetRowResizeAllowed(bool allowed) { m_rowResize = allowed; }
+    void SetColumnResizeAllowed(bool allowed) { m_colResize = allowed; }
+    void SetTitleTipsEnabled(bool enabled) { m_titleTips = enabled; }
+    // Clears the selection before and after switching.
+    void SetSelectionEnabled(bool enabled);
+    void SetGridLines(int lines) { m_gridLines = lines; }
+    int GetGridLines() const { return m_gridLines; }
+
+    // Focus and selection. SetFocusCell returns the previous focus cell; it accepts fixed cells.
+    CellId SetFocusCell(int row, int col);
+    CellId SetFocusCell(CellId cell) { return SetFocusCell(cell.row, cell.col); }
+    CellId GetFocusCell() const { return m_focusCell; }
+    // Scrolls line by line until the cell can be seen; nothing for a bad cell.
+    void EnsureVisible(int row, int col);
+    void EnsureVisible(CellId cell) { EnsureVisible(cell.row, cell.col); }
+    // Selects the cells of the range (nothing for an invalid one) in place of the present
+    // selection; does nothing while selection is switched off.
+    void SelectRange(int minRow, int minCol, int maxRow, int maxCol);
+    void ClearSelection();
+    // Extent of a cell's text (semi-bold in fixed cells) and picture plus margins.
+    virtual QSize MeasureCell(int row, int col) const;
+    // Extent of a text in the grid font plus two margins each way.
+    QSize MeasureText(const QString& text, bool semiBold) const;
+
+    // Geometry.
+    bool IsValid(CellId cell) const { return cell.IsValid(m_rowCount, m_colCount); }
+    bool IsValid(const CellRange& range) const { return range.IsValid(m_rowCount, m_colCount); }
+    // The top-left non-fixed cell shown, derived from the scroll positions.
+    CellId GetFirstScrolledCell() const;
+    // From the top-left non-fixed cell to the last row and column that begin inside the
+    // viewport; `reached` (if given) gets the right and bottom edges reached (one past the last
+    // pixel), cut to the viewport.
+    CellRange GetVisibleScrollRange(QPoint* reached = nullptr) const;
+    // The same without a last row or column that is only partly visible.
+    CellRange GetFullyVisibleScrollRange() const;
+    bool GetCellPosition(int row, int col, QPoint* pos) const;
+    bool GetCellRect(int row, int col, QRect* rect) const;
+    // The cell rectangle without the margin and picture in front of the text.
+    bool GetCellTextRect(int row, int col, QRect* rect) const;
+    bool IsCellVisible(int row, int col) const;
+    // The cell under a viewport point; -1 in a coordinate without one. Without `allowFixed`, a
+    // point over the fixed rows or columns gives -1 in that coordinate.
+    CellId HitTestCell(QPoint point, bool allowFixed = true) const;
+    bool IsCellEditable(int row, int col) const;
+    // Draws one cell at once; false when it is not visible.
+    bool RepaintCell(int row, int col);
+    void InvalidateCell(int row, int col);
+    void UpdateScrollBars();
+
+    // Scrolling by request code (ScrollCode); takes the keyboard focus first, which ends an
+    // in-place edit.
+    void OnVScroll(int code);
+    void OnHScroll(int code);
+
+    // In-place editing. `firstKey` is kEditByMouse or the Qt::Key that started the edit;
+    // `typed` is the text that key typed (it replaces the cell's text).
+    virtual void BeginCellEdit(int row, int col, int firstKey, const QString& typed = QString());
+    // Applies an edited text: when it differs from the cell's, marks the cell modified, stores
+    // the text, then calls OnCellEdited.
+    virtual void FinishCellEdit(int row, int col, const QString& text);
+
+signals:
+    // The grid's notifications (NotifyCode) with the cell they concern.
+    void GridNotify(int code, int row, int col);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+    virtual void PaintAll(QPainter& painter, const QRect& clip);
+    virtual bool DrawHeaderCell(QPainter& painter, int row, int col, QRect rect);
+    virtual bool DrawBodyCell(QPainter& painter, int row, int col, QRect rect);
+    virtual std::unique_ptr<GridCell> NewCell(int row, int col) const;
+    virtual void ReleaseCell(GridCell& cell, int row, int col);
+    virtual void OnHeaderRowPress(CellId cell);
+    virtual void OnHeaderColumnPress(CellId cell);
+    virtual void CreateCellEditor(const QRect& rect, Qt::Alignment alignment, int row, int col,
+                                  const QString& text, int firstKey, const QString& typed);
+
+private:
+    friend class GridInPlaceEdit;
+
+    enum MouseMode : int {
+        MOUSE_NOTHING = 0,
+        MOUSE_SELECT_ALL = 1,
+        MOUSE_SELECT_COL = 2,
+        MOUSE_SELECT_ROW = 3,
+        MOUSE_SELECT_CELLS = 4,
+        MOUSE_OVER_ROW_DIVIDE = 6,
+        MOUSE_SIZING_ROW = 7,
+        MOUSE_OVER_COL_DIVIDE = 8,
+        MOUSE_SIZING_COL = 9,
+        MOUSE_PREPARE_EDIT = 10,
+    };
+
+    // The visible range with the right and bottom edges reached, not cut to the viewport.
+    struct VisibleExtent {
+        CellRange range;
+        int right = 0;
+        int bottom = 0;
+    };
+
+    GridCell* Cell(int row, int col) const;
+    void ApplyFont(const QFont& font);
+    void Notify(int code, int row, int col) { emit GridNotify(code, row, col); }
+    void RedrawFixedOf(int index, int otherIndex, bool column);
+    void ReleaseAndDeleteRow(int row);
+    const std::vector<int>& RowOffsets() const;
+    const std::vector<int>& ColOffsets() const;
+    VisibleExtent ComputeVisibleExtent() const;
+    int PictureExtentWidth(int image) const;
+    int PictureExtentHeight(int image) const;
+    void DrawPicture(QPainter& painter, int image, QPoint topLeft) const;
+    void DrawCellText(QPainter& painter, const GridCell& cell, const QRect& rect) const;
+    void FillBackground(QPainter& painter, const QRect& clip, QPoint reached);
+    void DrawGridLines(QPainter& painter, CellId topLeft, const CellRange& range, QPoint reached);
+    void DrawTrackingLine(QPainter& painter) const;
+    // The scroll position after one line step from `pos`.
+    int LineScrolled(Qt::Orientation orientation, int pos, bool forward) const;
+    // The scroll position a request code leads to.
+    int ScrolledPosition(Qt::Orientation orientation, int code) const;
+    // Offset of the first scrolled row or column shown at scroll position `pos`.
+    int ScrolledOrigin(Qt::Orientation orientation, int pos) const;
+    void TakeFocusForScroll();
+    void OnScrollBarAction(Qt::Orientation orientation, int action);
+    bool WantsKey(const QKeyEvent& event) const;
+    // Moves the focus cell for a navigation key, or clears the cell for Delete; true when the
+    // key was one the grid handles.
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+    bool HandleClipboardKey(int key);
+    void CopySelection() const;
+    void CutSelection();
+    void Paste();
+    void ReplaceCellText(int row, int col, const QString& text);
+    void ExtendSelection(CellId cell);
+    bool IsOverRowDivider(QPoint point) const;
+    bool IsOverColumnDivider(QPoint point) const;
+    void BeginResize(QPoint point);
+    int TrackedPosition(QPoint point) const;
+    QRect TrackingLineRect(int pos) const;
+    void UpdateTrackingLine(QPoint point);
+    void EndResize(QPoint point);
+    void StopAutoScroll();
+    void AutoScroll();
+    void OnEditEnded(GridInPlaceEdit* editor, int row, int col, const QString& text, int lastKey,
+                     Qt::KeyboardModifiers lastModifiers);
+
+    int m_gridLines = GVL_BOTH;
+    bool m_editable = true;
+    bool m_modified = false;
+    bool m_dragAndDrop = false;
+    bool m_fullRowSelect = false;
+    bool m_selectionEnabled = true;
+    bool m_titleTips = true;
+    int m_rowCount = 0;
+    int m_fixedRowCount = 0;
+    int m_colCount = 0;
+    int m_fixedColCount = 0;
+    std::vector<int> m_rowHeights;
+    std::vector<int> m_colWidths;
+    // Running sums of the sizes (entry i: sum of sizes before i), rebuilt when stale.
+    mutable std::vector<int> m_rowOffsets;
+    mutable std::vector<int> m_colOffsets;
+    mutable bool m_rowOffsetsStale = true;
+    mutable bool m_colOffsetsStale = true;
+    int m_margin = 0;
+    int m_defaultColWidth = 30;
+    int m_defaultRowHeight = 10;
+    int m_vScrollMax = 0;
+    int m_hScrollMax = 0;
+    QFont m_font;
+    const ImageList* m_imageList = nullptr;
+    std::vector<std::vector<std::unique_ptr<GridCell>>> m_rows;
+    int m_mouseMode = MOUSE_NOTHING;
+    QPoint m_clickDownPoint;
+    QPoint m_lastMousePoint;
+    CellId m_clickDownCell;
+    CellId m_selectionStartCell;
+    CellId m_focusCell;
+    QBasicTimer m_autoScrollTimer;
+    int m_timerInterval = 25;
+    int m_resizeCaptureRange = 3;
+    bool m_rowResize = true;
+    bool m_colResize = true;
+    int m_resizeOrigin = 0;  // left or top edge of the row or column being sized
+    int m_trackingLine = -1; // position of the sizing line, -1 when none is shown
+    int m_wheelLines = 3;
+    int m_wheelRemainder = 0; // wheel delta not yet turned into scrolling
+    std::set<CellId> m_selectedCells;
+    std::set<CellId> m_prevSelectedCells;
+    QPointer<GridInPlaceEdit> m_editor;
+    GridListener* m_listener = nullptr;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// One cell of a grid, its state bits and the text format flags it keeps.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <cstdint>
+
+// Cell state bits.
+constexpr unsigned GCS_FOCUSED = 0x01;     // the focus cell, drawn with a black frame
+constexpr unsigned GCS_SELECTED = 0x02;    // drawn in the highlight colours
+constexpr unsigned GCS_DROPHILITED = 0x04; // framed while a drop hovers
+constexpr unsigned GCS_READONLY = 0x08;    // not edited in place, not cleared, not pasted into
+constexpr unsigned GCS_MODIFIED = 0x20;    // the user changed the text
+
+// Text format flags of a cell, numerically those of the classic DrawText call.
+constexpr unsigned DT_LEFT = 0x00;
+constexpr unsigned DT_CENTER = 0x01;
+constexpr unsigned DT_RIGHT = 0x02;
+constexpr unsigned DT_VCENTER = 0x04;
+constexpr unsigned DT_BOTTOM = 0x08;
+constexpr unsigned DT_WORDBREAK = 0x10;
+constexpr unsigned DT_SINGLELINE = 0x20;
+
+class GridCell {
+public:
+    virtual ~GridCell() = default;
+
+    unsigned state = 0;
+    unsigned format = 0;
+    QString text;
+    int image = -1; // index into the grid's image list; negative for no picture
+    QColor bkColor; // invalid: the grid's colour for the cell's kind
+    QColor fgColor; // invalid: the grid's colour for the cell's kind
+    QFont font;
+    std::int32_t param = 0; // free value for the owner
+};
