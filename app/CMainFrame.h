@@ -6,7 +6,6 @@
 #include <QPoint>
 
 class QLabel;
-class QMenu;
 class QStatusBar;
 class QToolBar;
 
@@ -29,11 +28,15 @@ public:
     QToolBar* ToolBar() const { return m_wndToolBar; }
     QStatusBar* StatusBar() const { return m_wndStatusBar; }
 
+    // The recent-file entries are enabled when they name a file.
+    std::optional<bool> IsCommandEnabled(int id) const override;
+    // Shows the recent-file list (or its placeholder) in the file menu.
+    void UpdateRecentFileMenu();
+
 private:
     void BuildMenu();
     bool BuildToolBar();
     void BuildStatusBar();
-    void UpdateRecentFileMenu(QMenu* fileMenu);
 
     QToolBar* m_wndToolBar = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/SystemSetting.h"
 #include "platform/ui/Application.h"
+#include "playback/PlayThread.h"
 
 #include <QPixmap>
 #include <QString>
@@ -22,7 +23,7 @@ namespace platform {
 class DocTemplate;
 }
 
-class CVorrelApp : public platform::Application {
+class CVorrelApp : public platform::Application, public PlayListener {
 public:
     CVorrelApp();
     ~CVorrelApp() override;
@@ -38,7 +39,7 @@ public:
 
     // Play thread: the song row about to play. The focus move is queued to the user-interface
     // thread.
-    void OnPositionChanged(int row);
+    void OnPositionChanged(int row) override;
 
     // Window coordination (user-interface thread).
     CDrumMainDoc* GetSongDocument() const;
@@ -75,6 +76,8 @@ public:
     std::unique_ptr<CPatternListDlg> m_patternListDlg;
 
 private:
+    // Focus and scroll of the song editor onto song row `row`.
+    void ShowPlayingRow(int row);
     void OnNewData();
     void OnClose();
     void OnAddPattern();

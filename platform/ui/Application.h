@@ -48,13 +48,17 @@ public:
     // The one application object.
     static Application* Instance();
 
-    // Runs InitInstance, the event loop when it succeeded, then ExitInstance, and returns the
-    // exit code. `arguments` are the command-line arguments after the program name. Needs a
+    // Runs Start, the event loop when it succeeded, then ExitInstance, and returns the exit
+    // code. `arguments` are the command-line arguments after the program name. Needs a
     // QApplication.
     int Run(const QStringList& arguments);
+    // Sets up commands and the event pre-filter, then runs InitInstance and returns its result.
+    // ExitInstance must follow, also after a failure.
+    bool Start(const QStringList& arguments);
 
     virtual bool InitInstance() = 0;
-    // Writes the recent-file list and returns the exit code.
+    // Writes the recent-file list, destroys the main window and the templates with their
+    // documents, and returns the exit code.
     virtual int ExitInstance();
     // Sees every event before its receiver; true consumes it.
     virtual bool PreTranslateMessage(QObject* receiver, QEvent* event);

@@ -25,15 +25,22 @@ public:
     // (cascading) place and size on entry.
     virtual void PreCreateWindow(QRect& geometry);
 
+    // Height of the caption bar, and the size the frame adds around its view (borders and
+    // caption), in pixels.
+    int CaptionHeight() const;
+    QSize DecorationSize() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     friend class DocTemplate;
     friend class Document;
+    friend class MdiFrame;
     void SetView(View* view);
     View* view_ = nullptr;
     bool closedByDocument_ = false;
+    bool closing_ = false;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // main window, and keeps them in creation order.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>

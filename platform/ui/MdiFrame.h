@@ -30,8 +30,10 @@ public:
     std::vector<ChildFrame*> ChildFrames() const;
     void MDIActivate(ChildFrame* frame);
     // Default place and size of the next child frame: cascading from the top-left corner.
-    QRect NextChildGeometry() const;
+    QRect NextChildGeometry();
     void AddChildFrame(ChildFrame* frame);
+    // A frame that is closing is no longer active nor listed.
+    void FrameClosing(ChildFrame* frame);
 
     // "Vorrel - title of the active document", or "Vorrel".
     void UpdateFrameTitle();
@@ -46,9 +48,11 @@ protected:
 
 private:
     void OnSubWindowActivated(QMdiSubWindow* window);
+    void SetActiveFrame(ChildFrame* frame);
+    void ForgetFrame(ChildFrame* frame);
 
     QMdiArea* mdiArea_;
-    View* activeView_ = nullptr;
+    ChildFrame* activeFrame_ = nullptr;
     int cascadeIndex_ = 0;
 };
 

@@ -37,6 +37,7 @@ public:
 
 private:
     friend class DocTemplate;
+    friend class Document;
     void AttachDocument(Document* document);
 
     QPointer<Document> document_;

@@ -1,0 +1,9 @@
+#include "app/CDrumMainFrame.h"
+
+CDrumMainFrame::CDrumMainFrame() = default;
+
+void CDrumMainFrame::PreCreateWindow(QRect& geometry) {
+    // The song window takes the top-left corner, keeping the far corner of the default place.
+    geometry = QRect(0, 0, geometry.width() - geometry.x(), geometry.height() - geometry.y());
+    platform::ChildFrame::PreCreateWindow(geometry);
+}

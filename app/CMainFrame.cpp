@@ -1,0 +1,216 @@
+#include "app/CMainFrame.h"
+
+#include "app/CSplashWnd.h"
+#include "app/CommandIds.h"
+#include "platform/ui/Application.h"
+#include "res/Resources.h"
+#include "res/StringTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+constexpr int kToolBarId = 128;
+constexpr int kAppIconId = 128;
+constexpr int kIdleTextId = 57345;
+constexpr int kIndicatorIds[] = {59142, 59137, 59138, 59139}; // ｶﾅ, CAP, NUM, SCRL
+constexpr int kRecentFileCount = 4;
+
+// Toolbar 128: commands left to right, 0 for a separator.
+constexpr int kToolBarButtons[] = {cmd::NewData,       cmd::Open,
+                                   cmd::Save,          0,
+                                   cmd::AddPattern,    cmd::CopyPattern,
+                                   cmd::PatternList,   0,
+                                   cmd::PlayFromStart, cmd::PlayFromSelection,
+                                   cmd::Stop,          0,
+                                   cmd::SongToFront};
+constexpr int kToolBarPictureCount = 10;
+
+// Every command the menu or the toolbar shows, with its prompt and tooltip.
+constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
+                                     cmd::PatternList,   cmd::NewData,
+                                     cmd::Volume,        cmd::Tempo,
+                                     cmd::CopyPattern,   cmd::Stop,
+                                     cmd::DrumSet,       cmd::SystemSettings,
+                                     cmd::SongToFront,   cmd::Close,
+                                     cmd::ExportMidi,    cmd::AddPattern,
+                                     cmd::Open,          cmd::Save,
+                                     cmd::SaveAs,        cmd::WindowArrange,
+                                     cmd::WindowCascade, cmd::WindowTile,
+                                     cmd::About,         cmd::Exit};
+
+platform::CommandRegistry& Commands() {
+    return platform::Application::Instance()->Commands();
+}
+
+QAction* AddCommand(QMenu* menu, int id, const char* text) {
+    QAction* action = Commands().Add(id, QString::fromUtf8(text));
+    menu->addAction(action);
+    return action;
+}
+
+} // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::LoadFrame() {
+    setWindowTitle(LoadString(57344));
+    setWindowIcon(LoadIconResource(kAppIconId));
+    for (int id : kPromptedCommands) {
+        Commands().SetPrompt(id, LoadString(id));
+    }
+    BuildMenu();
+    if (!BuildToolBar()) {
+        return false;
+    }
+    BuildStatusBar();
+    // The place a new top-level window gets by default: three quarters of the screen.
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        resize(available.size() * 3 / 4);
+        move(available.topLeft() + QPoint(available.width() / 16, available.height() / 16));
+    }
+    CSplashWnd::ShowTitleWindow(this);
+    return true;
+}
+
+QPoint CMainFrame::GetPatternListAnchor() const {
+    const int edge = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QRect window = frameGeometry();
+    const int toolBarBottom = m_wndToolBar->mapToGlobal(QPoint(0, m_wndToolBar->height())).y();
+    return {window.x() + window.width() - edge, toolBarBottom - edge};
+}
+
+void CMainFrame::SetPatternListButton(bool pressed) {
+    if (QAction* action = Commands().Action(cmd::PatternList)) {
+        action->setChecked(pressed);
+    }
+}
+
+std::optional<bool> CMainFrame::IsCommandEnabled(int id) const {
+    // The recent-file entries; the first one doubles as the grayed placeholder.
+    if (id >= cmd::RecentFile && id < cmd::RecentFile + kRecentFileCount) {
+        return id - cmd::RecentFile <
+               platform::Application::Instance()->RecentFiles().Entries().size();
+    }
+    return std::nullopt;
+}
+
+void CMainFrame::BuildMenu() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    AddCommand(file, cmd::Open, "開く(&O)...\tCtrl+O");
+    AddCommand(file, cmd::Save, "保存(&S)\tCtrl+S");
+    AddCommand(file, cmd::SaveAs, "名前を付けて保存(&A)");
+    AddCommand(file, cmd::ExportMidi, "MIDIファイルとして保存(&M)");
+    AddCommand(file, cmd::Close, "閉じる(&C)");
+    file->addSeparator();
+    AddCommand(file, cmd::SystemSettings, "システム設定(&S)");
+    file->addSeparator();
+    for (int index = 0; index < kRecentFileCount; ++index) {
+        QAction* action = Commands().Add(cmd::RecentFile + index);
+        action->setStatusTip(LoadString(cmd::RecentFile + index));
+        file->addAction(action);
+    }
+    file->addSeparator();
+    AddCommand(file, cmd::Exit, "終了(&X)");
+    UpdateRecentFileMenu();
+    connect(file, &QMenu::aboutToShow, this, [this] { UpdateRecentFileMenu(); });
+
+    QMenu* drum = menuBar()->addMenu(QStringLiteral("ﾄﾞﾗﾑ(&P)"));
+    AddCommand(drum, cmd::AddPattern, "ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N");
+    drum->addSeparator();
+    AddCommand(drum, cmd::Volume, "強弱音量設定(&V)");
+    AddCommand(drum, cmd::Tempo, "ﾃﾝﾎﾟ設定(&T)");
+    AddCommand(drum, cmd::DrumSet, "ﾄﾞﾗﾑｾｯﾄの定義(&D)");
+    drum->addSeparator();
+    QAction* patternList = AddCommand(drum, cmd::PatternList, "ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)");
+    patternList->setCheckable(true);
+    patternList->setChecked(true);
+
+    QMenu* window = menuBar()->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
+    AddCommand(window, cmd::WindowCascade, "重ねて表示(&C)");
+    AddCommand(window, cmd::WindowTile, "並べて表示(&T)");
+    AddCommand(window, cmd::WindowArrange, "ｱｲｺﾝの整列(&A)");
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    AddCommand(help, cmd::About, "Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)...");
+
+    for (QMenu* menu : {file, drum, window, help}) {
+        connect(menu, &QMenu::aboutToShow, &Commands(), &platform::CommandRegistry::UpdateAll);
+    }
+}
+
+bool CMainFrame::BuildToolBar() {
+    const QPixmap strip = LoadBitmapResource(kToolBarId);
+    if (strip.isNull()) {
+        return false;
+    }
+    m_wndToolBar = new QToolBar(this);
+    m_wndToolBar->setObjectName(QString::number(kToolBarId));
+    m_wndToolBar->setIconSize(QSize(22, 22));
+    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_wndToolBar->setMovable(true);
+    m_wndToolBar->setFloatable(true);
+    const int pictureWidth = strip.width() / kToolBarPictureCount;
+    int picture = 0;
+    for (int id : kToolBarButtons) {
+        if (id == 0) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = Commands().Add(id);
+        QPixmap piece = strip.copy(picture * pictureWidth, 0, pictureWidth, strip.height());
+        ++picture;
+        // Buttons show the strip's picture; the menu items keep plain text.
+        QIcon icon(piece);
+        action->setIcon(icon);
+        action->setIconVisibleInMenu(false);
+        m_wndToolBar->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    SetPatternListButton(true);
+    return true;
+}
+
+void CMainFrame::BuildStatusBar() {
+    m_wndStatusBar = statusBar();
+    // The message pane shows the idle text whenever no prompt covers it.
+    auto* idle = new QLabel(LoadString(kIdleTextId), m_wndStatusBar);
+    m_wndStatusBar->addWidget(idle, 1);
+    for (int id : kIndicatorIds) {
+        auto* indicator = new QLabel(LoadString(id), m_wndStatusBar);
+        indicator->setObjectName(QString::number(id));
+        indicator->setEnabled(false);
+        indicator->setFrameShape(QFrame::Panel);
+        indicator->setFrameShadow(QFrame::Sunken);
+        m_wndStatusBar->addPermanentWidget(indicator);
+    }
+}
+
+void CMainFrame::UpdateRecentFileMenu() {
+    const QStringList& entries = platform::Application::Instance()->RecentFiles().Entries();
+    for (int index = 0; index < kRecentFileCount; ++index) {
+        QAction* action = Commands().Action(cmd::RecentFile + index);
+        if (index < entries.size()) {
+            QString path = entries[index];
+            action->setText(QStringLiteral("&%1 %2").arg(index + 1).arg(
+                path.replace(QLatin1Char('&'), QStringLiteral("&&"))));
+            action->setVisible(true);
+        } else {
+            // Without entries the first item is the grayed placeholder.
+            action->setText(QStringLiteral("最近使ったﾌｧｲﾙ"));
+            action->setVisible(index == 0 && entries.isEmpty());
+        }
+    }
+    Commands().UpdateAll();
+}

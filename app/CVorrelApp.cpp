@@ -1,0 +1,507 @@
+#include "app/CVorrelApp.h"
+
+#include "app/CChildFrame.h"
+#include "app/CDrumMainDoc.h"
+#include "app/CDrumMainFrame.h"
+#include "app/CMainFrame.h"
+#include "app/CSplashWnd.h"
+#include "app/CSystemSettingDlg.h"
+#include "app/CommandIds.h"
+#include "dialogs/CAboutDlg.h"
+#include "dialogs/CDrumSetDlg.h"
+#include "dialogs/CPatternCopyDlg.h"
+#include "dialogs/CTempoDlg.h"
+#include "dialogs/CVolumeDlg.h"
+#include "editors/CDrumMainView.h"
+#include "editors/CPatternListDlg.h"
+#include "editors/CVorrelDoc.h"
+#include "editors/CVorrelView.h"
+#include "grid/CGridCtrl.h"
+#include "platform/io/IniFile.h"
+#include "platform/sound/DefaultMidiOutput.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "playback/MidiFile.h"
+#include "playback/PlayThread.h"
+#include "res/Resources.h"
+#include "res/StringTable.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+#include "songdata/SongData.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMetaObject>
+#include <mutex>
+
+CVorrelApp theApp;
+
+namespace {
+
+constexpr int kDocStringId = 128;
+constexpr int kPicturesId = 130;
+constexpr int kPictureSize = 20;
+constexpr int kPictureCount = 12;
+
+// Commands that need a song document.
+constexpr int kSongCommands[] = {
+    cmd::AddPattern,  cmd::Save,          cmd::SaveAs,           cmd::Volume,      cmd::Tempo,
+    cmd::CopyPattern, cmd::Stop,          cmd::DrumSet,          cmd::SongToFront, cmd::Close,
+    cmd::ExportMidi,  cmd::PlayFromStart, cmd::PlayFromSelection};
+
+// A desktop session, as opposed to a run without a display (offscreen or minimal platform):
+// only then does the title window show and the synth warm up.
+bool IsInteractiveSession() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+QString PatternPath(int id) {
+    return QString::number(id);
+}
+
+} // namespace
+
+CVorrelApp::CVorrelApp() = default;
+
+CVorrelApp::~CVorrelApp() = default;
+
+bool CVorrelApp::InitInstance() {
+    QApplication::setApplicationName(LoadString(57344));
+    CSplashWnd::SetTitleEnabled(IsInteractiveSession());
+
+    const std::filesystem::path programFile = ProgramFile();
+    m_strExeDir = QString::fromStdString(programFile.parent_path().string());
+    SetProfileFile(platform::SettingsFilePath(programFile));
+    LoadStdProfileSettings(4);
+    m_setting.Load();
+
+    GetPatternFactory().LoadPresets(programFile.parent_path() / "preset");
+    BuildImageList();
+    if (IsInteractiveSession()) {
+        platform::WarmUpDefaultMidiOutput();
+    }
+    SetPlayErrorHandler([](const Exception& error) {
+        const QString text = QString::fromStdString(error.message);
+        QMetaObject::invokeMethod(
+            qApp, [text] { platform::MessageBox(theApp.GetMainFrame(), text); },
+            Qt::QueuedConnection);
+    });
+
+    const QString docString = LoadString(kDocStringId);
+    m_pPatternTemplate = AddDocTemplate(std::make_unique<platform::DocTemplate>(
+        platform::DocTemplate::Factories{[] { return std::make_unique<CVorrelDoc>(); },
+                                         [] { return new CChildFrame; },
+                                         [] { return new CVorrelView; }},
+        docString));
+    m_pSongTemplate = AddDocTemplate(std::make_unique<platform::DocTemplate>(
+        platform::DocTemplate::Factories{[] { return std::make_unique<CDrumMainDoc>(); },
+                                         [] { return new CDrumMainFrame; },
+                                         [] { return new CDrumMainView; }},
+        docString));
+
+    auto* mainFrame = new CMainFrame;
+    if (!mainFrame->LoadFrame()) {
+        delete mainFrame;
+        return false;
+    }
+    SetMainWnd(mainFrame);
+    // The pattern list exists before any document, which refreshes it.
+    m_patternListDlg = std::make_unique<CPatternListDlg>();
+
+    if (!ProcessShellCommand()) {
+        return false;
+    }
+    mainFrame->show();
+    mainFrame->repaint();
+    m_patternListDlg->OnInitDialog();
+    Commands().UpdateAll();
+    return true;
+}
+
+int CVorrelApp::ExitInstance() {
+    // The play stops and its thread ends before any song data is freed.
+    QuitPlayThread();
+    SetPlayErrorHandler(nullptr);
+    if (GetMainWnd() != nullptr) {
+        CloseAllDocuments();
+        delete GetMainWnd();
+    }
+    m_patternListDlg.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_pSongTemplate = nullptr;
+    m_pPatternTemplate = nullptr;
+    DestroySongData();
+    m_setting.Save();
+    m_imageList.clear();
+    return platform::Application::ExitInstance();
+}
+
+bool CVorrelApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
+    if (CSplashWnd::FilterAppMessage(event)) {
+        return true;
+    }
+    return platform::Application::PreTranslateMessage(receiver, event);
+}
+
+platform::Document* CVorrelApp::OpenDocumentFile(const QString& path) {
+    CloseAllPatternWindows();
+    CloseSongWindow();
+    ResetSongData();
+    auto* document = static_cast<CDrumMainDoc*>(m_pSongTemplate->OpenDocumentFile(path));
+    if (document == nullptr) {
+        return nullptr;
+    }
+    if (CDrumMainView* view = document->GetSongView()) {
+        view->RefreshFromSong();
+    }
+    if (m_setting.openOnLoad) {
+        std::vector<int> ids;
+        for (const auto& [id, pattern] : GetPatternFactory().Patterns()) {
+            ids.push_back(id);
+        }
+        for (int id : ids) {
+            m_pPatternTemplate->OpenDocumentFile(PatternPath(id));
+        }
+    }
+    m_patternListDlg->RefreshList();
+    document->SetModifiedFlag(false);
+    return document;
+}
+
+void CVorrelApp::AddToRecentFileList(const QString& path) {
+    // Pattern windows' paths (their ids) and anything else that is no song file stay out.
+    if (path.endsWith(QLatin1String("vrl"), Qt::CaseSensitive)) {
+        platform::Application::AddToRecentFileList(path);
+    }
+}
+
+void CVorrelApp::OnPositionChanged(int row) {
+    QMetaObject::invokeMethod(
+        qApp, [this, row] { ShowPlayingRow(row); }, Qt::QueuedConnection);
+}
+
+void CVorrelApp::ShowPlayingRow(int row) {
+    CDrumMainDoc* document = GetSongDocument();
+    CDrumMainView* view = document == nullptr ? nullptr : document->GetSongView();
+    if (view == nullptr) {
+        return;
+    }
+    view->GetGrid().SetFocusCell(row + 1, 1);
+    view->GetGrid().EnsureVisible(row + 1, 1);
+}
+
+CDrumMainDoc* CVorrelApp::GetSongDocument() const {
+    if (m_pSongTemplate == nullptr) {
+        return nullptr;
+    }
+    const std::vector<platform::Document*> documents = m_pSongTemplate->Documents();
+    return documents.empty() ? nullptr : static_cast<CDrumMainDoc*>(documents.front());
+}
+
+CVorrelDoc* CVorrelApp::FindPatternDocument(int id) const {
+    if (m_pPatternTemplate == nullptr) {
+        return nullptr;
+    }
+    for (platform::Document* document : m_pPatternTemplate->Documents()) {
+        auto* patternDocument = static_cast<CVorrelDoc*>(document);
+        if (patternDocument->GetMeasure() && patternDocument->GetMeasure()->id == id) {
+            return patternDocument;
+        }
+    }
+    return nullptr;
+}
+
+void CVorrelApp::ShowPatternWindow(const Measure& pattern) {
+    if (CVorrelDoc* document = FindPatternDocument(pattern.id)) {
+        if (platform::View* view = document->GetFirstView()) {
+            GetMainFrame()->MDIActivate(view->GetParentFrame());
+        }
+        return;
+    }
+    m_pPatternTemplate->OpenDocumentFile(PatternPath(pattern.id));
+}
+
+void CVorrelApp::ShowPatternWindowBehindSong(const Measure& pattern) {
+    ShowPatternWindow(pattern);
+    ActivateSongWindow();
+}
+
+void CVorrelApp::ActivateSongWindow() {
+    CDrumMainDoc* document = GetSongDocument();
+    if (document == nullptr || document->GetFirstView() == nullptr) {
+        return;
+    }
+    GetMainFrame()->MDIActivate(document->GetFirstView()->GetParentFrame());
+}
+
+void CVorrelApp::CloseAllPatternWindows() {
+    if (m_pPatternTemplate == nullptr) {
+        return;
+    }
+    for (platform::Document* document : m_pPatternTemplate->Documents()) {
+        if (platform::View* view = document->GetFirstView()) {
+            view->GetParentFrame()->close();
+        }
+    }
+}
+
+void CVorrelApp::CloseSongWindow() {
+    CDrumMainDoc* document = GetSongDocument();
+    if (document == nullptr) {
+        return;
+    }
+    document->SetModifiedFlag(false);
+    if (platform::View* view = document->GetFirstView()) {
+        view->GetParentFrame()->close();
+    }
+}
+
+void CVorrelApp::DeletePattern(const Measure& pattern) {
+    const std::int32_t id = pattern.id;
+    if (CVorrelDoc* document = FindPatternDocument(id)) {
+        if (platform::View* view = document->GetFirstView()) {
+            view->GetParentFrame()->close();
+        }
+    }
+    GetPatternFactory().RemovePattern(id);
+}
+
+void CVorrelApp::RefreshPatternWindows() {
+    if (m_pPatternTemplate == nullptr) {
+        return;
+    }
+    for (platform::Document* document : m_pPatternTemplate->Documents()) {
+        if (auto* view = qobject_cast<CVorrelView*>(document->GetFirstView())) {
+            view->LayoutGrid();
+            view->ShowPatternCells();
+        }
+    }
+}
+
+CMainFrame* CVorrelApp::GetMainFrame() const {
+    return static_cast<CMainFrame*>(GetMainWnd());
+}
+
+void CVorrelApp::OnFileSave() {
+    if (CDrumMainDoc* document = GetSongDocument()) {
+        document->DoFileSave();
+    }
+}
+
+void CVorrelApp::OnFileSaveAs() {
+    if (CDrumMainDoc* document = GetSongDocument()) {
+        document->DoSave(QString());
+    }
+}
+
+void CVorrelApp::OnPlayFromStart() {
+    PlayFromStart(GetPlayThread(), GetMelody(), this);
+}
+
+void CVorrelApp::OnPlayFromSelection() {
+    CDrumMainDoc* document = GetSongDocument();
+    CDrumMainView* view = document == nullptr ? nullptr : document->GetSongView();
+    const int focusRow = view == nullptr ? -1 : view->GetGrid().GetFocusCell().row;
+    PlayFromSelection(GetPlayThread(), GetMelody(), focusRow, this);
+}
+
+void CVorrelApp::OnStop() {
+    StopPlaying(GetPlayThread(), this);
+}
+
+bool CVorrelApp::OnCommand(int id) {
+    if (id >= cmd::RecentFile && id <= platform::stdcmd::RecentFileLast) {
+        // Asked first, unlike a plain reopen: picking a recent file would otherwise drop the
+        // unsaved song without a word.
+        if (SaveAllModified()) {
+            OnOpenRecentFile(id - cmd::RecentFile);
+        }
+        return true;
+    }
+    switch (id) {
+    case cmd::NewData:
+        OnNewData();
+        return true;
+    case cmd::Open:
+        if (SaveAllModified()) {
+            OnFileOpen();
+        }
+        return true;
+    case cmd::Save:
+        OnFileSave();
+        return true;
+    case cmd::SaveAs:
+        OnFileSaveAs();
+        return true;
+    case cmd::ExportMidi:
+        OnExportMidi();
+        return true;
+    case cmd::Close:
+        OnClose();
+        return true;
+    case cmd::SystemSettings:
+        OnSystemSettings();
+        return true;
+    case cmd::AddPattern:
+        OnAddPattern();
+        return true;
+    case cmd::Volume:
+        OnVolume();
+        return true;
+    case cmd::Tempo:
+        OnTempo();
+        return true;
+    case cmd::DrumSet:
+        OnDrumSet();
+        return true;
+    case cmd::PatternList:
+        OnTogglePatternList();
+        return true;
+    case cmd::CopyPattern:
+        OnCopyPattern();
+        return true;
+    case cmd::PlayFromStart:
+        OnPlayFromStart();
+        return true;
+    case cmd::PlayFromSelection:
+        OnPlayFromSelection();
+        return true;
+    case cmd::Stop:
+        OnStop();
+        return true;
+    case cmd::SongToFront:
+        ActivateSongWindow();
+        return true;
+    case cmd::About:
+        OnAbout();
+        return true;
+    default:
+        return platform::Application::OnCommand(id);
+    }
+}
+
+std::optional<bool> CVorrelApp::IsCommandEnabled(int id) const {
+    for (int songCommand : kSongCommands) {
+        if (songCommand == id) {
+            return GetSongDocument() != nullptr;
+        }
+    }
+    return std::nullopt;
+}
+
+void CVorrelApp::OnNewData() {
+    if (!SaveAllModified()) {
+        return;
+    }
+    CloseAllPatternWindows();
+    CloseSongWindow();
+    ResetSongData();
+    NewSong();
+}
+
+void CVorrelApp::OnClose() {
+    if (!SaveAllModified()) {
+        return;
+    }
+    CloseAllPatternWindows();
+    CloseSongWindow();
+    ResetSongData();
+}
+
+void CVorrelApp::OnAddPattern() {
+    platform::ChildFrame* frame = GetMainFrame()->GetActiveFrame();
+    if (frame != nullptr && frame->GetActiveView() != nullptr) {
+        m_pPatternTemplate->OpenDocumentFile(std::nullopt);
+    } else {
+        NewSong();
+    }
+}
+
+void CVorrelApp::OnCopyPattern() {
+    CPatternCopyDlg dialog(GetMainFrame());
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const MeasurePtr source = dialog.SelectedPattern();
+    if (!source) {
+        return;
+    }
+    const MeasurePtr pattern = GetPatternFactory().CreatePattern();
+    if (!pattern) {
+        return;
+    }
+    {
+        std::lock_guard lock(SongDataMutex());
+        pattern->CopyContentFrom(*source);
+    }
+    m_pPatternTemplate->OpenDocumentFile(PatternPath(pattern->id));
+}
+
+void CVorrelApp::OnTogglePatternList() {
+    // The menu check follows the window's visibility; the toolbar button follows here.
+    if (m_patternListDlg->isVisible()) {
+        m_patternListDlg->hide();
+        GetMainFrame()->SetPatternListButton(false);
+    } else {
+        m_patternListDlg->show();
+        GetMainFrame()->SetPatternListButton(true);
+    }
+}
+
+void CVorrelApp::OnExportMidi() {
+    platform::FileDialogRequest request;
+    request.mode = platform::FileDialogRequest::Mode::Save;
+    request.filter = QStringLiteral("MIDI File(*.mid)");
+    request.defaultSuffix = QStringLiteral("mid");
+    const std::optional<QString> path = platform::RunFileDialog(GetMainFrame(), request);
+    if (!path) {
+        return;
+    }
+    if (!WriteMidiFile(GetMelody(), std::filesystem::path(path->toStdString()))) {
+        platform::MessageBox(GetMainFrame(), QStringLiteral("保存できなかったす"));
+    }
+}
+
+void CVorrelApp::OnDrumSet() {
+    CDrumSetDlg dialog(GetMainFrame());
+    if (dialog.exec() == QDialog::Accepted) {
+        RefreshPatternWindows();
+    }
+}
+
+void CVorrelApp::OnVolume() {
+    CVolumeDlg dialog(GetMainFrame());
+    dialog.exec();
+}
+
+void CVorrelApp::OnTempo() {
+    CTempoDlg dialog(GetMainFrame());
+    dialog.exec();
+}
+
+void CVorrelApp::OnSystemSettings() {
+    CSystemSettingDlg dialog(m_setting, GetMainFrame());
+    dialog.exec();
+}
+
+void CVorrelApp::OnAbout() {
+    CAboutDlg dialog(GetMainFrame());
+    dialog.exec();
+}
+
+void CVorrelApp::BuildImageList() {
+    m_imageList.clear();
+    const QPixmap bitmap = LoadBitmapResource(kPicturesId);
+    for (int index = 0; index < kPictureCount; ++index) {
+        QPixmap picture = bitmap.copy(index * kPictureSize, 0, kPictureSize, kPictureSize);
+        picture.setMask(picture.createMaskFromColor(Qt::white));
+        m_imageList.push_back(picture);
+    }
+}
+
+void CVorrelApp::NewSong() {
+    m_pSongTemplate->OpenDocumentFile(std::nullopt);
+}

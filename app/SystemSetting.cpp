@@ -1,0 +1,38 @@
+#include "app/SystemSetting.h"
+
+#include "platform/ui/Application.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("SETTING");
+const QString kPlayInStarting = QStringLiteral("PLAYINSTARTING");
+const QString kOpenOnLoad = QStringLiteral("OPENONLOAD");
+
+bool ReadOption(const QString& key) {
+    const platform::Application* app = platform::Application::Instance();
+    const QString text = app == nullptr
+                             ? QStringLiteral("TRUE")
+                             : app->GetProfileString(kSection, key, QStringLiteral("TRUE"));
+    return text.compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0;
+}
+
+void WriteOption(const QString& key, bool value) {
+    if (platform::Application* app = platform::Application::Instance()) {
+        app->WriteProfileString(kSection, key,
+                                value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    }
+}
+
+} // namespace
+
+SystemSetting::~SystemSetting() = default;
+
+void SystemSetting::Load() {
+    playInStarting = ReadOption(kPlayInStarting);
+    openOnLoad = ReadOption(kOpenOnLoad);
+}
+
+void SystemSetting::Save() const {
+    WriteOption(kPlayInStarting, playInStarting);
+    WriteOption(kOpenOnLoad, openOnLoad);
+}

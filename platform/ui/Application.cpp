@@ -1,0 +1,247 @@
+#include "platform/ui/Application.h"
+
+#include "platform/io/IniFile.h"
+#include "platform/io/Paths.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/View.h"
+
+#include <QApplication>
+#include <QEvent>
+
+namespace platform {
+namespace {
+
+Application* g_instance = nullptr;
+
+} // namespace
+
+// Hands every event of the process to PreTranslateMessage before its receiver sees it.
+class Application::EventFilter : public QObject {
+public:
+    explicit EventFilter(Application& app) : app_(app) {}
+
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        return app_.PreTranslateMessage(receiver, event);
+    }
+
+private:
+    Application& app_;
+};
+
+Application::Application() {
+    g_instance = this;
+}
+
+Application::~Application() {
+    if (g_instance == this) {
+        g_instance = nullptr;
+    }
+}
+
+Application* Application::Instance() {
+    return g_instance;
+}
+
+bool Application::Start(const QStringList& arguments) {
+    arguments_ = arguments;
+    commands_ = std::make_unique<CommandRegistry>();
+    commands_->SetRoute([this] { return CommandRoute(); });
+    eventFilter_ = std::make_unique<EventFilter>(*this);
+    qApp->installEventFilter(eventFilter_.get());
+    return InitInstance();
+}
+
+int Application::Run(const QStringList& arguments) {
+    if (Start(arguments)) {
+        QApplication::exec();
+    }
+    return ExitInstance();
+}
+
+int Application::ExitInstance() {
+    if (recentFiles_) {
+        recentFiles_->Save(
+            [this](const QString& section, const QString& key, const QString& value) {
+                WriteProfileString(section, key, value);
+            });
+    }
+    if (mainWnd_) {
+        delete mainWnd_.data();
+    }
+    templates_.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    eventFilter_.reset();
+    return 0;
+}
+
+bool Application::PreTranslateMessage(QObject*, QEvent*) {
+    return false;
+}
+
+Document* Application::OpenDocumentFile(const QString& path) {
+    return templates_.empty() ? nullptr : templates_.front()->OpenDocumentFile(path);
+}
+
+void Application::AddToRecentFileList(const QString& path) {
+    RecentFiles().Add(path);
+}
+
+std::filesystem::path Application::ProgramFile() const {
+    return programFile_.empty() ? ProgramFilePath() : programFile_;
+}
+
+void Application::SetProfileFile(const std::filesystem::path& path) {
+    profileFile_ = path;
+}
+
+QString Application::GetProfileString(const QString& section, const QString& key,
+                                      const QString& defaultValue) const {
+    if (profileFile_.empty()) {
+        return defaultValue;
+    }
+    const IniFile file(profileFile_);
+    return QString::fromStdString(
+        file.GetString(section.toStdString(), key.toStdString(), defaultValue.toStdString()));
+}
+
+bool Application::WriteProfileString(const QString& section, const QString& key,
+                                     const QString& value) {
+    if (profileFile_.empty()) {
+        return false;
+    }
+    IniFile file(profileFile_);
+    return file.WriteString(section.toStdString(), key.toStdString(), value.toStdString());
+}
+
+void Application::LoadStdProfileSettings(int recentFileCount) {
+    recentFiles_ = std::make_unique<RecentFileList>(recentFileCount);
+    recentFiles_->Load([this](const QString& section, const QString& key) {
+        return GetProfileString(section, key, QString());
+    });
+}
+
+RecentFileList& Application::RecentFiles() {
+    if (!recentFiles_) {
+        recentFiles_ = std::make_unique<RecentFileList>();
+    }
+    return *recentFiles_;
+}
+
+DocTemplate* Application::AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate) {
+    templates_.push_back(std::move(docTemplate));
+    return templates_.back().get();
+}
+
+void Application::SetMainWnd(MdiFrame* frame) {
+    mainWnd_ = frame;
+}
+
+CommandRegistry& Application::Commands() {
+    if (!commands_) {
+        commands_ = std::make_unique<CommandRegistry>();
+        commands_->SetRoute([this] { return CommandRoute(); });
+    }
+    return *commands_;
+}
+
+std::vector<CommandTarget*> Application::CommandRoute() const {
+    std::vector<CommandTarget*> route;
+    if (mainWnd_) {
+        if (ChildFrame* frame = mainWnd_->GetActiveFrame()) {
+            if (View* view = frame->GetActiveView()) {
+                route.push_back(view);
+                if (Document* document = view->GetDocument()) {
+                    route.push_back(document);
+                }
+            }
+            route.push_back(frame);
+        }
+        route.push_back(mainWnd_.data());
+    }
+    route.push_back(const_cast<Application*>(this));
+    return route;
+}
+
+bool Application::ProcessShellCommand() {
+    if (arguments_.isEmpty()) {
+        return OnCommand(stdcmd::FileNew);
+    }
+    return OpenDocumentFile(arguments_.front()) != nullptr;
+}
+
+bool Application::SaveAllModified() {
+    for (const auto& docTemplate : templates_) {
+        if (!docTemplate->SaveAllModified()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Application::CloseAllDocuments() {
+    for (const auto& docTemplate : templates_) {
+        docTemplate->CloseAllDocuments();
+    }
+}
+
+void Application::OnFileOpen() {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    if (!templates_.empty()) {
+        request.filter = templates_.front()->FilterText();
+        request.defaultSuffix = templates_.front()->DefaultExtension();
+    }
+    if (const std::optional<QString> path = RunFileDialog(mainWnd_, request)) {
+        OpenDocumentFile(*path);
+    }
+}
+
+void Application::OnOpenRecentFile(int index) {
+    const QStringList& entries = RecentFiles().Entries();
+    if (index < 0 || index >= entries.size()) {
+        return;
+    }
+    const QString path = entries[index];
+    if (OpenDocumentFile(path) == nullptr) {
+        RecentFiles().Remove(static_cast<int>(RecentFiles().Entries().indexOf(path)));
+    }
+}
+
+bool Application::OnCommand(int id) {
+    if (id >= stdcmd::RecentFileFirst && id <= stdcmd::RecentFileLast) {
+        OnOpenRecentFile(id - stdcmd::RecentFileFirst);
+        return true;
+    }
+    switch (id) {
+    case stdcmd::FileOpen:
+        OnFileOpen();
+        return true;
+    case stdcmd::AppExit:
+        if (mainWnd_) {
+            mainWnd_->close();
+        }
+        return true;
+    case stdcmd::WindowCascade:
+        if (mainWnd_) {
+            mainWnd_->Cascade();
+        }
+        return true;
+    case stdcmd::WindowTile:
+        if (mainWnd_) {
+            mainWnd_->Tile();
+        }
+        return true;
+    case stdcmd::WindowArrange:
+        if (mainWnd_) {
+            mainWnd_->ArrangeIcons();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,203 @@
+#include "platform/ui/Document.h"
+
+#include "platform/io/Archive.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/View.h"
+
+#include <QFileInfo>
+#include <exception>
+#include <filesystem>
+
+namespace platform {
+namespace {
+
+std::filesystem::path ToPath(const QString& path) {
+    return std::filesystem::path(path.toStdString());
+}
+
+QWidget* MainWindow() {
+    Application* app = Application::Instance();
+    return app == nullptr ? nullptr : app->GetMainWnd();
+}
+
+bool IsEmptyRegularFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) &&
+           std::filesystem::file_size(path, error) == 0 && !error;
+}
+
+} // namespace
+
+Document::Document() = default;
+
+Document::~Document() {
+    for (View* view : views_) {
+        view->document_ = nullptr;
+    }
+}
+
+bool Document::OnNewDocument() {
+    pathName_.clear();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::OnOpenDocument(const QString& path) {
+    const std::filesystem::path file = ToPath(path);
+    try {
+        if (!IsEmptyRegularFile(file)) {
+            Archive archive = Archive::LoadFromFile(file);
+            Serialize(archive);
+        }
+    } catch (const std::exception&) {
+        MessageBox(MainWindow(),
+                   QStringLiteral("%1 を開けませんでした。").arg(QFileInfo(path).fileName()),
+                   MessageButtons::Ok, MessageIcon::Warning);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::OnSaveDocument(const QString& path) {
+    bool saved = false;
+    try {
+        saved = SaveFileAtomically(ToPath(path), [this](Archive& archive) { Serialize(archive); });
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    if (!saved) {
+        MessageBox(MainWindow(),
+                   QStringLiteral("%1 を保存できませんでした。").arg(QFileInfo(path).fileName()),
+                   MessageButtons::Ok, MessageIcon::Warning);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+void Document::OnCloseDocument() {
+    if (closing_) {
+        return;
+    }
+    closing_ = true;
+    std::vector<ChildFrame*> frames;
+    for (View* view : views_) {
+        if (ChildFrame* frame = view->GetParentFrame()) {
+            frames.push_back(frame);
+        }
+        view->document_ = nullptr;
+    }
+    views_.clear();
+    for (ChildFrame* frame : frames) {
+        frame->closedByDocument_ = true;
+        frame->close();
+    }
+    if (template_ != nullptr) {
+        template_->RemoveDocument(this);
+    }
+    if (MdiFrame* main =
+            Application::Instance() ? Application::Instance()->GetMainWnd() : nullptr) {
+        main->UpdateFrameTitle();
+    }
+    if (Application* app = Application::Instance()) {
+        app->Commands().RequestUpdate();
+    }
+}
+
+void Document::Serialize(Archive&) {}
+
+void Document::SetTitle(const QString& title) {
+    title_ = title;
+    UpdateFrameTitles();
+}
+
+void Document::SetPathName(const QString& path, bool addToRecentFiles) {
+    const QFileInfo info(path);
+    pathName_ = info.absoluteFilePath();
+    SetTitle(info.fileName());
+    if (addToRecentFiles) {
+        if (Application* app = Application::Instance()) {
+            app->AddToRecentFileList(pathName_);
+        }
+    }
+}
+
+void Document::SetModifiedFlag(bool modified) {
+    modified_ = modified;
+}
+
+bool Document::SaveModified() {
+    if (!IsModified()) {
+        return true;
+    }
+    const QString name = pathName_.isEmpty() ? title_ : QFileInfo(pathName_).fileName();
+    switch (MessageBox(MainWindow(), QStringLiteral("%1 への変更を保存しますか？").arg(name),
+                       MessageButtons::YesNoCancel, MessageIcon::Warning)) {
+    case MessageResult::Yes:
+        return DoFileSave();
+    case MessageResult::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Document::DoFileSave() {
+    return DoSave(pathName_);
+}
+
+bool Document::DoSave(const QString& path, bool replace) {
+    QString target = path;
+    if (target.isEmpty()) {
+        FileDialogRequest request;
+        request.mode = FileDialogRequest::Mode::Save;
+        if (template_ != nullptr) {
+            request.filter = template_->FilterText();
+            request.defaultSuffix = template_->DefaultExtension();
+        }
+        request.initialName = title_;
+        if (!request.defaultSuffix.isEmpty() && QFileInfo(title_).suffix().isEmpty()) {
+            request.initialName += QLatin1Char('.') + request.defaultSuffix;
+        }
+        const std::optional<QString> chosen = RunFileDialog(MainWindow(), request);
+        if (!chosen) {
+            return false;
+        }
+        target = *chosen;
+    }
+    if (!OnSaveDocument(target)) {
+        return false;
+    }
+    if (replace) {
+        SetPathName(target);
+    }
+    return true;
+}
+
+void Document::UpdateFrameTitles() {
+    for (View* view : views_) {
+        if (ChildFrame* frame = view->GetParentFrame()) {
+            frame->setWindowTitle(title_);
+        }
+    }
+    if (Application* app = Application::Instance()) {
+        if (MdiFrame* main = app->GetMainWnd()) {
+            main->UpdateFrameTitle();
+        }
+    }
+}
+
+void Document::AddView(View* view) {
+    views_.push_back(view);
+}
+
+void Document::RemoveView(View* view) {
+    std::erase(views_, view);
+}
+
+} // namespace platform
