@@ -4,7 +4,9 @@
 #include "platform/sound/LibraryMessages.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fluidsynth.h>
 
 namespace platform {
@@ -34,14 +36,16 @@ private:
     fluid_synth_t* synth_;
 };
 
-void AppendLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int size) {
+constexpr std::size_t kWavHeaderSize = 44;
+
+void PutLittleEndian(std::uint8_t* at, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i) {
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
 }
 
-void AppendText(std::vector<std::uint8_t>& bytes, const char (&text)[5]) {
-    bytes.insert(bytes.end(), text, text + 4);
+void PutText(std::uint8_t* at, const char (&text)[5]) {
+    std::memcpy(at, text, 4);
 }
 
 } // namespace
@@ -137,26 +141,30 @@ bool OfflineSynth::WriteWav(const std::filesystem::path& path) const {
     constexpr int kChannels = 2;
     constexpr int kBytesPerSample = 2;
     const auto dataSize = static_cast<std::uint32_t>(samples_.size() * kBytesPerSample);
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(44 + dataSize);
-    AppendText(bytes, "RIFF");
-    AppendLittleEndian(bytes, 36 + dataSize, 4);
-    AppendText(bytes, "WAVE");
-    AppendText(bytes, "fmt ");
-    AppendLittleEndian(bytes, 16, 4);
-    AppendLittleEndian(bytes, 1, 2); // PCM
-    AppendLittleEndian(bytes, kChannels, 2);
-    AppendLittleEndian(bytes, kSampleRate, 4);
-    AppendLittleEndian(bytes, kSampleRate * kChannels * kBytesPerSample, 4);
-    AppendLittleEndian(bytes, kChannels * kBytesPerSample, 2);
-    AppendLittleEndian(bytes, 8 * kBytesPerSample, 2);
-    AppendText(bytes, "data");
-    AppendLittleEndian(bytes, dataSize, 4);
-    for (std::int16_t sample : samples_) {
-        AppendLittleEndian(bytes, static_cast<std::uint16_t>(sample), 2);
+    std::array<std::uint8_t, kWavHeaderSize> header{};
+    PutText(&header[0], "RIFF");
+    PutLittleEndian(&header[4], 36 + dataSize, 4);
+    PutText(&header[8], "WAVE");
+    PutText(&header[12], "fmt ");
+    PutLittleEndian(&header[16], 16, 4);
+    PutLittleEndian(&header[20], 1, 2); // PCM
+    PutLittleEndian(&header[22], kChannels, 2);
+    PutLittleEndian(&header[24], kSampleRate, 4);
+    PutLittleEndian(&header[28], kSampleRate * kChannels * kBytesPerSample, 4);
+    PutLittleEndian(&header[32], kChannels * kBytesPerSample, 2);
+    PutLittleEndian(&header[34], 8 * kBytesPerSample, 2);
+    PutText(&header[36], "data");
+    PutLittleEndian(&header[40], dataSize, 4);
+
+    std::vector<std::uint8_t> data(dataSize);
+    for (std::size_t i = 0; i < samples_.size(); ++i) {
+        PutLittleEndian(&data[kBytesPerSample * i], static_cast<std::uint16_t>(samples_[i]),
+                        kBytesPerSample);
     }
-    return SaveFileAtomically(
-        path, [&](Archive& archive) { archive.WriteRaw(bytes.data(), bytes.size()); });
+    return SaveFileAtomically(path, [&](Archive& archive) {
+        archive.WriteRaw(header.data(), header.size());
+        archive.WriteRaw(data.data(), data.size());
+    });
 }
 
 } // namespace platform

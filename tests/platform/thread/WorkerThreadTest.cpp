@@ -1,0 +1,106 @@
+#include "platform/thread/WorkerThread.h"
+
+#include "platform/thread/InterruptWatcher.h"
+
+#include <condition_variable>
+#include <csignal>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+// Collects the ids it handles on the worker; message 99 holds the worker until released, 0
+// makes the worker quit from its own handler.
+class Handled {
+public:
+    void Handle(platform::WorkerThread& worker, const platform::ThreadMessage& message) {
+        std::unique_lock lock(mutex_);
+        ids_.push_back(message.id);
+        changed_.notify_all();
+        if (message.id == 99) {
+            changed_.wait(lock, [this] { return released_; });
+        }
+        if (message.id == 0) {
+            worker.Quit();
+        }
+    }
+    void WaitFor(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ids_.size() >= count; });
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    std::vector<unsigned> Ids() {
+        std::lock_guard lock(mutex_);
+        return ids_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<unsigned> ids_;
+    bool released_ = false;
+};
+
+TEST(WorkerThreadTest, HandlesMessagesInOrderWithTheirParameters) {
+    Handled handled;
+    std::vector<int> payloads;
+    std::unique_ptr<platform::WorkerThread> worker;
+    worker = std::make_unique<platform::WorkerThread>([&](const platform::ThreadMessage& m) {
+        if (m.lParam.has_value()) {
+            payloads.push_back(std::any_cast<int>(m.lParam) + static_cast<int>(m.wParam));
+        }
+        handled.Handle(*worker, m);
+    });
+
+    worker->Post({3, 10, 1});
+    worker->Post({1, 20, 2});
+    worker->Post({2, 30, 3});
+    worker->Post({0, 0, {}});
+    worker->Join();
+
+    EXPECT_THAT(handled.Ids(), ElementsAre(3, 1, 2, 0));
+    EXPECT_THAT(payloads, ElementsAre(11, 22, 33));
+}
+
+TEST(WorkerThreadTest, QuitDropsWhatIsQueuedAndLaterPosts) {
+    Handled handled;
+    platform::WorkerThread* self = nullptr;
+    platform::WorkerThread worker(
+        [&](const platform::ThreadMessage& m) { handled.Handle(*self, m); });
+    self = &worker;
+
+    worker.Post({99, 0, {}});
+    handled.WaitFor(1);
+    worker.Post({1, 0, {}});
+    worker.Quit();
+    worker.Post({2, 0, {}});
+    handled.Release();
+    worker.Join();
+
+    EXPECT_THAT(handled.Ids(), ElementsAre(99));
+}
+
+TEST(InterruptWatcherTest, TurnsCtrlCIntoACallOnItsThread) {
+    std::mutex mutex;
+    std::condition_variable called;
+    bool interrupted = false;
+    {
+        platform::InterruptWatcher watcher([&] {
+            std::lock_guard lock(mutex);
+            interrupted = true;
+            called.notify_all();
+        });
+        std::raise(SIGINT);
+        std::unique_lock lock(mutex);
+        called.wait(lock, [&] { return interrupted; });
+    }
+    EXPECT_TRUE(interrupted);
+}
+
+} // namespace

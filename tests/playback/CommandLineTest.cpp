@@ -1,0 +1,239 @@
+#include "playback/CommandLine.h"
+
+#include "platform/io/Archive.h"
+#include "platform/sound/DefaultMidiOutput.h"
+#include "playback/MidiFile.h"
+#include "tests/playback/PlaybackFixture.h"
+
+#include <csignal>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Runs the command line with `arguments` after the program name.
+std::optional<int> RunTool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "vorrel");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    return RunCommandLine(static_cast<int>(arguments.size()), argv.data());
+}
+
+class CommandLineTest : public SongDataTest {
+protected:
+    // Saves the shared song data as a document and empties them again.
+    std::string SaveSong(const std::string& name) {
+        const auto path = folder_ / name;
+        EXPECT_TRUE(platform::SaveFileAtomically(
+            path, [](platform::Archive& archive) { SerializeAll(archive); }));
+        DestroySongData();
+        return path.string();
+    }
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+    fixtures::ScratchFolder folder_;
+};
+
+TEST_F(CommandLineTest, LeavesEverythingButItsOptionsToTheWindow) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {}, {"song.vrl"}, {"-platform", "offscreen"}, {"--export"}}) {
+        EXPECT_EQ(RunTool(arguments), std::nullopt) << ::testing::PrintToString(arguments);
+    }
+}
+
+TEST_F(CommandLineTest, HelpListsTheOptions) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(RunTool({"--help"}), 0);
+    const std::string help = ::testing::internal::GetCapturedStdout();
+    for (const char* option : {"--export-midi", "--render-wav", "--play", "--help"}) {
+        EXPECT_THAT(help, HasSubstr(option));
+    }
+}
+
+TEST_F(CommandLineTest, WrongNumberOfOperandsIsAUsageError) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--export-midi", "song.vrl"}, {"--render-wav"}, {"--play"}, {"--play", "a", "b"}}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTool(arguments), 2) << ::testing::PrintToString(arguments);
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), StartsWith("vorrel: "));
+    }
+}
+
+TEST_F(CommandLineTest, ExportMidiWritesWhatTheExportCommandWrites) {
+    const auto patterns = fixtures::RegisterPatterns({0, 2});
+    patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+    patterns[1]->SetAccent(5, 42, ACCENT_WEAK);
+    fixtures::SetRows(GetMelody(), {0, 1, 2, 0});
+    GetMelody().tempo = 150;
+    ASSERT_TRUE(WriteMidiFile(GetMelody(), folder_ / "expected.mid"));
+    const std::string song = SaveSong("song.vrl");
+
+    EXPECT_EQ(RunTool({"--export-midi", song, Path("out.mid")}), 0);
+
+    EXPECT_EQ(fixtures::ReadFile(folder_ / "out.mid"),
+              fixtures::ReadFile(folder_ / "expected.mid"));
+}
+
+TEST_F(CommandLineTest, FailuresPrintOneLineAndExitNonZero) {
+    fixtures::WriteFile(folder_ / "damaged.vrl", fixtures::Hex("09 00 00 00 31 00"));
+    const std::string good = SaveSong("good.vrl");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } cases[] = {
+        {{"--export-midi", Path("missing.vrl"), Path("out.mid")}, "missing.vrl"},
+        {{"--export-midi", Path("damaged.vrl"), Path("out.mid")}, "damaged.vrl"},
+        {{"--export-midi", good, Path("no/such/folder/out.mid")}, "out.mid"},
+        {{"--render-wav", Path("damaged.vrl"), Path("out.wav")}, "damaged.vrl"},
+        {{"--render-wav", good, Path("no/such/folder/out.wav")}, "out.wav"},
+        {{"--play", Path("missing.vrl")}, "missing.vrl"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTool(c.arguments), 1) << ::testing::PrintToString(c.arguments);
+        const std::string error = ::testing::internal::GetCapturedStderr();
+        EXPECT_THAT(error, StartsWith("vorrel: "));
+        EXPECT_THAT(error, HasSubstr(c.says));
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.mid"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.wav"));
+}
+
+// An output that counts what it is sent and presses Ctrl+C at the first note.
+class InterruptingOutput final : public platform::MidiOutput {
+public:
+    explicit InterruptingOutput(int& sent) : sent_(sent) {}
+    void Send(std::uint32_t) override {
+        if (sent_++ == 0) {
+            std::raise(SIGINT);
+        }
+    }
+
+private:
+    int& sent_;
+};
+
+class PlayOptionTest : public CommandLineTest {
+protected:
+    void TearDown() override {
+        platform::SetDefaultMidiOutputOpener(nullptr);
+        CommandLineTest::TearDown();
+    }
+};
+
+TEST_F(PlayOptionTest, CtrlCStopsThePlayCleanly) {
+    const auto patterns = fixtures::RegisterPatterns({0});
+    for (int slot = 0; slot < kSlotCount; slot += 3) {
+        patterns[0]->SetAccent(slot, 42, ACCENT_WEAK);
+    }
+    fixtures::SetRows(GetMelody(), {0, 0, 0});
+    GetMelody().tempo = 180;
+    const std::string song = SaveSong("song.vrl");
+    int sent = 0;
+    int opened = 0;
+    platform::SetDefaultMidiOutputOpener([&] {
+        ++opened;
+        return std::make_unique<InterruptingOutput>(sent);
+    });
+
+    EXPECT_EQ(RunTool({"--play", song}), 130);
+
+    EXPECT_EQ(opened, 1);
+    EXPECT_LT(sent, 16); // the first row did not play to its end
+}
+
+TEST_F(PlayOptionTest, NoDeviceIsReportedInTheProgramsWords) {
+    const std::string song = SaveSong("song.vrl");
+    platform::SetDefaultMidiOutputOpener([]() -> std::unique_ptr<platform::MidiOutput> {
+        throw platform::MidiOutputError(platform::MidiOutputError::Kind::NoDevice, "no audio");
+    });
+    ::testing::internal::CaptureStderr();
+
+    EXPECT_EQ(RunTool({"--play", song}), 1);
+
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vorrel: MIDIデバイスが見つかりません\n");
+}
+
+struct Wav {
+    int channels = 0;
+    int sampleRate = 0;
+    std::vector<std::int16_t> samples;
+};
+
+Wav ReadWav(const std::filesystem::path& path) {
+    const fixtures::Bytes bytes = fixtures::ReadFile(path);
+    Wav wav;
+    if (bytes.size() < 44) {
+        return wav;
+    }
+    wav.channels = bytes[22] | bytes[23] << 8;
+    wav.sampleRate = bytes[24] | bytes[25] << 8 | bytes[26] << 16 | bytes[27] << 24;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        wav.samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+    }
+    return wav;
+}
+
+// Milliseconds at which sound starts after at least 300 ms of quiet.
+std::vector<double> Onsets(const Wav& wav) {
+    constexpr int kThreshold = 200;
+    const std::size_t quietFrames = static_cast<std::size_t>(wav.sampleRate) * 3 / 10;
+    std::vector<double> onsets;
+    std::size_t lastLoud = 0;
+    bool heardAny = false;
+    for (std::size_t frame = 0; frame * 2 < wav.samples.size(); ++frame) {
+        const bool loud = std::abs(wav.samples[2 * frame]) > kThreshold ||
+                          std::abs(wav.samples[2 * frame + 1]) > kThreshold;
+        if (!loud) {
+            continue;
+        }
+        if (!heardAny || frame - lastLoud > quietFrames) {
+            onsets.push_back(1000.0 * static_cast<double>(frame) / wav.sampleRate);
+        }
+        heardAny = true;
+        lastLoud = frame;
+    }
+    return onsets;
+}
+
+TEST_F(CommandLineTest, RenderWavPutsEveryOnsetWhereThePlayersTimelinePutsIt) {
+    const auto patterns = fixtures::RegisterPatterns({0, 1});
+    patterns[0]->SetAccent(0, 76, ACCENT_STRONG); // hi wood block: short, sharp
+    patterns[1]->division = 24;                   // steps of 83 ms at tempo 120
+    patterns[1]->SetAccent(0, 76, ACCENT_STRONG);
+    patterns[1]->SetAccent(24, 76, ACCENT_WEAK);
+    fixtures::SetRows(GetMelody(), {0, 9, 1, 0});
+    const std::string song = SaveSong("song.vrl");
+
+    ASSERT_EQ(RunTool({"--render-wav", song, Path("out.wav")}), 0);
+
+    const Wav wav = ReadWav(folder_ / "out.wav");
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.sampleRate, 44100);
+    // Row 0: 16 steps of 125 ms; row 1 is missing; row 2: 24 steps of 83 ms, its second hit
+    // 12 steps in; row 3.
+    const std::vector<double> expected = {0, 2000, 2000 + 12 * 83, 2000 + 24 * 83};
+    const std::vector<double> onsets = Onsets(wav);
+    ASSERT_EQ(onsets.size(), expected.size()) << ::testing::PrintToString(onsets);
+    // The instrument's attack delays every onset alike; the synth starts notes on blocks of
+    // 64 frames (1.45 ms).
+    const double attack = onsets[0];
+    EXPECT_LT(attack, 3.0);
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        EXPECT_NEAR(onsets[i] - attack, expected[i], 1.5) << "onset " << i;
+    }
+    // The last pattern, the half second of the close, then until the sound has died away.
+    const double lengthMs = 1000.0 * wav.samples.size() / 2 / wav.sampleRate;
+    EXPECT_GE(lengthMs + 0.1, expected.back() + 2000 + 500);
+    EXPECT_LT(lengthMs, expected.back() + 2000 + 500 + 10000);
+}
+
+} // namespace

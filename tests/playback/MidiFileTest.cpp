@@ -1,0 +1,189 @@
+#include "playback/MidiFile.h"
+
+#include "tests/playback/PlaybackFixture.h"
+
+#include <cstdio>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using fixtures::Bytes;
+using fixtures::Concat;
+using fixtures::Hex;
+
+// Track items 1 to 3 for tempo 120: GM System On, 4/4, 500000 microseconds per quarter.
+const Bytes kTrackStart = Hex("00 F0 05 7E 7F 09 01 F7  00 FF 58 04 04 02 18 08 "
+                              "00 FF 51 03 07 A1 20");
+// Items 5 and 6: a note-on 128 ticks after the last event, and the end of the track.
+const Bytes kTrackEnd = Hex("81 00 99 00 00  00 FF 2F 00");
+
+class MidiFileTest : public SongDataTest {
+protected:
+    Bytes Track() {
+        Bytes bytes;
+        BuildMidiTrack(bytes, GetMelody());
+        return bytes;
+    }
+
+    fixtures::ScratchFolder folder_;
+};
+
+TEST_F(MidiFileTest, EmptySongIsA54ByteFile) {
+    const auto path = folder_ / "empty.mid";
+
+    ASSERT_TRUE(WriteMidiFile(GetMelody(), path));
+
+    EXPECT_EQ(fixtures::ReadFile(path),
+              Concat({Hex("4D 54 68 64 00 00 00 06 00 00 00 01 00 60  4D 54 72 6B 00 00 00 20"),
+                      kTrackStart, kTrackEnd}));
+}
+
+TEST_F(MidiFileTest, TempoEventHoldsMicrosecondsPerQuarterNote) {
+    GetMelody().tempo = 180;
+
+    const Bytes track = Track();
+
+    EXPECT_EQ(Bytes(track.begin() + 16, track.begin() + 23), Hex("00 FF 51 03 05 16 15"));
+}
+
+TEST_F(MidiFileTest, WorkedExampleGivesThe49ByteTrack) {
+    const MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
+    pattern->SetAccent(0, 36, ACCENT_STRONG);
+    pattern->SetAccent(16, 42, ACCENT_WEAK);
+    fixtures::SetRows(GetMelody(), {0});
+
+    const Bytes track = Track();
+
+    EXPECT_EQ(track,
+              Concat({kTrackStart, Hex("00 89 24 00 00 99 24 7F  81 00 89 2A 00 00 99 2A 43"),
+                      kTrackEnd}));
+    EXPECT_EQ(track.size(), 49u);
+}
+
+TEST_F(MidiFileTest, HitsOfOneSlotShareOneDelta) {
+    Measure pattern;
+    for (std::uint16_t note : {36, 38, 42}) {
+        pattern.SetAccent(2, note, note == 38 ? ACCENT_WEAK : ACCENT_STRONG);
+    }
+    Bytes bytes;
+
+    const std::uint32_t pending = AppendPatternEvents(bytes, pattern, 5, GetMelody());
+
+    EXPECT_EQ(bytes, Hex("15 89 24 00 00 99 24 7F  00 89 26 00 00 99 26 43 "
+                         "00 89 2A 00 00 99 2A 7F"));
+    EXPECT_EQ(pending, 46u * 8); // slots 2 to 47
+}
+
+TEST_F(MidiFileTest, EmptyPatternAdds384TicksBeforeTheNextHit) {
+    Bytes bytes;
+    EXPECT_EQ(AppendPatternEvents(bytes, Measure(), 10, GetMelody()), 394u);
+    EXPECT_TRUE(bytes.empty());
+
+    const auto patterns = fixtures::RegisterPatterns({0, 1});
+    patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+    fixtures::SetRows(GetMelody(), {0, 1, 0});
+
+    // 384 ticks of the first pattern and 384 of the empty one: 768 = 86 00.
+    EXPECT_EQ(Track(),
+              Concat({kTrackStart, Hex("00 89 24 00 00 99 24 7F  86 00 89 24 00 00 99 24 7F"),
+                      kTrackEnd}));
+}
+
+TEST_F(MidiFileTest, HitOnASlotThePlayerSkipsIsExported) {
+    Measure pattern; // division 16: the player plays slots 0, 3, ...
+    pattern.SetAccent(1, 38, ACCENT_STRONG);
+    Bytes bytes;
+
+    AppendPatternEvents(bytes, pattern, 0, GetMelody());
+
+    EXPECT_EQ(bytes, Hex("08 89 26 00 00 99 26 7F"));
+}
+
+TEST_F(MidiFileTest, MissingPatternsAreSkippedAndTheStartRowDoesNotMatter) {
+    const auto patterns = fixtures::RegisterPatterns({3, 5});
+    patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+    patterns[1]->SetAccent(0, 38, ACCENT_WEAK);
+    fixtures::SetRows(GetMelody(), {3, 7, 5});
+    GetMelody().playStartRow = 2;
+
+    EXPECT_EQ(Track(),
+              Concat({kTrackStart, Hex("00 89 24 00 00 99 24 7F  83 00 89 26 00 00 99 26 43"),
+                      kTrackEnd}));
+}
+
+TEST_F(MidiFileTest, DamagedValuesNeverLeaveTheMidiDataRange) {
+    Melody& song = GetMelody();
+    song.strongVelocity = 300;
+    song.weakVelocity = -1;
+    Measure pattern;
+    pattern.SetAccent(0, 200, ACCENT_STRONG); // not a MIDI note: its delta passes on
+    pattern.SetAccent(0, 42, ACCENT_WEAK);
+    pattern.SetAccent(1, 36, ACCENT_STRONG);
+    Bytes bytes;
+
+    AppendPatternEvents(bytes, pattern, 4, song);
+
+    EXPECT_EQ(bytes, Hex("04 89 2A 00 00 99 2A 00  08 89 24 00 00 99 24 7F"));
+}
+
+TEST_F(MidiFileTest, FailedWriteReturnsFalseAndLeavesNothingBehind) {
+    EXPECT_FALSE(WriteMidiFile(GetMelody(), folder_ / "missing" / "song.mid"));
+
+    // A folder where the file should go cannot be replaced by it.
+    const auto taken = folder_ / "taken.mid";
+    std::filesystem::create_directory(taken);
+    fixtures::WriteText(taken / "inside", "kept");
+
+    EXPECT_FALSE(WriteMidiFile(GetMelody(), taken));
+    EXPECT_THAT(folder_.Names(), ::testing::ElementsAre("taken.mid"));
+    EXPECT_EQ(fixtures::ReadText(taken / "inside"), "kept");
+}
+
+// Runs a command and returns what it printed; fails the test when it does not succeed.
+std::string RunCommand(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return output;
+    }
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return output;
+}
+
+TEST_F(MidiFileTest, ExportedFileIsReadAndPlayedByOtherSoftware) {
+    const MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
+    pattern->SetAccent(0, 36, ACCENT_STRONG);
+    pattern->SetAccent(16, 42, ACCENT_WEAK);
+    fixtures::SetRows(GetMelody(), {0, 0});
+    const auto path = folder_ / "song.mid";
+    ASSERT_TRUE(WriteMidiFile(GetMelody(), path));
+
+    const std::string output =
+        RunCommand(std::string(VORREL_SYSTEM_PYTHON) + " " VORREL_READ_MIDI_SCRIPT " " +
+                   path.string() + " " + (folder_ / "song.wav").string());
+
+    std::istringstream lines(output);
+    std::vector<std::string> seen;
+    for (std::string line; std::getline(lines, line);) {
+        seen.push_back(line);
+    }
+    ASSERT_EQ(seen.size(), 15u) << output;
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.end() - 1),
+              (std::vector<std::string>{
+                  "format 0 tracks 1 ticks 96", "0 sysex 7E 7F 09 01", "0 time_signature 4 4 24 8",
+                  "0 set_tempo 500000", "0 note_off 9 36 0", "0 note_on 9 36 127",
+                  "128 note_off 9 42 0", "128 note_on 9 42 67", "384 note_off 9 36 0",
+                  "384 note_on 9 36 127", "512 note_off 9 42 0", "512 note_on 9 42 67",
+                  "640 note_on 9 0 0", "640 end_of_track"}));
+    const int peak = std::stoi(seen.back().substr(5));
+    EXPECT_GT(peak, 1000) << "timidity rendered silence";
+}
+
+} // namespace

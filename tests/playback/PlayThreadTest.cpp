@@ -1,0 +1,317 @@
+#include "playback/PlayThread.h"
+
+#include "platform/sound/DefaultMidiOutput.h"
+#include "tests/playback/FakeClock.h"
+#include "tests/playback/PlaybackFixture.h"
+
+#include <condition_variable>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using fixtures::Messages;
+using fixtures::NoteOn;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A one-shot event one thread waits for and another raises.
+class Signal {
+public:
+    void Raise() {
+        {
+            std::lock_guard lock(mutex_);
+            raised_ = true;
+        }
+        changed_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return raised_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool raised_ = false;
+};
+
+// Writes down the rows it is told of; can hold the play thread at the first row.
+class RowListener : public PlayListener {
+public:
+    void OnPositionChanged(int row) override {
+        {
+            std::lock_guard lock(mutex_);
+            rows_.push_back(row);
+        }
+        if (holdFirstRow_ && !held_) {
+            held_ = true;
+            reached_.Raise();
+            released_.Wait();
+        }
+    }
+
+    std::vector<int> Rows() const {
+        std::lock_guard lock(mutex_);
+        return rows_;
+    }
+    void HoldFirstRow() { holdFirstRow_ = true; }
+    void WaitUntilHeld() { reached_.Wait(); }
+    void Release() { released_.Raise(); }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int> rows_;
+    bool holdFirstRow_ = false;
+    bool held_ = false;
+    Signal reached_;
+    Signal released_;
+};
+
+class PlayThreadTest : public SongDataTest {
+protected:
+    void SetUp() override {
+        SongDataTest::SetUp();
+        thread_ = std::make_unique<PlayThread>(
+            [this](const Exception& error) {
+                {
+                    std::lock_guard lock(errorMutex_);
+                    errors_.push_back(error.message);
+                }
+                errorReported_.Raise();
+            },
+            [this] { return OpenOutput(); }, clock_);
+    }
+    void TearDown() override {
+        thread_.reset();
+        SongDataTest::TearDown();
+    }
+
+    virtual std::unique_ptr<platform::MidiOutput> OpenOutput() { return recording_.Open(clock_); }
+
+    // Patterns 3 and 5, each with one hit in slot 0 (notes 36 and 38); the song's rows.
+    void MakeSong(std::initializer_list<int> rows) {
+        const auto patterns = fixtures::RegisterPatterns({3, 5});
+        patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+        patterns[1]->SetAccent(0, 38, ACCENT_WEAK);
+        fixtures::SetRows(GetMelody(), rows);
+    }
+
+    // After the output of a request has closed, until the thread takes requests again.
+    void WaitUntilIdle() {
+        while (thread_->busy != 0) {
+            std::this_thread::yield();
+        }
+    }
+
+    std::vector<std::string> Errors() {
+        std::lock_guard lock(errorMutex_);
+        return errors_;
+    }
+
+    FakeClock clock_;
+    platform::MidiRecording recording_;
+    RowListener listener_;
+    std::mutex errorMutex_;
+    std::vector<std::string> errors_;
+    Signal errorReported_;
+    std::unique_ptr<PlayThread> thread_;
+};
+
+TEST_F(PlayThreadTest, SongSkipsRowsWhosePatternIsMissing) {
+    MakeSong({3, 7, 5});
+
+    PlayFromStart(*thread_, GetMelody(), &listener_);
+    recording_.WaitForCloses(1);
+
+    EXPECT_THAT(listener_.Rows(), ElementsAre(0, 2));
+    const auto events = recording_.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].message, NoteOn(36, 127));
+    EXPECT_EQ(events[1].message, NoteOn(38, 67));
+    // The second pattern follows the first without a gap; the close waits half a second.
+    EXPECT_EQ(MicrosOf(events[1].time), 2000000u);
+    EXPECT_EQ(MicrosOf(recording_.LastCloseTime()), 4500000u);
+}
+
+TEST_F(PlayThreadTest, PlayFromSelectionStartsAtTheFocusedRow) {
+    const struct {
+        int focusRow;
+        int startRow;
+        std::vector<int> rows;
+    } cases[] = {
+        {3, 2, {2}},        // grid row 3 shows entry 2
+        {0, 0, {0, 1, 2}},  // the heading row
+        {-1, 0, {0, 1, 2}}, // no focus cell
+        {4, 3, {}},         // the empty row after the last: nothing plays
+    };
+    MakeSong({3, 5, 3});
+    for (const auto& c : cases) {
+        RowListener listener;
+        const int closes = recording_.CloseCount();
+
+        PlayFromSelection(*thread_, GetMelody(), c.focusRow, &listener);
+        recording_.WaitForCloses(closes + 1);
+        WaitUntilIdle();
+
+        EXPECT_EQ(GetMelody().playStartRow, c.startRow) << "focus row " << c.focusRow;
+        EXPECT_EQ(listener.Rows(), c.rows) << "focus row " << c.focusRow;
+    }
+    EXPECT_EQ(recording_.OpenCount(), 4);
+}
+
+TEST_F(PlayThreadTest, RequestWhileBusyIsDroppedNotQueued) {
+    const auto patterns = fixtures::RegisterPatterns({3, 5, 9});
+    patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+    patterns[1]->SetAccent(0, 40, ACCENT_STRONG);
+    patterns[2]->SetAccent(0, 50, ACCENT_STRONG);
+    fixtures::SetRows(GetMelody(), {3});
+    listener_.HoldFirstRow();
+
+    PlayFromStart(*thread_, GetMelody(), &listener_);
+    listener_.WaitUntilHeld();
+    EXPECT_EQ(thread_->busy, 1);
+    thread_->RequestPattern(patterns[1]);
+    PlayFromStart(*thread_, GetMelody(), &listener_);
+    listener_.Release();
+    recording_.WaitForCloses(1);
+    WaitUntilIdle();
+    thread_->RequestPattern(patterns[2]); // were anything queued, it would come first
+    recording_.WaitForCloses(2);
+
+    EXPECT_THAT(Messages(recording_), ElementsAre(NoteOn(36, 127), NoteOn(50, 127)));
+    EXPECT_THAT(listener_.Rows(), ElementsAre(0));
+}
+
+TEST_F(PlayThreadTest, StopWhileIdleDoesNotAffectTheNextPlay) {
+    MakeSong({3, 5});
+
+    StopPlaying(*thread_, &listener_);
+    PlayFromStart(*thread_, GetMelody(), &listener_);
+    recording_.WaitForCloses(1);
+
+    EXPECT_THAT(listener_.Rows(), ElementsAre(0, 1));
+    EXPECT_EQ(recording_.Events().size(), 2u);
+}
+
+TEST_F(PlayThreadTest, StopEndsThePatternAtItsNextStepAndStartsNoFurtherRow) {
+    MakeSong({3, 5, 3});
+    const MeasurePtr first = GetPatternFactory().FindPattern(3);
+    for (int slot = 3; slot < kSlotCount; slot += 3) {
+        first->SetAccent(slot, 42, ACCENT_WEAK);
+    }
+    clock_.onSleep = [this](std::size_t sleep) {
+        if (sleep == 2) {
+            StopPlaying(*thread_, &listener_);
+        }
+    };
+
+    PlayFromStart(*thread_, GetMelody(), &listener_);
+    recording_.WaitForCloses(1);
+
+    EXPECT_THAT(listener_.Rows(), ElementsAre(0));
+    EXPECT_EQ(recording_.Events().size(), 3u);
+    EXPECT_EQ(MicrosOf(recording_.LastCloseTime()), 3 * 125000u + 500000u);
+}
+
+TEST_F(PlayThreadTest, PatternPlaysWithTheSongsSettingsAndOutlivesItsDeletion) {
+    Melody& song = GetMelody();
+    song.tempo = 60;
+    song.strongVelocity = 100;
+    MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
+    for (int slot = 0; slot < kSlotCount; slot += 3) {
+        pattern->SetAccent(slot, 36, ACCENT_STRONG);
+    }
+    clock_.onSleep = [](std::size_t sleep) {
+        if (sleep == 0) {
+            ResetSongData(); // frees every registered pattern
+        }
+    };
+
+    thread_->RequestPattern(std::move(pattern));
+    recording_.WaitForCloses(1);
+
+    const auto events = recording_.Events();
+    ASSERT_EQ(events.size(), 16u);
+    EXPECT_EQ(events[0].message, NoteOn(36, 100));
+    EXPECT_EQ(MicrosOf(events[15].time), 15 * 250000u);
+}
+
+class FailingOpenTest : public PlayThreadTest {
+protected:
+    std::unique_ptr<platform::MidiOutput> OpenOutput() override {
+        if (failuresLeft_-- > 0) {
+            throw platform::MidiOutputError(platform::MidiOutputError::Kind::NoDevice, "none");
+        }
+        return recording_.Open(clock_);
+    }
+
+    std::atomic<int> failuresLeft_{1};
+};
+
+TEST_F(FailingOpenTest, OpenFailureIsReportedAndTheThreadPlaysAgain) {
+    MakeSong({3});
+
+    PlayFromStart(*thread_, GetMelody(), &listener_);
+    errorReported_.Wait();
+    WaitUntilIdle();
+    PlayFromStart(*thread_, GetMelody(), &listener_);
+    recording_.WaitForCloses(1);
+
+    EXPECT_THAT(Errors(), ElementsAre("MIDIデバイスが見つかりません"));
+    EXPECT_THAT(listener_.Rows(), ElementsAre(0));
+    EXPECT_EQ(recording_.OpenCount(), 1);
+}
+
+TEST_F(PlayThreadTest, QuitStopsThePlayAndWaitsForTheThread) {
+    MakeSong({3, 3, 3, 3, 3, 3, 3, 3});
+    Signal playing;
+    clock_.onSleep = [&](std::size_t sleep) {
+        if (sleep == 1) {
+            playing.Raise();
+            while (thread_->player.stopFlag == 0) { // until Quit has raised the flags
+                std::this_thread::yield();
+            }
+        }
+    };
+    PlayFromStart(*thread_, GetMelody(), &listener_);
+    playing.Wait();
+
+    thread_->Quit();
+
+    EXPECT_EQ(recording_.CloseCount(), 1);
+    EXPECT_EQ(thread_->busy, 0);
+    EXPECT_THAT(listener_.Rows(), ElementsAre(0));
+    thread_->RequestPattern(GetPatternFactory().FindPattern(3)); // ignored: no thread any more
+    EXPECT_EQ(recording_.OpenCount(), 1);
+}
+
+TEST(ProcessPlayThreadTest, ReportsOpenErrorsToTheProcessHandlerAndQuits) {
+    platform::SetDefaultMidiOutputOpener([]() -> std::unique_ptr<platform::MidiOutput> {
+        throw platform::MidiOutputError(platform::MidiOutputError::Kind::OpenFailed, "busy");
+    });
+    std::mutex mutex;
+    std::vector<std::string> errors;
+    Signal reported;
+    SetPlayErrorHandler([&](const Exception& error) {
+        {
+            std::lock_guard lock(mutex);
+            errors.push_back(error.message);
+        }
+        reported.Raise();
+    });
+
+    PlayThread& thread = GetPlayThread();
+    EXPECT_EQ(&GetPlayThread(), &thread);
+    PlayFromStart(thread, GetMelody(), nullptr);
+    reported.Wait();
+    QuitPlayThread();
+
+    SetPlayErrorHandler(nullptr);
+    platform::SetDefaultMidiOutputOpener(nullptr);
+    DestroySongData();
+    EXPECT_THAT(errors, ElementsAre("MIDIデバイスのOPENに失敗しました"));
+}
+
+} // namespace
