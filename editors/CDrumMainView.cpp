@@ -1,0 +1,272 @@
+#include "editors/CDrumMainView.h"
+
+#include "app/CDrumMainDoc.h"
+#include "app/CVorrelApp.h"
+#include "editors/LeadingDecimal.h"
+#include "grid/CGridCtrl.h"
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/MessageBox.h"
+#include "res/Resources.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+
+#include <QHash>
+#include <QPushButton>
+#include <new>
+
+namespace {
+
+constexpr int kBandAboveGrid = 50; // the buttons' band above the grid, in pixels
+constexpr unsigned kCentredFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+constexpr unsigned kIdFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
+
+void SetText(CGridCtrl& grid, int row, int col, const QString& text, unsigned format) {
+    GridItem item;
+    item.row = row;
+    item.col = col;
+    item.mask = GIM_TEXT | GIM_FORMAT;
+    item.format = format;
+    item.text = text;
+    grid.SetItem(item);
+}
+
+} // namespace
+
+CDrumMainView::CDrumMainView() {
+    const platform::DialogUnits units;
+    units.SetUpForm(this, 187, 213);
+    SetFormSize(size());
+
+    const struct {
+        int id;
+        int x;
+    } buttons[] = {{ID_PLAY_FROM_START, 7}, {ID_PLAY_FROM_SELECTION, 21}, {ID_STOP, 35}};
+    for (const auto& spec : buttons) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QString::number(spec.id));
+        units.Place(button, spec.x, 7, 14, 14);
+        const int id = spec.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+    }
+
+    m_grid = new CGridCtrl(0, 0, 0, 0, this);
+    m_grid->setObjectName(QString::number(IDC_GRID));
+    units.Place(m_grid, 7, 28, 173, 178);
+    m_grid->SetListener(this);
+    connect(m_grid, &CGridCtrl::GridNotify, this, &CDrumMainView::OnGridNotify);
+}
+
+CDrumMainView::~CDrumMainView() {
+    m_grid->SetListener(nullptr);
+}
+
+CDrumMainDoc* CDrumMainView::GetDocument() const {
+    return qobject_cast<CDrumMainDoc*>(platform::View::GetDocument());
+}
+
+void CDrumMainView::OnInitialUpdate() {
+    platform::View::OnInitialUpdate();
+    const struct {
+        int id;
+        int icon;
+    } icons[] = {{ID_PLAY_FROM_START, 132}, {ID_PLAY_FROM_SELECTION, 148}, {ID_STOP, 147}};
+    for (const auto& spec : icons) {
+        if (auto* button = findChild<QPushButton*>(QString::number(spec.id))) {
+            button->setIcon(LoadIconResource(spec.icon));
+            button->setIconSize(button->size() - QSize(6, 6));
+        }
+    }
+    ResizeParentToFit(true);
+
+    m_grid->SetEditable(true);
+    m_grid->SetFullRowSelect(false);
+    m_grid->SetDragAndDropEnabled(false);
+    m_grid->SetRowResizeAllowed(false);
+    m_grid->SetColumnResizeAllowed(false);
+    m_grid->SetTitleTipsEnabled(false);
+    m_grid->SetSelectionEnabled(false);
+    try {
+        m_grid->SetRowCount(2);
+        m_grid->SetColumnCount(4);
+        m_grid->SetFixedRowCount(1);
+        m_grid->SetFixedColumnCount(1);
+    } catch (const std::bad_alloc&) {
+        platform::MessageBox(this, "メモリが不足しています。", platform::MessageButtons::Ok,
+                             platform::MessageIcon::Error);
+        return;
+    }
+    SetText(*m_grid, 0, kBarColumn, "小節", kCentredFormat);
+    SetText(*m_grid, 1, kBarColumn, "1", kCentredFormat);
+    SetText(*m_grid, 0, kIdColumn, "パターンID", kCentredFormat);
+    SetText(*m_grid, 0, kNameColumn, "パターン名", kCentredFormat);
+    SetText(*m_grid, 0, kCommentColumn, "コメント", kCentredFormat);
+    SetText(*m_grid, 1, kIdColumn, QString(), kIdFormat);
+    SetNameReadOnly(1);
+    m_grid->AutoSize();
+    MeasureColumn(kNameColumn);
+    MeasureColumn(kCommentColumn);
+}
+
+void CDrumMainView::RefreshFromSong() {
+    const std::vector<MelodyEntry>& entries = GetMelody().entries;
+    const int count = static_cast<int>(entries.size());
+    m_grid->SetRowCount(count + 2);
+    const PatternFactory& factory = GetPatternFactory();
+    for (int i = 0; i < count; ++i) {
+        const MeasurePtr pattern = factory.FindPattern(entries[i].patternId);
+        FillSongRow(i + 1, pattern.get(), QString::fromStdString(entries[i].comment));
+        SetNameReadOnly(i + 1);
+    }
+    FillSongRow(count + 1, nullptr, QString());
+    SetNameReadOnly(count + 1);
+    for (int col : {kNameColumn, kCommentColumn}) {
+        MeasureColumn(col);
+        FitColumn(col);
+    }
+    m_grid->viewport()->update();
+}
+
+void CDrumMainView::ShowSongRow(int row, const Measure* pattern, const QString& comment) {
+    FillSongRow(row, pattern, comment);
+    for (int col : {kNameColumn, kCommentColumn}) {
+        RemeasureCell(row, col);
+        FitColumn(col);
+    }
+}
+
+void CDrumMainView::ShowPlayPosition(int entry) {
+    m_grid->SetFocusCell(entry + 1, kIdColumn);
+    m_grid->EnsureVisible(entry + 1, kIdColumn);
+}
+
+void CDrumMainView::OnCellClick(int row, int col) {
+    if (row == 0 || col != kBarColumn) {
+        return;
+    }
+    const QString idText = m_grid->GetItemText(row, kIdColumn);
+    if (idText.isEmpty()) {
+        return;
+    }
+    if (const MeasurePtr pattern = GetPatternFactory().FindPattern(LeadingDecimal(idText))) {
+        theApp.ShowPatternWindowBehindSong(*pattern);
+    }
+}
+
+void CDrumMainView::OnCellEdited(int row, int col, QString text) {
+    if (text.isEmpty() || (col != kIdColumn && col != kCommentColumn)) {
+        return;
+    }
+    Melody& song = GetMelody();
+    const int count = static_cast<int>(song.entries.size());
+    if (row < 1 || row > count + 1) {
+        return;
+    }
+    const bool idEdited = col == kIdColumn;
+    const std::int32_t id = LeadingDecimal(idEdited ? text : m_grid->GetItemText(row, kIdColumn));
+    const QString comment = idEdited ? m_grid->GetItemText(row, kCommentColumn) : text;
+    const MeasurePtr pattern = GetPatternFactory().FindPattern(id);
+    if (!pattern) {
+        platform::MessageBox(this, "指定IDのパターンは登録されてません");
+        const QString shown =
+            row <= count ? QString::number(song.entries[row - 1].patternId) : QString();
+        m_grid->SetItemText(row, kIdColumn, shown);
+        m_grid->InvalidateCell(row, kIdColumn);
+        return;
+    }
+    song.SetEntry(static_cast<std::size_t>(row - 1), MelodyEntry{id, comment.toStdString()});
+    ShowSongRow(row, pattern.get(), comment);
+
+    if (row == m_grid->GetRowCount() - 1) {
+        const int added = m_grid->InsertRow(QString::number(row + 1));
+        m_grid->SetFocusCell(added, kIdColumn);
+        SetNameReadOnly(added);
+        for (int sized : {kNameColumn, kCommentColumn}) {
+            WidthsOf(sized).Append(MeasureWidth(added, sized));
+        }
+    }
+    if (CDrumMainDoc* document = GetDocument()) {
+        document->SetModifiedFlag(true);
+    }
+    m_grid->viewport()->repaint();
+}
+
+void CDrumMainView::resizeEvent(QResizeEvent* event) {
+    platform::View::resizeEvent(event);
+    if (m_grid) {
+        m_grid->setGeometry(0, kBandAboveGrid, width(), height() - kBandAboveGrid);
+        m_grid->update();
+    }
+}
+
+void CDrumMainView::SendCommand(int id) {
+    CDrumMainDoc* document = GetDocument();
+    if (document == nullptr || !document->OnCommand(id)) {
+        theApp.OnCommand(id);
+    }
+}
+
+void CDrumMainView::FillSongRow(int row, const Measure* pattern, const QString& comment) {
+    m_grid->SetItemText(row, kBarColumn, QString::number(row));
+    if (pattern != nullptr) {
+        m_grid->SetItemText(row, kIdColumn, QString::number(pattern->id));
+        m_grid->SetItemText(row, kNameColumn, QString::fromStdString(pattern->GetName()));
+        m_grid->SetItemText(row, kCommentColumn, comment);
+    } else {
+        m_grid->SetItemText(row, kIdColumn, QString());
+        m_grid->SetItemText(row, kNameColumn, QString());
+        m_grid->SetItemText(row, kCommentColumn, QString());
+    }
+}
+
+void CDrumMainView::SetNameReadOnly(int row) {
+    m_grid->SetItemState(row, kNameColumn, m_grid->GetItemState(row, kNameColumn) | GCS_READONLY);
+}
+
+ColumnWidthCache& CDrumMainView::WidthsOf(int col) {
+    return m_widths[col == kNameColumn ? 0 : 1];
+}
+
+int CDrumMainView::MeasureWidth(int row, int col) const {
+    return m_grid->MeasureCell(row, col).width();
+}
+
+void CDrumMainView::MeasureColumn(int col) {
+    // Below the heading every cell of the column has the grid font and no picture, so its
+    // width depends on its text alone.
+    const int rows = m_grid->GetRowCount();
+    const int fixedRows = m_grid->GetFixedRowCount();
+    std::vector<int> widths(static_cast<std::size_t>(rows));
+    QHash<QString, int> widthOfText;
+    for (int row = 0; row < rows; ++row) {
+        if (row < fixedRows) {
+            widths[row] = MeasureWidth(row, col);
+            continue;
+        }
+        const QString text = m_grid->GetItemText(row, col);
+        auto known = widthOfText.constFind(text);
+        if (known == widthOfText.constEnd()) {
+            known = widthOfText.insert(text, MeasureWidth(row, col));
+        }
+        widths[row] = *known;
+    }
+    WidthsOf(col).Assign(std::move(widths));
+}
+
+void CDrumMainView::RemeasureCell(int row, int col) {
+    ColumnWidthCache& widths = WidthsOf(col);
+    if (row >= 0 && row < widths.RowCount()) {
+        widths.Set(row, MeasureWidth(row, col));
+    }
+}
+
+void CDrumMainView::FitColumn(int col) {
+    m_grid->SetColumnWidth(col, WidthsOf(col).Widest());
+    m_grid->UpdateScrollBars();
+}
+
+void CDrumMainView::OnGridNotify(int code, int row, int col) {
+    // The user changed a cell's text (an edit, the Delete key, a paste): its width changed.
+    if (code == CGridCtrl::GN_ENDLABELEDIT && (col == kNameColumn || col == kCommentColumn)) {
+        RemeasureCell(row, col);
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The view of the song window (form 131): the three transport buttons and the song table, one
+// line per song row (bar number, pattern id, pattern name, comment) plus an empty line at the
+// bottom for appending. The user types ids and comments into the table and clicks a bar
+// number to bring up that pattern's window. User-interface thread only.
+
+#include "editors/ColumnWidthCache.h"
+#include "grid/GridListener.h"
+#include "platform/ui/View.h"
+
+#include <QString>
+#include <array>
+
+class CDrumMainDoc;
+class CGridCtrl;
+class Measure;
+
+class CDrumMainView : public platform::View, public GridListener {
+    Q_OBJECT
+public:
+    // Form and control ids; each control's object name is its id in decimal.
+    static constexpr int IDD = 131;
+    static constexpr int IDC_GRID = 1004;
+    static constexpr int ID_PLAY_FROM_START = 1013;
+    static constexpr int ID_PLAY_FROM_SELECTION = 1016;
+    static constexpr int ID_STOP = 32783;
+
+    // Grid columns.
+    static constexpr int kBarColumn = 0;
+    static constexpr int kIdColumn = 1;
+    static constexpr int kNameColumn = 2;
+    static constexpr int kCommentColumn = 3;
+
+    CDrumMainView();
+    ~CDrumMainView() override;
+
+    CDrumMainDoc* GetDocument() const;
+    CGridCtrl& GetGrid() const { return *m_grid; }
+
+    // Button icons, grid switches, the headings and bar 1.
+    void OnInitialUpdate() override;
+
+    // Rebuilds every row from the song and the registry.
+    void RefreshFromSong();
+    // Fills grid row `row` from a pattern (or none: the cells after the bar number stay
+    // empty) and a comment, and fits the name and comment columns.
+    void ShowSongRow(int row, const Measure* pattern, const QString& comment);
+    // The play position: song entry `entry` is about to play. Moves the focus to its id cell
+    // and scrolls it into view.
+    void ShowPlayPosition(int entry);
+
+    // A press on the bar number of a song row shows its pattern's window behind the song.
+    void OnCellClick(int row, int col) override;
+    // A typed id or comment changes (or appends) the song row.
+    void OnCellEdited(int row, int col, QString text) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SendCommand(int id);
+    void FillSongRow(int row, const Measure* pattern, const QString& comment);
+    void SetNameReadOnly(int row);
+    // The cached widths of the name and comment columns.
+    ColumnWidthCache& WidthsOf(int col);
+    int MeasureWidth(int row, int col) const;
+    // Measures every cell of `col` again; texts that repeat are measured once.
+    void MeasureColumn(int col);
+    void RemeasureCell(int row, int col);
+    // Fits `col` to its widest cell, as auto-sizing the column does.
+    void FitColumn(int col);
+    void OnGridNotify(int code, int row, int col);
+
+    CGridCtrl* m_grid = nullptr;
+    std::array<ColumnWidthCache, 2> m_widths; // name and comment columns
+};

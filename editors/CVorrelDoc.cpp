@@ -1,0 +1,101 @@
+#include "editors/CVorrelDoc.h"
+
+#include "app/CDrumMainDoc.h"
+#include "app/CVorrelApp.h"
+#include "app/CommandIds.h"
+#include "editors/CPatternListDlg.h"
+#include "editors/CVorrelView.h"
+#include "editors/LeadingDecimal.h"
+#include "platform/ui/MessageBox.h"
+#include "playback/PlayThread.h"
+
+namespace {
+
+void RefreshPatternList() {
+    if (CPatternListDlg* list = theApp.GetPatternList()) {
+        list->RefreshList();
+    }
+}
+
+} // namespace
+
+CVorrelDoc::CVorrelDoc() = default;
+
+CVorrelDoc::~CVorrelDoc() = default;
+
+bool CVorrelDoc::OnNewDocument() {
+    if (!platform::Document::OnNewDocument()) {
+        return false;
+    }
+    m_pMeasure = GetPatternFactory().CreatePattern();
+    if (!m_pMeasure) {
+        return false;
+    }
+    RefreshPatternList();
+    MarkSongModified();
+    return true;
+}
+
+bool CVorrelDoc::OnOpenDocument(const QString& path) {
+    m_pMeasure = GetPatternFactory().FindPattern(LeadingDecimal(path));
+    if (!m_pMeasure) {
+        return false;
+    }
+    SetTitle(QString::fromStdString(m_pMeasure->GetName()));
+    RefreshPatternList();
+    return true;
+}
+
+bool CVorrelDoc::OnSaveDocument(const QString&) {
+    return false;
+}
+
+void CVorrelDoc::Serialize(platform::Archive&) {}
+
+bool CVorrelDoc::OnCommand(int id) {
+    switch (id) {
+    case ID_PLAY:
+        OnPlay();
+        return true;
+    case ID_CLEAR:
+        OnClear();
+        return true;
+    case cmd::Save:
+        theApp.OnFileSave();
+        return true;
+    case cmd::SaveAs:
+        theApp.OnFileSaveAs();
+        return true;
+    default:
+        return platform::Document::OnCommand(id);
+    }
+}
+
+CVorrelView* CVorrelDoc::GetPatternView() const {
+    return qobject_cast<CVorrelView*>(GetFirstView());
+}
+
+void CVorrelDoc::MarkSongModified() {
+    if (CDrumMainDoc* song = theApp.GetSongDocument()) {
+        song->SetModifiedFlag(true);
+    }
+}
+
+void CVorrelDoc::OnPlay() {
+    GetPlayThread().RequestPattern(m_pMeasure);
+}
+
+void CVorrelDoc::OnClear() {
+    CVorrelView* view = GetPatternView();
+    if (platform::MessageBox(view, "パターンをクリアします。よろしいですか？",
+                             platform::MessageButtons::OkCancel, platform::MessageIcon::Question,
+                             platform::MessageResult::Cancel) != platform::MessageResult::Ok) {
+        return;
+    }
+    m_pMeasure->ClearAllSlots();
+    if (view) {
+        view->ShowPatternCells();
+        view->repaint();
+    }
+    MarkSongModified();
+}

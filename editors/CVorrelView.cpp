@@ -1,0 +1,425 @@
+#include "editors/CVorrelView.h"
+
+#include "app/CVorrelApp.h"
+#include "editors/CPatternListDlg.h"
+#include "editors/CVorrelDoc.h"
+#include "editors/PresetFile.h"
+#include "grid/CGridCtrl.h"
+#include "grid/ImageList.h"
+#include "platform/io/Paths.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/MessageBox.h"
+#include "res/Resources.h"
+#include "songdata/DrumSet.h"
+#include "songdata/SongData.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <mutex>
+#include <new>
+
+namespace {
+
+constexpr int kStepSize = 30;          // width of a step column, height of an instrument row
+constexpr int kBandAboveGrid = 50;     // the controls' band above the grid, in pixels
+constexpr int kFrameExtraHeight = 110; // frame height beyond the caption and the rows
+const QColor kHalfMeasureGreen(190, 220, 190);
+const QColor kEighthGreen(230, 255, 230);
+
+constexpr unsigned kHeadingFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+constexpr unsigned kInstrumentFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+
+QLabel* AddLabel(QWidget* form, const QString& text, int id) {
+    auto* label = new QLabel(text, form);
+    label->setAlignment(Qt::AlignCenter);
+    if (id != 0) {
+        label->setObjectName(QString::number(id));
+    }
+    return label;
+}
+
+QPushButton* AddIconButton(QWidget* form, int id) {
+    auto* button = new QPushButton(form);
+    button->setObjectName(QString::number(id));
+    return button;
+}
+
+void SetButtonIcon(QWidget* form, int id, int icon) {
+    if (auto* button = form->findChild<QPushButton*>(QString::number(id))) {
+        button->setIcon(LoadIconResource(icon));
+        button->setIconSize(button->size() - QSize(6, 6));
+    }
+}
+
+// Step of the shown slots: 3 for division 16, 2 for 24, 1 for 48 (and any other value).
+int ShownSlotStep(int division) {
+    switch (division) {
+    case 16:
+        return 3;
+    case 24:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+int PictureOfLevel(std::int32_t level) {
+    switch (level) {
+    case ACCENT_STRONG:
+        return CVorrelView::kPictureStrong;
+    case ACCENT_WEAK:
+        return CVorrelView::kPictureWeak;
+    default:
+        return CVorrelView::kPictureNone;
+    }
+}
+
+std::filesystem::path PresetFolder() {
+    return std::filesystem::path(theApp.m_strExeDir.toStdString()) / "preset";
+}
+
+} // namespace
+
+CVorrelView::CVorrelView() {
+    const platform::DialogUnits units;
+    units.SetUpForm(this, 347, 230);
+    SetFormSize(size());
+
+    units.Place(AddLabel(this, "パターンID", 0), 7, 7, 35, 14);
+    m_labelId = AddLabel(this, "1", IDC_ID);
+    units.Place(m_labelId, 45, 7, 15, 14);
+    units.Place(AddLabel(this, "Name", 0), 63, 7, 20, 14);
+
+    m_editName = new QLineEdit(this);
+    m_editName->setObjectName(QString::number(IDC_NAME));
+    units.Place(m_editName, 86, 7, 105, 14);
+    m_editName->installEventFilter(this);
+    connect(m_editName, &QLineEdit::textChanged, this, &CVorrelView::OnNameChanged);
+
+    QPushButton* play = AddIconButton(this, IDC_PLAY);
+    units.Place(play, 196, 7, 14, 14);
+    connect(play, &QPushButton::clicked, this, [this] { SendCommand(CVorrelDoc::ID_PLAY); });
+    QPushButton* clear = AddIconButton(this, IDC_CLEAR);
+    units.Place(clear, 214, 7, 14, 14);
+    connect(clear, &QPushButton::clicked, this, [this] { SendCommand(CVorrelDoc::ID_CLEAR); });
+
+    m_comboDivision = new QComboBox(this);
+    m_comboDivision->setObjectName(QString::number(IDC_DIVISION));
+    m_comboDivision->addItems({"16分音符", "3連符", "3連符／16分音符"});
+    m_comboDivision->setCurrentIndex(-1);
+    units.Place(m_comboDivision, 238, 8, 77, 14);
+    connect(m_comboDivision, &QComboBox::activated, this, &CVorrelView::OnDivisionChanged);
+
+    QPushButton* save = AddIconButton(this, IDC_SAVE);
+    units.Place(save, 322, 7, 18, 14);
+    connect(save, &QPushButton::clicked, this, &CVorrelView::OnSave);
+
+    m_grid = new CGridCtrl(0, 0, 0, 0, this);
+    m_grid->setObjectName(QString::number(IDC_GRID));
+    units.Place(m_grid, 7, 27, 333, 196);
+    m_grid->SetListener(this);
+}
+
+CVorrelView::~CVorrelView() {
+    m_grid->SetListener(nullptr);
+}
+
+CVorrelDoc* CVorrelView::GetDocument() const {
+    return qobject_cast<CVorrelDoc*>(platform::View::GetDocument());
+}
+
+void CVorrelView::OnInitialUpdate() {
+    platform::View::OnInitialUpdate();
+    UpdateData(false);
+    InitGrid();
+    SetButtonIcon(this, IDC_PLAY, 132);
+    SetButtonIcon(this, IDC_CLEAR, 133);
+    SetButtonIcon(this, IDC_SAVE, 149);
+
+    const Measure& pattern = *GetDocument()->GetMeasure();
+    const QString name = QString::fromStdString(pattern.GetName());
+    GetDocument()->SetTitle(name);
+    {
+        // The name box's change handler runs once, as for any change of the text.
+        const QSignalBlocker blocker(m_editName);
+        m_editName->setText(name);
+    }
+    OnNameChanged();
+
+    m_strId = QString::number(pattern.id);
+    switch (pattern.division) {
+    case 16:
+        m_nDivisionIndex = 0;
+        break;
+    case 24:
+        m_nDivisionIndex = 1;
+        break;
+    case 48:
+        m_nDivisionIndex = 2;
+        break;
+    default:
+        break;
+    }
+    UpdateData(false);
+
+    if (platform::ChildFrame* frame = GetParentFrame()) {
+        const int rows = static_cast<int>(GetDrumSet().instruments.size());
+        frame->resize(frame->width(),
+                      frame->CaptionHeight() + kStepSize * rows + kFrameExtraHeight);
+    }
+}
+
+void CVorrelView::OnActivateView(bool activate, View* activatedView, View* deactivatedView) {
+    platform::View::OnActivateView(activate, activatedView, deactivatedView);
+    CPatternListDlg* list = theApp.GetPatternList();
+    if (activate && list != nullptr && GetDocument() != nullptr) {
+        list->SelectPattern(GetDocument()->GetMeasure()->id);
+    }
+}
+
+void CVorrelView::InitGrid() {
+    ResizeParentToFit(true);
+    m_imageList = std::make_unique<ImageList>(LoadBitmapResource(130).toImage(), QSize(20, 20),
+                                              QColor(255, 255, 255));
+    m_grid->SetImageList(m_imageList.get());
+
+    m_grid->SetEditable(false);
+    m_grid->SetFullRowSelect(false);
+    m_grid->SetDragAndDropEnabled(false);
+    m_grid->SetColumnResizeAllowed(false);
+    m_grid->SetRowResizeAllowed(false);
+    m_grid->SetTitleTipsEnabled(false);
+    m_grid->SetSelectionEnabled(false);
+
+    const int rows = static_cast<int>(GetDrumSet().instruments.size());
+    try {
+        m_grid->SetRowCount(rows + 1);
+        m_grid->SetColumnCount(GetDocument()->GetMeasure()->division + 1);
+        m_grid->SetFixedRowCount(1);
+        m_grid->SetFixedColumnCount(1);
+    } catch (const std::bad_alloc&) {
+        platform::MessageBox(this, "メモリが不足しています。", platform::MessageButtons::Ok,
+                             platform::MessageIcon::Error);
+        return;
+    }
+    LayoutGrid();
+    ShowPatternCells();
+}
+
+void CVorrelView::LayoutGrid() {
+    const auto& instruments = GetDrumSet().instruments;
+    const int rows = static_cast<int>(instruments.size());
+    const int division = GetDocument()->GetMeasure()->division;
+    m_grid->SetRowCount(rows + 1);
+    m_grid->SetColumnCount(division + 1);
+
+    const int eighth = division / 8;
+    const int half = division / 2;
+    int beat = 1;
+    for (int b = 0; b < division; ++b) {
+        const bool onEighth = eighth > 0 && b % eighth == 0;
+        const bool onHalf = half > 0 && b % half == 0;
+        GridItem heading;
+        heading.row = 0;
+        heading.col = b + 1;
+        heading.mask = GIM_TEXT | GIM_FORMAT;
+        heading.format = kHeadingFormat;
+        heading.text = onEighth ? QString::number(beat++) : QString();
+        m_grid->SetItem(heading);
+        m_grid->SetColumnWidth(b + 1, kStepSize);
+        const QColor background = onHalf ? kHalfMeasureGreen : onEighth ? kEighthGreen : Qt::white;
+        for (int r = 1; r <= rows; ++r) {
+            m_grid->SetItemBkColor(r, b + 1, background);
+        }
+    }
+    for (int i = 0; i < rows; ++i) {
+        GridItem name;
+        name.row = i + 1;
+        name.col = 0;
+        name.mask = GIM_TEXT | GIM_FORMAT;
+        name.format = kInstrumentFormat;
+        name.text = QString::fromStdString(instruments[i]->name);
+        m_grid->SetItem(name);
+        m_grid->SetRowHeight(i + 1, kStepSize);
+        m_grid->SetItemImage(i + 1, 0, instruments[i]->iconIndex);
+    }
+    m_grid->AutoSizeColumn(0);
+    m_grid->viewport()->update();
+}
+
+void CVorrelView::ShowPatternCells() {
+    const Measure& pattern = *GetDocument()->GetMeasure();
+    const auto& instruments = GetDrumSet().instruments;
+    const int rows = static_cast<int>(instruments.size());
+    const int step = ShownSlotStep(pattern.division);
+    for (int r = 1; r < m_grid->GetRowCount(); ++r) {
+        for (int c = 1; c < m_grid->GetColumnCount(); ++c) {
+            m_grid->SetItemImage(r, c, kPictureNone);
+        }
+    }
+    for (int s = 0; s < kSlotCount; s += step) {
+        for (int r = 1; r <= rows; ++r) {
+            const auto note = static_cast<std::uint16_t>(instruments[r - 1]->note);
+            m_grid->SetItemImage(r, s / step + 1, PictureOfLevel(pattern.GetAccent(s, note)));
+        }
+    }
+    m_grid->viewport()->update();
+}
+
+int CVorrelView::SlotOfColumn(int column) const {
+    switch (GetDocument()->GetMeasure()->division) {
+    case 16:
+        return (column - 1) * 3;
+    case 24:
+        return (column - 1) * 2;
+    case 48:
+        return column - 1;
+    default:
+        return 0;
+    }
+}
+
+void CVorrelView::OnCellClick(int row, int col) {
+    const int note = NoteOfRow(row);
+    if (row == 0 || col == 0 || note < 0) {
+        return;
+    }
+    Measure& pattern = *GetDocument()->GetMeasure();
+    const int slot = SlotOfColumn(col);
+    const auto key = static_cast<std::uint16_t>(note);
+    switch (pattern.GetAccent(slot, key)) {
+    case 0:
+        pattern.SetAccent(slot, key, ACCENT_STRONG);
+        m_grid->SetItemImage(row, col, kPictureStrong);
+        break;
+    case ACCENT_STRONG:
+        pattern.SetAccent(slot, key, ACCENT_WEAK);
+        m_grid->SetItemImage(row, col, kPictureWeak);
+        break;
+    default:
+        pattern.RemoveHit(slot, key);
+        m_grid->SetItemImage(row, col, kPictureNone);
+        break;
+    }
+    RepaintNow();
+    CVorrelDoc::MarkSongModified();
+}
+
+void CVorrelView::OnCellRClick(int row, int col) {
+    const int note = NoteOfRow(row);
+    if (row == 0 || col == 0 || note < 0) {
+        return;
+    }
+    Measure& pattern = *GetDocument()->GetMeasure();
+    const int slot = SlotOfColumn(col);
+    const auto key = static_cast<std::uint16_t>(note);
+    if (pattern.GetAccent(slot, key) != 0) {
+        m_grid->SetItemImage(row, col, kPictureNone);
+        pattern.RemoveHit(slot, key);
+        CVorrelDoc::MarkSongModified();
+    }
+    RepaintNow();
+}
+
+void CVorrelView::resizeEvent(QResizeEvent* event) {
+    platform::View::resizeEvent(event);
+    if (m_grid) {
+        m_grid->setGeometry(0, kBandAboveGrid, width(), height() - kBandAboveGrid);
+        m_grid->update();
+    }
+}
+
+bool CVorrelView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_editName && event->type() == QEvent::FocusOut) {
+        OnNameKillFocus();
+    }
+    return platform::View::eventFilter(watched, event);
+}
+
+void CVorrelView::UpdateData(bool saveAndValidate) {
+    if (saveAndValidate) {
+        m_strId = m_labelId->text();
+        m_nDivisionIndex = m_comboDivision->currentIndex();
+    } else {
+        m_labelId->setText(m_strId);
+        m_comboDivision->setCurrentIndex(m_nDivisionIndex);
+    }
+}
+
+void CVorrelView::OnNameChanged() {
+    CVorrelDoc* document = GetDocument();
+    if (document == nullptr || !document->GetMeasure()) {
+        return;
+    }
+    const QString text = m_editName->text();
+    document->SetTitle(text);
+    document->GetMeasure()->SetName(text.toStdString());
+    CVorrelDoc::MarkSongModified();
+}
+
+void CVorrelView::OnNameKillFocus() {
+    if (CPatternListDlg* list = theApp.GetPatternList()) {
+        list->RefreshList();
+    }
+}
+
+void CVorrelView::OnDivisionChanged() {
+    UpdateData(true);
+    const int division = m_nDivisionIndex == 1 ? 24 : m_nDivisionIndex == 2 ? 48 : 16;
+    {
+        std::lock_guard lock(SongDataMutex());
+        GetDocument()->GetMeasure()->division = division;
+    }
+    LayoutGrid();
+    ShowPatternCells();
+}
+
+void CVorrelView::OnSave() {
+    using platform::MessageButtons;
+    using platform::MessageIcon;
+    using platform::MessageResult;
+    const std::filesystem::path folder = PresetFolder();
+    if (platform::MessageBox(this, "このパターンをプリセットパターンとして保存しますか？",
+                             MessageButtons::OkCancel,
+                             MessageIcon::Question) == MessageResult::Ok) {
+        const Measure& pattern = *GetDocument()->GetMeasure();
+        const std::string name = pattern.GetName();
+        const std::optional<std::filesystem::path> path = PresetFilePath(folder, name);
+        if (path && platform::PathExists(*path)) {
+            platform::MessageBox(
+                this,
+                QString::asprintf("すでに%sという名前でプリセットパターンが登録されています。\n"
+                                  "別の名前を付けてから保存してください",
+                                  name.c_str()));
+            return;
+        }
+        if (!path || !pattern.SaveToFile(*path)) {
+            platform::MessageBox(this, "保存に失敗しますた");
+            return;
+        }
+    }
+    GetPatternFactory().LoadPresets(folder);
+}
+
+void CVorrelView::SendCommand(int id) {
+    if (CVorrelDoc* document = GetDocument()) {
+        document->OnCommand(id);
+    }
+}
+
+int CVorrelView::NoteOfRow(int row) const {
+    const auto& instruments = GetDrumSet().instruments;
+    if (row < 1 || row > static_cast<int>(instruments.size())) {
+        return -1;
+    }
+    return instruments[row - 1]->note;
+}
+
+void CVorrelView::RepaintNow() {
+    m_grid->viewport()->repaint();
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The view of a pattern window (form 101): the pattern's id, its name box, the PLAY, CLEAR and
+// SAVE buttons, the division choice and the step grid, whose rows are the drum set's
+// instruments and whose columns are the steps of the pattern's division. Clicks on the grid
+// edit the registered pattern in place. User-interface thread only.
+
+#include "grid/GridListener.h"
+#include "platform/ui/View.h"
+
+#include <QString>
+#include <memory>
+
+class CGridCtrl;
+class CVorrelDoc;
+class ImageList;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CVorrelView : public platform::View, public GridListener {
+    Q_OBJECT
+public:
+    // Form and control ids; each control's object name is its id in decimal.
+    static constexpr int IDD = 101;
+    static constexpr int IDC_GRID = 1001;
+    static constexpr int IDC_PLAY = 1002;
+    static constexpr int IDC_CLEAR = 1003;
+    static constexpr int IDC_SAVE = 1004;
+    static constexpr int IDC_NAME = 1007;
+    static constexpr int IDC_ID = 1012;
+    static constexpr int IDC_DIVISION = 1028;
+
+    // Pictures of the step cells in the picture list of bitmap 130.
+    static constexpr int kPictureNone = 0;
+    static constexpr int kPictureWeak = 1;
+    static constexpr int kPictureStrong = 2;
+
+    CVorrelView();
+    ~CVorrelView() override;
+
+    CVorrelDoc* GetDocument() const;
+    CGridCtrl& GetGrid() const { return *m_grid; }
+
+    // Fills the controls and the grid from the pattern and sets the frame's height to fit the
+    // drum set.
+    void OnInitialUpdate() override;
+    // Activation selects the pattern in the pattern list.
+    void OnActivateView(bool activate, View* activatedView, View* deactivatedView) override;
+
+    // Once per view: picture list, grid switches, sizes, then LayoutGrid and ShowPatternCells.
+    void InitGrid();
+    // Rows and columns from the current drum set and division: beat numbers on the eighth
+    // notes, the two greens, instrument names and pictures.
+    void LayoutGrid();
+    // The hit pictures of every step cell.
+    void ShowPatternCells();
+    // The slot (0..47) shown in grid column `column` for the pattern's division.
+    int SlotOfColumn(int column) const;
+
+    // Left press: none -> strong -> weak -> none. Right press: clears a hit.
+    void OnCellClick(int row, int col) override;
+    void OnCellRClick(int row, int col) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Moves m_strId and m_nDivisionIndex into the controls, or (saveAndValidate) back.
+    void UpdateData(bool saveAndValidate);
+    void OnNameChanged();
+    void OnNameKillFocus();
+    void OnDivisionChanged();
+    void OnSave();
+    void SendCommand(int id);
+    // The note of grid row `row` (1-based instrument row).
+    int NoteOfRow(int row) const;
+    void RepaintNow();
+
+    QLabel* m_labelId = nullptr;
+    QLineEdit* m_editName = nullptr;
+    QComboBox* m_comboDivision = nullptr;
+    CGridCtrl* m_grid = nullptr;
+    std::unique_ptr<ImageList> m_imageList;
+    QString m_strId;
+    int m_nDivisionIndex = -1;
+};

@@ -1,0 +1,124 @@
+#include "EditorTest.h"
+
+#include "app/CDrumMainDoc.h"
+#include "app/CMainFrame.h"
+#include "app/CVorrelApp.h"
+#include "app/CommandIds.h"
+#include "editors/CDrumMainView.h"
+#include "editors/CVorrelDoc.h"
+#include "editors/CVorrelView.h"
+#include "grid/CGridCtrl.h"
+#include "platform/ui/ChildFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+namespace {
+
+QTemporaryDir* programDir = nullptr;
+
+class ProgramEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        programDir = new QTemporaryDir;
+        const std::filesystem::path folder = programDir->path().toStdString();
+        std::filesystem::create_directory(folder / "preset");
+        // No title window solo, no pattern windows opened by a load.
+        std::ofstream(folder / "vorrel.ini") << "[SETTING]\nPLAYINSTARTING=FALSE\n";
+        theApp.SetProgramFile(folder / "vorrel");
+        ASSERT_TRUE(theApp.InitInstance());
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHandler({});
+        theApp.ExitInstance();
+        delete programDir;
+    }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+} // namespace
+
+void EditorTest::SetUp() {
+    platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& request) {
+        EXPECT_EQ(request.caption, "Vorrel");
+        messages.push_back(request.text);
+        if (answers.empty()) {
+            return platform::MessageResult::Ok;
+        }
+        const platform::MessageResult answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+    std::filesystem::remove_all(PresetFolder());
+    std::filesystem::create_directory(PresetFolder());
+    if (CDrumMainDoc* song = theApp.GetSongDocument()) {
+        song->SetModifiedFlag(false);
+    }
+    Trigger(cmd::NewData);
+    ProcessDeferred();
+    ASSERT_NE(theApp.GetSongDocument(), nullptr);
+    messages.clear();
+}
+
+void EditorTest::TearDown() {
+    platform::SetMessageBoxHandler({});
+}
+
+std::filesystem::path EditorTest::ProgramFolder() {
+    return programDir->path().toStdString();
+}
+
+void EditorTest::Trigger(int command) {
+    theApp.Commands().UpdateAll();
+    QAction* action = theApp.Commands().Action(command);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+}
+
+void EditorTest::ProcessDeferred() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+CDrumMainView& EditorTest::SongView() {
+    return *theApp.GetSongDocument()->GetSongView();
+}
+
+CVorrelView& EditorTest::AddPattern() {
+    theApp.ActivateSongWindow();
+    const std::size_t before = theApp.GetMainFrame()->ChildFrames().size();
+    Trigger(cmd::AddPattern);
+    const auto frames = theApp.GetMainFrame()->ChildFrames();
+    EXPECT_EQ(frames.size(), before + 1);
+    return *qobject_cast<CVorrelView*>(frames.back()->GetActiveView());
+}
+
+CVorrelView* EditorTest::PatternView(int id) {
+    CVorrelDoc* document = theApp.FindPatternDocument(id);
+    return document == nullptr ? nullptr : document->GetPatternView();
+}
+
+void EditorTest::Click(CGridCtrl& grid, int row, int col, Qt::MouseButton button) {
+    grid.EnsureVisible(row, col);
+    QRect rect;
+    ASSERT_TRUE(grid.GetCellRect(row, col, &rect)) << row << "," << col;
+    QTest::mouseClick(grid.viewport(), button, {}, rect.center());
+}
+
+void EditorTest::TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    if (grid.GetFocusCell() != CellId(row, col)) {
+        Click(grid, row, col); // a click on the focus cell would start an edit by mouse
+    }
+    ASSERT_EQ(grid.GetFocusCell(), CellId(row, col));
+    QTest::keyClicks(&grid, text.left(1));
+    auto* editor = grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ProcessDeferred();
+}

@@ -1,0 +1,287 @@
+// The pattern window as a user works it: a new pattern, clicks on the step grid, the division
+// choice, the name box, CLEAR and the preset SAVE button.
+
+#include "EditorTest.h"
+#include "app/CDrumMainDoc.h"
+#include "app/CVorrelApp.h"
+#include "editors/CPatternListDlg.h"
+#include "editors/CVorrelDoc.h"
+#include "editors/CVorrelView.h"
+#include "grid/CGridCtrl.h"
+#include "platform/io/Archive.h"
+#include "platform/ui/ChildFrame.h"
+#include "songdata/DrumSet.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+
+namespace {
+
+using platform::MessageResult;
+
+constexpr int kSnareRow = 7; // "Acoustic_Snare" in the default drum set
+constexpr std::uint16_t kSnare = 38;
+
+template <typename Widget> Widget& Control(CVorrelView& view, int id) {
+    auto* widget = view.findChild<Widget*>(QString::number(id));
+    EXPECT_NE(widget, nullptr) << id;
+    return *widget;
+}
+
+Measure& PatternOf(CVorrelView& view) {
+    return *view.GetDocument()->GetMeasure();
+}
+
+bool SongModified() {
+    return theApp.GetSongDocument()->IsModified();
+}
+
+// Picks a division in the combo box with the keyboard, as a user does.
+void ChooseDivision(CVorrelView& view, int index) {
+    auto& combo = Control<QComboBox>(view, CVorrelView::IDC_DIVISION);
+    while (combo.currentIndex() < index) {
+        QTest::keyClick(&combo, Qt::Key_Down);
+    }
+    while (combo.currentIndex() > index) {
+        QTest::keyClick(&combo, Qt::Key_Up);
+    }
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+QColor Background(const CGridCtrl& grid, int row, int col) {
+    GridItem item;
+    item.row = row;
+    item.col = col;
+    item.mask = GIM_BKCOLOR;
+    EXPECT_TRUE(grid.GetItem(item));
+    return item.bkColor;
+}
+
+class PatternEditorTest : public EditorTest {};
+
+TEST_F(PatternEditorTest, NewPatternShowsIdNameDivisionBeatsAndFitsTheDrumSet) {
+    CVorrelView& view = AddPattern();
+    CGridCtrl& grid = view.GetGrid();
+
+    EXPECT_EQ(Control<QLabel>(view, CVorrelView::IDC_ID).text(), "0");
+    EXPECT_EQ(Control<QLineEdit>(view, CVorrelView::IDC_NAME).text(), "Drum Pattern");
+    EXPECT_EQ(Control<QComboBox>(view, CVorrelView::IDC_DIVISION).currentText(), "16分音符");
+    EXPECT_EQ(view.GetParentFrame()->windowTitle(), "Drum Pattern");
+    EXPECT_TRUE(SongModified());
+
+    ASSERT_EQ(grid.GetRowCount(), 10);
+    ASSERT_EQ(grid.GetColumnCount(), 17);
+    for (int col = 1; col <= 16; ++col) {
+        const QString beat = col % 2 == 1 ? QString::number(col / 2 + 1) : QString();
+        EXPECT_EQ(grid.GetItemText(0, col), beat) << col;
+        EXPECT_EQ(grid.GetColumnWidth(col), 30);
+        for (int row = 1; row <= 9; ++row) {
+            EXPECT_EQ(grid.GetItemImage(row, col), CVorrelView::kPictureNone);
+        }
+    }
+    EXPECT_EQ(Background(grid, 3, 9), QColor(190, 220, 190));
+    EXPECT_EQ(Background(grid, 3, 3), QColor(230, 255, 230));
+    EXPECT_EQ(Background(grid, 3, 2), QColor(Qt::white));
+    EXPECT_EQ(grid.GetItemText(1, 0), "Crash_Cymbal1");
+    EXPECT_EQ(grid.GetItemText(9, 0), "Bass_Drum1");
+    EXPECT_EQ(grid.GetRowHeight(9), 30);
+
+    platform::ChildFrame* frame = view.GetParentFrame();
+    EXPECT_EQ(frame->height(), frame->CaptionHeight() + 30 * 9 + 110);
+    EXPECT_EQ(theApp.GetPatternList()->List()->count(), 1);
+}
+
+TEST_F(PatternEditorTest, LeftClicksCycleStrongWeakNoneAndRightClickClears) {
+    CVorrelView& view = AddPattern();
+    CGridCtrl& grid = view.GetGrid();
+    const Measure& pattern = PatternOf(view);
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+
+    // Column 5 of division 16 is slot 12.
+    const struct {
+        std::int32_t level;
+        int picture;
+    } cycle[] = {{ACCENT_STRONG, CVorrelView::kPictureStrong},
+                 {ACCENT_WEAK, CVorrelView::kPictureWeak},
+                 {0, CVorrelView::kPictureNone}};
+    for (const auto& step : cycle) {
+        Click(grid, kSnareRow, 5);
+        EXPECT_EQ(pattern.GetAccent(12, kSnare), step.level);
+        EXPECT_EQ(grid.GetItemImage(kSnareRow, 5), step.picture);
+    }
+    EXPECT_EQ(pattern.HitCount(), 0u);
+    EXPECT_TRUE(SongModified());
+
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+    Click(grid, kSnareRow, 5, Qt::RightButton); // empty cell: nothing changes
+    EXPECT_FALSE(SongModified());
+    Click(grid, 0, 5);
+    Click(grid, kSnareRow, 0);
+    EXPECT_EQ(pattern.HitCount(), 0u);
+    EXPECT_FALSE(SongModified());
+
+    Click(grid, kSnareRow, 5);
+    Click(grid, kSnareRow, 5, Qt::RightButton);
+    EXPECT_EQ(pattern.GetAccent(12, kSnare), 0);
+    EXPECT_EQ(grid.GetItemImage(kSnareRow, 5), CVorrelView::kPictureNone);
+    EXPECT_TRUE(SongModified());
+}
+
+TEST_F(PatternEditorTest, HitOffTheDivisionsGridIsHiddenAndShownAgain) {
+    CVorrelView& view = AddPattern();
+    CGridCtrl& grid = view.GetGrid();
+    const Measure& pattern = PatternOf(view);
+    const int frameHeight = view.GetParentFrame()->height();
+
+    ChooseDivision(view, 2);
+    EXPECT_EQ(pattern.division, 48);
+    ASSERT_EQ(grid.GetColumnCount(), 49);
+    EXPECT_EQ(grid.GetItemText(0, 7), "2");
+    Click(grid, kSnareRow, 2); // slot 1
+    EXPECT_EQ(pattern.GetAccent(1, kSnare), ACCENT_STRONG);
+
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+    for (int index : {0, 1}) {
+        ChooseDivision(view, index);
+        EXPECT_EQ(pattern.division, index == 0 ? 16 : 24);
+        for (int col = 1; col < grid.GetColumnCount(); ++col) {
+            EXPECT_EQ(grid.GetItemImage(kSnareRow, col), CVorrelView::kPictureNone) << col;
+        }
+    }
+    EXPECT_EQ(view.SlotOfColumn(5), 8); // division 24
+    EXPECT_EQ(pattern.GetAccent(1, kSnare), ACCENT_STRONG);
+    EXPECT_FALSE(SongModified());
+
+    ChooseDivision(view, 2);
+    EXPECT_EQ(grid.GetItemImage(kSnareRow, 2), CVorrelView::kPictureStrong);
+    EXPECT_EQ(view.GetParentFrame()->height(), frameHeight);
+}
+
+TEST_F(PatternEditorTest, NameBoxRenamesAtOnceAndTheListOnLeaving) {
+    CVorrelView& view = AddPattern();
+    auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
+    QListWidget& list = *theApp.GetPatternList()->List();
+    name.setFocus();
+    name.selectAll();
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+
+    QTest::keyClicks(&name, "Fi");
+    EXPECT_EQ(view.GetParentFrame()->windowTitle(), "Fi");
+    QTest::keyClick(&name, Qt::Key_X);
+    EXPECT_EQ(view.GetParentFrame()->windowTitle(), "Fix");
+    EXPECT_EQ(PatternOf(view).GetName(), "Fix");
+    EXPECT_TRUE(SongModified());
+    EXPECT_EQ(list.item(0)->text(), "000 Drum Pattern");
+
+    QFocusEvent leave(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&name, &leave);
+    EXPECT_EQ(list.item(0)->text(), "000 Fix");
+}
+
+TEST_F(PatternEditorTest, ClearAsksFirst) {
+    CVorrelView& view = AddPattern();
+    Click(view.GetGrid(), kSnareRow, 1);
+    Click(view.GetGrid(), kSnareRow + 1, 3);
+    auto& clear = Control<QPushButton>(view, CVorrelView::IDC_CLEAR);
+
+    answers = {MessageResult::Cancel};
+    QTest::mouseClick(&clear, Qt::LeftButton);
+    ASSERT_EQ(messages, std::vector<QString>{"パターンをクリアします。よろしいですか？"});
+    EXPECT_EQ(PatternOf(view).HitCount(), 2u);
+
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+    QTest::mouseClick(&clear, Qt::LeftButton);
+    EXPECT_EQ(PatternOf(view).HitCount(), 0u);
+    EXPECT_EQ(PatternOf(view).GetName(), "Drum Pattern");
+    EXPECT_EQ(view.GetGrid().GetItemImage(kSnareRow, 1), CVorrelView::kPictureNone);
+    EXPECT_TRUE(SongModified());
+}
+
+class PresetSaveTest : public EditorTest {
+protected:
+    void Rename(CVorrelView& view, const QString& text) {
+        Control<QLineEdit>(view, CVorrelView::IDC_NAME).setText(text);
+    }
+    void Save(CVorrelView& view) {
+        messages.clear();
+        QTest::mouseClick(&Control<QPushButton>(view, CVorrelView::IDC_SAVE), Qt::LeftButton);
+    }
+    static constexpr const char* kQuestion = "このパターンをプリセットパターンとして保存しますか？";
+    static constexpr const char* kFailed = "保存に失敗しますた";
+};
+
+TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
+    CVorrelView& view = AddPattern();
+    Click(view.GetGrid(), kSnareRow, 1);
+    Rename(view, "Groove");
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+
+    Save(view);
+    EXPECT_EQ(messages, std::vector<QString>{kQuestion});
+    platform::Archive expected = platform::Archive::StoreToBytes();
+    PatternOf(view).Serialize(expected);
+    EXPECT_EQ(FileBytes(PresetFolder() / "Groove.pat"), expected.Bytes());
+    ASSERT_EQ(GetPatternFactory().GetPresetCount(), 1);
+    EXPECT_EQ(GetPatternFactory().GetPreset(0)->GetName(), "Groove");
+    EXPECT_FALSE(SongModified());
+
+    // A second save under the same name is refused and writes nothing.
+    Click(view.GetGrid(), kSnareRow, 3);
+    Save(view);
+    EXPECT_EQ(messages,
+              (std::vector<QString>{kQuestion,
+                                    "すでにGrooveという名前でプリセットパターンが登録されています"
+                                    "。\n別の名前を付けてから保存してください"}));
+    EXPECT_EQ(FileBytes(PresetFolder() / "Groove.pat"), expected.Bytes());
+}
+
+TEST_F(PresetSaveTest, CancelWritesNothingButReloadsTheLibrary) {
+    CVorrelView& view = AddPattern();
+    GetPatternFactory().LoadPresets(PresetFolder());
+    PatternOf(view).SaveToFile(PresetFolder() / "Other.pat");
+    ASSERT_EQ(GetPatternFactory().GetPresetCount(), 0);
+
+    answers = {MessageResult::Cancel};
+    Save(view);
+    EXPECT_EQ(messages, std::vector<QString>{kQuestion});
+    EXPECT_FALSE(std::filesystem::exists(PresetFolder() / "Drum Pattern.pat"));
+    EXPECT_EQ(GetPatternFactory().GetPresetCount(), 1);
+}
+
+TEST_F(PresetSaveTest, NamesThatAreNoFileNameInTheFolderFail) {
+    CVorrelView& view = AddPattern();
+    for (const QString name : {"", "..", "...", "../escape", "a/b", "/tmp/x"}) {
+        Rename(view, name);
+        Save(view);
+        EXPECT_EQ(messages, (std::vector<QString>{kQuestion, kFailed})) << name.toStdString();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(PresetFolder()));
+    EXPECT_FALSE(std::filesystem::exists(ProgramFolder() / "escape.pat"));
+}
+
+TEST_F(PresetSaveTest, MissingFolderFailsAndIsNotCreated) {
+    CVorrelView& view = AddPattern();
+    std::filesystem::remove_all(PresetFolder());
+    Save(view);
+    EXPECT_EQ(messages, (std::vector<QString>{kQuestion, kFailed}));
+    EXPECT_FALSE(std::filesystem::exists(PresetFolder()));
+}
+
+TEST_F(PresetSaveTest, NameThatTheFileCannotHoldFails) {
+    CVorrelView& view = AddPattern();
+    Rename(view, "😀");
+    Save(view);
+    EXPECT_EQ(messages, (std::vector<QString>{kQuestion, kFailed}));
+    EXPECT_TRUE(std::filesystem::is_empty(PresetFolder()));
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// The pattern list window as a user works it: its items, clicks, the delete menu, the
+// selection following the active pattern window and its close box.
+
+#include "EditorTest.h"
+#include "app/CDrumMainDoc.h"
+#include "app/CMainFrame.h"
+#include "app/CVorrelApp.h"
+#include "app/CommandIds.h"
+#include "editors/CPatternListDlg.h"
+#include "editors/CVorrelDoc.h"
+#include "editors/CVorrelView.h"
+#include "platform/ui/ChildFrame.h"
+#include "songdata/PatternFactory.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+using platform::MessageResult;
+
+class PatternListTest : public EditorTest {
+protected:
+    CPatternListDlg& Dialog() { return *theApp.GetPatternList(); }
+    QListWidget& List() { return *Dialog().List(); }
+
+    std::vector<QString> Items() {
+        std::vector<QString> items;
+        for (int i = 0; i < List().count(); ++i) {
+            items.push_back(List().item(i)->text());
+        }
+        return items;
+    }
+    std::vector<bool> Selection() {
+        std::vector<bool> selected;
+        for (int i = 0; i < List().count(); ++i) {
+            selected.push_back(List().item(i)->isSelected());
+        }
+        return selected;
+    }
+    QPoint ItemCentre(int index) { return List().visualItemRect(List().item(index)).center(); }
+    void ClickItem(int index) {
+        QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, ItemCentre(index));
+    }
+    // Right-clicks item `index` and picks `entry` of the menu that opens ("" closes it).
+    void RightClickItem(int index, const QString& entry) {
+        QTimer::singleShot(0, [entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->text() == entry) {
+                    action->trigger();
+                }
+            }
+            menu->close();
+        });
+        QTest::mousePress(List().viewport(), Qt::RightButton, {}, ItemCentre(index));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, ItemCentre(index),
+                                List().viewport()->mapToGlobal(ItemCentre(index)));
+        QCoreApplication::sendEvent(List().viewport(), &event);
+        QTest::mouseRelease(List().viewport(), Qt::RightButton, {}, ItemCentre(index));
+        ProcessDeferred();
+    }
+
+    // Patterns 0 "Drum Pattern", 2 "A" and 10 "B", their windows closed.
+    void MakePatterns() {
+        for (int i = 0; i <= 10; ++i) {
+            AddPattern();
+        }
+        for (int id = 0; id <= 10; ++id) {
+            if (id != 0 && id != 2 && id != 10) {
+                theApp.DeletePattern(*GetPatternFactory().FindPattern(id));
+            }
+        }
+        GetPatternFactory().FindPattern(2)->SetName("A");
+        GetPatternFactory().FindPattern(10)->SetName("B");
+        theApp.CloseAllPatternWindows();
+        ProcessDeferred();
+        Dialog().RefreshList();
+    }
+};
+
+TEST_F(PatternListTest, ListsPatternsByIdTextInOrder) {
+    MakePatterns();
+    EXPECT_EQ(Items(), (std::vector<QString>{"000 Drum Pattern", "002 A", "010 B"}));
+}
+
+TEST_F(PatternListTest, ClickOpensOrActivatesAndActivationSelects) {
+    MakePatterns();
+    ClickItem(1);
+    CVorrelView* view = PatternView(2);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(theApp.GetMainFrame()->GetActiveFrame(), view->GetParentFrame());
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false}));
+
+    ClickItem(2);
+    ASSERT_NE(PatternView(10), nullptr);
+    theApp.GetMainFrame()->MDIActivate(view->GetParentFrame());
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false}));
+
+    ClickItem(2); // open already: activated, not opened twice
+    EXPECT_EQ(theApp.GetMainFrame()->GetActiveFrame(), PatternView(10)->GetParentFrame());
+    EXPECT_EQ(theApp.GetMainFrame()->ChildFrames().size(), 3u);
+}
+
+TEST_F(PatternListTest, DeleteAsksThenRemovesPatternAndWindow) {
+    MakePatterns();
+    ClickItem(1); // opens pattern 2's window
+
+    answers = {MessageResult::Cancel};
+    RightClickItem(1, "ﾊﾟﾀｰﾝの削除(&R)");
+    EXPECT_EQ(messages, std::vector<QString>{"「2 A」を削除してもよろしいですか？"});
+    EXPECT_NE(GetPatternFactory().FindPattern(2), nullptr);
+    EXPECT_NE(PatternView(2), nullptr);
+
+    RightClickItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); // with its window open
+    EXPECT_EQ(GetPatternFactory().FindPattern(2), nullptr);
+    EXPECT_EQ(PatternView(2), nullptr);
+    EXPECT_EQ(Items(), (std::vector<QString>{"000 Drum Pattern", "010 B"}));
+
+    RightClickItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); // without one
+    EXPECT_EQ(GetPatternFactory().FindPattern(10), nullptr);
+    EXPECT_EQ(Items(), std::vector<QString>{"000 Drum Pattern"});
+
+    messages.clear();
+    RightClickItem(0, "ﾊﾟﾀｰﾝのｺﾋﾟｰ(&C)"); // does nothing
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Items(), std::vector<QString>{"000 Drum Pattern"});
+}
+
+TEST_F(PatternListTest, CloseBoxUnchecksMenuAndReleasesButton) {
+    QAction* toggle = theApp.Commands().Action(cmd::PatternList);
+    ASSERT_TRUE(Dialog().isVisible());
+    EXPECT_TRUE(toggle->isChecked());
+
+    Dialog().close();
+    EXPECT_FALSE(Dialog().isVisible());
+    EXPECT_FALSE(toggle->isChecked());
+    auto* button =
+        qobject_cast<QToolButton*>(theApp.GetMainFrame()->ToolBar()->widgetForAction(toggle));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isChecked());
+
+    Trigger(cmd::PatternList);
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_TRUE(toggle->isChecked());
+}
+
+TEST_F(PatternListTest, ClosingTheSongEmptiesTheList) {
+    MakePatterns();
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+    Trigger(cmd::Close);
+    ProcessDeferred();
+    EXPECT_TRUE(Items().empty());
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+// The song window as a user works it: typing ids and comments into the table, the appending
+// row, and bar-number clicks.
+
+#include "EditorTest.h"
+#include "app/CDrumMainDoc.h"
+#include "app/CMainFrame.h"
+#include "app/CVorrelApp.h"
+#include "editors/CDrumMainView.h"
+#include "editors/CVorrelDoc.h"
+#include "editors/CVorrelView.h"
+#include "grid/CGridCtrl.h"
+#include "platform/ui/ChildFrame.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+constexpr const char* kNotRegistered = "指定IDのパターンは登録されてません";
+
+std::vector<QString> RowTexts(CGridCtrl& grid, int row) {
+    std::vector<QString> texts;
+    for (int col = 0; col < grid.GetColumnCount(); ++col) {
+        texts.push_back(grid.GetItemText(row, col));
+    }
+    return texts;
+}
+
+using Row = std::vector<QString>;
+
+struct Entry {
+    std::int32_t id;
+    std::string comment;
+    bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry> SongEntries() {
+    std::vector<Entry> entries;
+    for (const MelodyEntry& entry : GetMelody().entries) {
+        entries.push_back({entry.patternId, entry.comment});
+    }
+    return entries;
+}
+
+bool SongModified() {
+    return theApp.GetSongDocument()->IsModified();
+}
+
+class SongEditorTest : public EditorTest {
+protected:
+    CGridCtrl& Grid() { return SongView().GetGrid(); }
+    // Patterns 0 ("Drum Pattern") and 1 ("B"), windows closed, song not modified.
+    void AddTwoPatterns() {
+        AddPattern();
+        AddPattern().GetDocument()->GetMeasure()->SetName("B");
+        theApp.CloseAllPatternWindows();
+        ProcessDeferred();
+        theApp.GetSongDocument()->SetModifiedFlag(false);
+    }
+};
+
+TEST_F(SongEditorTest, NewSongShowsHeadingsAndBarOne) {
+    ASSERT_EQ(Grid().GetRowCount(), 2);
+    EXPECT_EQ(RowTexts(Grid(), 0), (Row{"小節", "パターンID", "パターン名", "コメント"}));
+    EXPECT_EQ(RowTexts(Grid(), 1), (Row{"1", "", "", ""}));
+    EXPECT_FALSE(Grid().IsCellEditable(1, CDrumMainView::kNameColumn));
+    EXPECT_TRUE(Grid().IsCellEditable(1, CDrumMainView::kIdColumn));
+}
+
+TEST_F(SongEditorTest, TypingAnIdIntoTheAppendingRowAppendsARow) {
+    AddTwoPatterns();
+    TypeIntoCell(Grid(), 1, 1, "0");
+
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(RowTexts(Grid(), 1), (Row{"1", "0", "Drum Pattern", ""}));
+    ASSERT_EQ(Grid().GetRowCount(), 3);
+    EXPECT_EQ(RowTexts(Grid(), 2), (Row{"2", "", "", ""}));
+    EXPECT_EQ(Grid().GetFocusCell(), CellId(2, 1));
+    EXPECT_FALSE(Grid().IsCellEditable(2, CDrumMainView::kNameColumn));
+    EXPECT_EQ(SongEntries(), (std::vector<Entry>{{0, ""}}));
+    EXPECT_TRUE(SongModified());
+
+    // Then a comment on bar 1, and an id typed with trailing letters on bar 2.
+    TypeIntoCell(Grid(), 1, 3, "Intro");
+    TypeIntoCell(Grid(), 2, 1, "1ab");
+    EXPECT_EQ(RowTexts(Grid(), 2), (Row{"2", "1", "B", ""}));
+    EXPECT_EQ(SongEntries(), (std::vector<Entry>{{0, "Intro"}, {1, ""}}));
+    EXPECT_EQ(Grid().GetRowCount(), 4);
+}
+
+TEST_F(SongEditorTest, UnknownIdIsRefusedAndTheCellRestored) {
+    AddTwoPatterns();
+    TypeIntoCell(Grid(), 1, 1, "1");
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+    const int rows = Grid().GetRowCount();
+
+    const struct {
+        int row;
+        QString restored;
+    } cases[] = {{1, "1"}, {2, ""}};
+    for (const auto& typed : cases) {
+        messages.clear();
+        TypeIntoCell(Grid(), typed.row, 1, "7");
+        EXPECT_EQ(messages, std::vector<QString>{kNotRegistered});
+        EXPECT_EQ(Grid().GetItemText(typed.row, 1), typed.restored);
+    }
+    EXPECT_EQ(SongEntries(), (std::vector<Entry>{{1, ""}}));
+    EXPECT_EQ(Grid().GetRowCount(), rows);
+    EXPECT_FALSE(SongModified());
+}
+
+TEST_F(SongEditorTest, CommentOnTheAppendingRowNeedsPatternZero) {
+    TypeIntoCell(Grid(), 1, 3, "verse");
+    EXPECT_EQ(messages, std::vector<QString>{kNotRegistered});
+    EXPECT_TRUE(SongEntries().empty());
+
+    AddTwoPatterns();
+    TypeIntoCell(Grid(), 1, 3, "chorus");
+    EXPECT_EQ(SongEntries(), (std::vector<Entry>{{0, "chorus"}}));
+    EXPECT_EQ(RowTexts(Grid(), 1), (Row{"1", "0", "Drum Pattern", "chorus"}));
+}
+
+TEST_F(SongEditorTest, EmptiedIdCellLeavesTheSongAlone) {
+    AddTwoPatterns();
+    TypeIntoCell(Grid(), 1, 1, "1");
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+    Click(Grid(), 1, 1);
+    QTest::keyClick(&Grid(), Qt::Key_Backspace);
+    auto* editor = Grid().findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ProcessDeferred();
+    EXPECT_EQ(SongEntries(), (std::vector<Entry>{{1, ""}}));
+    EXPECT_FALSE(SongModified());
+}
+
+TEST_F(SongEditorTest, BarNumberClickShowsThePatternBehindTheSongWindow) {
+    AddTwoPatterns();
+    TypeIntoCell(Grid(), 1, 1, "1");
+    platform::ChildFrame* songFrame = SongView().GetParentFrame();
+
+    Click(Grid(), 2, 0); // the appending row
+    Click(Grid(), 1, 2); // not the bar number
+    EXPECT_EQ(PatternView(1), nullptr);
+
+    Click(Grid(), 1, 0);
+    ASSERT_NE(PatternView(1), nullptr);
+    EXPECT_EQ(theApp.GetMainFrame()->GetActiveFrame(), songFrame);
+    Click(Grid(), 1, 0);
+    EXPECT_EQ(theApp.GetMainFrame()->ChildFrames().size(), 2u);
+}
+
+TEST_F(SongEditorTest, RebuildShowsMissingPatternsEmptyAndFitsColumnsAsAutoSize) {
+    AddTwoPatterns();
+    GetPatternFactory().FindPattern(1)->SetName("A much longer pattern name");
+    GetMelody().SetEntry(0, {1, "short"});
+    GetMelody().SetEntry(1, {5, "a comment of a missing pattern"});
+    GetMelody().SetEntry(2, {0, "the longest comment of them all"});
+    SongView().RefreshFromSong();
+
+    CGridCtrl& grid = Grid();
+    ASSERT_EQ(grid.GetRowCount(), 5);
+    EXPECT_EQ(RowTexts(grid, 1), (Row{"1", "1", "A much longer pattern name", "short"}));
+    EXPECT_EQ(RowTexts(grid, 2), (Row{"2", "", "", ""}));
+    EXPECT_EQ(RowTexts(grid, 4), (Row{"4", "", "", ""}));
+    EXPECT_FALSE(grid.IsCellEditable(4, CDrumMainView::kNameColumn));
+
+    const auto expectAutoSized = [&grid] {
+        for (int col : {CDrumMainView::kNameColumn, CDrumMainView::kCommentColumn}) {
+            const int width = grid.GetColumnWidth(col);
+            grid.AutoSizeColumn(col);
+            EXPECT_EQ(width, grid.GetColumnWidth(col)) << col;
+        }
+    };
+    expectAutoSized();
+    // Shrinking the widest comment narrows the column; emptying a cell does not refit it
+    // until the next change of a row.
+    TypeIntoCell(grid, 3, 3, "x");
+    expectAutoSized();
+    Click(grid, 1, 3);
+    QTest::keyClick(&grid, Qt::Key_Delete);
+    ASSERT_EQ(grid.GetItemText(1, 3), "");
+    TypeIntoCell(grid, 4, 1, "0");
+    expectAutoSized();
+}
+
+} // namespace
