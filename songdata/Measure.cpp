@@ -176,7 +176,10 @@ void Measure::Read(platform::Archive& archive) {
     std::string readName = archive.ReadString();
     const std::int32_t readDivision = archive.ReadInt32();
     // Grown hit by hit, never sized from a count: a count can claim more than the file holds.
-    std::vector<Hit> hits;
+    // The scratch list keeps its capacity from one record to the next; the pattern gets an
+    // exact copy.
+    thread_local std::vector<Hit> hits;
+    hits.clear();
     std::array<std::uint32_t, kSlotCount + 1> begin{};
     for (int slot = 0; slot < kSlotCount; ++slot) {
         begin[slot] = static_cast<std::uint32_t>(hits.size());
@@ -193,7 +196,8 @@ void Measure::Read(platform::Archive& archive) {
     id = readId;
     name_ = std::move(readName);
     division = DivisionOf(readDivision);
-    hits_ = std::move(hits);
+    hits_.assign(hits.begin(), hits.end());
+    hits_.shrink_to_fit();
     slotBegin_ = begin;
 }
 

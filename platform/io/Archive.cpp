@@ -9,6 +9,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -36,9 +37,9 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
-// Loading: `buffer_[pos_, buffer_.size())` is what has been fetched and not yet read; a file
-// archive refills it from `fd_`, which still holds `unfetched_` bytes. Storing: `buffer_`
-// collects the writes; a file archive writes it out whenever it is full.
+// Loading: the Archive reads from `buffer_` through its own cursor; a file archive refills
+// the buffer from `fd_`, which still holds `unfetched_` bytes. Storing: a byte archive appends
+// to `buffer_`; a file archive fills its first `used_` bytes and writes them out when full.
 class Archive::Impl {
 public:
     Impl(Direction direction, int fd, std::uint64_t unfetched)
@@ -61,9 +62,7 @@ public:
     int fd_;
     std::uint64_t unfetched_;
     std::vector<std::uint8_t> buffer_;
-    std::size_t pos_ = 0;
-
-    std::size_t Buffered() const { return buffer_.size() - pos_; }
+    std::size_t used_ = 0; // storing file archives: the bytes of buffer_ not yet written
 
     void ExpectLoading() const {
         if (direction_ != Direction::Loading) {
@@ -77,23 +76,24 @@ public:
         }
     }
 
-    // Makes at least `size` bytes available at pos_, or throws when the data ends first.
-    void Require(std::size_t size) {
-        if (Buffered() >= size) {
-            return;
-        }
+    // Drops the bytes before `next` and fetches until at least `size` bytes are buffered, or
+    // throws when the data end first. Nothing is allocated beyond what the file still holds.
+    void Refill(const std::uint8_t* next, std::size_t size) {
         ExpectLoading();
-        if (Buffered() + unfetched_ < size) {
+        const std::size_t buffered = buffer_.size() - static_cast<std::size_t>(next - Begin());
+        if (buffered + unfetched_ < size) {
             throw ArchiveError("unexpected end of file");
         }
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(pos_));
-        pos_ = 0;
+        buffer_.erase(buffer_.begin(), buffer_.end() - static_cast<std::ptrdiff_t>(buffered));
         const std::size_t want = std::max(size, kBufferSize) - buffer_.size();
         Fetch(static_cast<std::size_t>(std::min<std::uint64_t>(want, unfetched_)));
         if (buffer_.size() < size) {
             throw ArchiveError("unexpected end of file");
         }
     }
+
+    const std::uint8_t* Begin() const { return buffer_.data(); }
+    const std::uint8_t* End() const { return buffer_.data() + buffer_.size(); }
 
     void Fetch(std::size_t size) {
         const std::size_t start = buffer_.size();
@@ -117,37 +117,82 @@ public:
         unfetched_ = got < size ? 0 : unfetched_ - got;
     }
 
-    const std::uint8_t* Take(std::size_t size) {
-        Require(size);
-        const std::uint8_t* data = buffer_.data() + pos_;
-        pos_ += size;
-        return data;
-    }
-
     void Put(const std::uint8_t* data, std::size_t size) {
         ExpectStoring();
-        buffer_.insert(buffer_.end(), data, data + size);
-        if (fd_ >= 0 && buffer_.size() >= kBufferSize) {
-            Flush();
+        if (fd_ < 0) {
+            buffer_.insert(buffer_.end(), data, data + size);
+            return;
         }
+        if (size > kBufferSize - used_) {
+            Flush();
+            if (size >= kBufferSize) {
+                WriteAll(fd_, data, size);
+                return;
+            }
+        }
+        if (buffer_.size() < kBufferSize) {
+            buffer_.resize(kBufferSize);
+        }
+        std::memcpy(buffer_.data() + used_, data, size);
+        used_ += size;
     }
 
     void Flush() {
         if (fd_ < 0 || direction_ != Direction::Storing) {
             return;
         }
-        std::vector<std::uint8_t> pending;
-        pending.swap(buffer_);
-        WriteAll(fd_, pending.data(), pending.size());
-        pending.clear();
-        buffer_.swap(pending); // keeps the capacity
+        const std::size_t pending = std::exchange(used_, 0);
+        WriteAll(fd_, buffer_.data(), pending);
     }
 };
 
-Archive::Archive(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Archive::Archive(Archive&&) noexcept = default;
-Archive& Archive::operator=(Archive&&) noexcept = default;
-Archive::~Archive() = default;
+Archive::Archive(std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl)), next_(impl_->Begin()), end_(impl_->End()) {}
+
+Archive::Archive(Archive&& other) noexcept
+    : impl_(std::move(other.impl_)), next_(std::exchange(other.next_, nullptr)),
+      end_(std::exchange(other.end_, nullptr)), space_(std::exchange(other.space_, nullptr)),
+      spaceEnd_(std::exchange(other.spaceEnd_, nullptr)) {}
+
+Archive& Archive::operator=(Archive&& other) noexcept {
+    if (impl_) {
+        SyncSpace();
+    }
+    impl_ = std::move(other.impl_);
+    next_ = std::exchange(other.next_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+    space_ = std::exchange(other.space_, nullptr);
+    spaceEnd_ = std::exchange(other.spaceEnd_, nullptr);
+    return *this;
+}
+
+Archive::~Archive() {
+    if (impl_) {
+        SyncSpace(); // the buffered bytes are written when impl_ closes the file
+    }
+}
+
+void Archive::SyncSpace() {
+    if (space_ != nullptr) {
+        impl_->used_ = static_cast<std::size_t>(space_ - impl_->buffer_.data());
+    }
+}
+
+void Archive::PutSlow(const std::uint8_t* data, std::size_t size) {
+    SyncSpace();
+    impl_->Put(data, size);
+    if (impl_->fd_ >= 0) {
+        space_ = impl_->buffer_.data() + impl_->used_;
+        spaceEnd_ = impl_->buffer_.data() + impl_->buffer_.size();
+    }
+}
+
+const std::uint8_t* Archive::TakeSlow(std::size_t size) {
+    impl_->Refill(next_, size);
+    next_ = impl_->Begin() + size;
+    end_ = impl_->End();
+    return impl_->Begin();
+}
 
 Archive Archive::LoadFromFile(const std::filesystem::path& path) {
     // O_NONBLOCK so that opening a FIFO does not wait for a writer; it is refused below.
@@ -187,20 +232,6 @@ bool Archive::IsStoring() const {
     return impl_->direction_ == Direction::Storing;
 }
 
-void Archive::WriteInt32(std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    const std::uint8_t bytes[4] = {
-        static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-        static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
-    impl_->Put(bytes, sizeof bytes);
-}
-
-void Archive::WriteUInt16(std::uint16_t value) {
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value),
-                                   static_cast<std::uint8_t>(value >> 8)};
-    impl_->Put(bytes, sizeof bytes);
-}
-
 void Archive::WriteString(const std::string& utf8) {
     impl_->ExpectStoring();
     const std::optional<std::string> encoded = EncodeCp932(utf8);
@@ -214,10 +245,10 @@ void Archive::WriteString(const std::string& utf8) {
     // 1 byte below 255; 0xFF and 16 bits below 0xFFFE; else 0xFF, 0xFFFF and 32 bits.
     if (length < 0xFF) {
         const auto byte = static_cast<std::uint8_t>(length);
-        impl_->Put(&byte, 1);
+        Put(&byte, 1);
     } else {
         const std::uint8_t marker = 0xFF;
-        impl_->Put(&marker, 1);
+        Put(&marker, 1);
         if (length < 0xFFFE) {
             WriteUInt16(static_cast<std::uint16_t>(length));
         } else {
@@ -228,24 +259,8 @@ void Archive::WriteString(const std::string& utf8) {
     WriteRaw(reinterpret_cast<const std::uint8_t*>(encoded->data()), length);
 }
 
-void Archive::WriteRaw(const std::uint8_t* data, std::size_t size) {
-    impl_->Put(data, size);
-}
-
-std::int32_t Archive::ReadInt32() {
-    const std::uint8_t* b = impl_->Take(4);
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-        static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
-}
-
-std::uint16_t Archive::ReadUInt16() {
-    const std::uint8_t* b = impl_->Take(2);
-    return static_cast<std::uint16_t>(b[0] | b[1] << 8);
-}
-
 std::string Archive::ReadString() {
-    std::uint64_t length = *impl_->Take(1);
+    std::uint64_t length = *Take(1);
     if (length == 0xFF) {
         length = ReadUInt16();
         if (length == 0xFFFF) {
@@ -255,7 +270,7 @@ std::string Archive::ReadString() {
     if (length > RemainingBytes()) {
         throw ArchiveError("unexpected end of file");
     }
-    const auto* text = reinterpret_cast<const char*>(impl_->Take(static_cast<std::size_t>(length)));
+    const auto* text = reinterpret_cast<const char*>(Take(static_cast<std::size_t>(length)));
     return DecodeCp932(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
@@ -263,11 +278,15 @@ std::uint64_t Archive::RemainingBytes() const {
     if (IsStoring()) {
         return 0;
     }
-    return impl_->Buffered() + impl_->unfetched_;
+    return static_cast<std::uint64_t>(end_ - next_) + impl_->unfetched_;
 }
 
 void Archive::Flush() {
+    SyncSpace();
     impl_->Flush();
+    if (space_ != nullptr) {
+        space_ = impl_->buffer_.data();
+    }
 }
 
 const std::vector<std::uint8_t>& Archive::Bytes() const {

@@ -44,15 +44,33 @@ public:
     bool IsStoring() const;
     bool IsLoading() const { return !IsStoring(); }
 
-    void WriteInt32(std::int32_t value);
-    void WriteUInt16(std::uint16_t value);
+    void WriteInt32(std::int32_t value) {
+        const auto bits = static_cast<std::uint32_t>(value);
+        const std::uint8_t bytes[4] = {
+            static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+            static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+        Put(bytes, sizeof bytes);
+    }
+    void WriteUInt16(std::uint16_t value) {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value),
+                                       static_cast<std::uint8_t>(value >> 8)};
+        Put(bytes, sizeof bytes);
+    }
     // Length prefix of 1, 3 or 7 bytes, then the text in CP932. Throws ArchiveError, having
     // written nothing, when the text is not valid UTF-8 or CP932 cannot hold it.
     void WriteString(const std::string& utf8);
-    void WriteRaw(const std::uint8_t* data, std::size_t size);
+    void WriteRaw(const std::uint8_t* data, std::size_t size) { Put(data, size); }
 
-    std::int32_t ReadInt32();
-    std::uint16_t ReadUInt16();
+    std::int32_t ReadInt32() {
+        const std::uint8_t* b = Take(4);
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+    }
+    std::uint16_t ReadUInt16() {
+        const std::uint8_t* b = Take(2);
+        return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+    }
     // Reads a length-prefixed CP932 string (see DecodeCp932 for bytes that do not decode).
     // A length beyond the remaining bytes fails at once, before anything is allocated.
     std::string ReadString();
@@ -71,7 +89,41 @@ public:
 private:
     class Impl;
     explicit Archive(std::unique_ptr<Impl> impl);
+
+    // The next `size` bytes read; throws ArchiveError when the data end first. Inline for the
+    // bytes already buffered, since documents are read a few bytes at a time.
+    const std::uint8_t* Take(std::size_t size) {
+        if (static_cast<std::size_t>(end_ - next_) >= size) {
+            const std::uint8_t* bytes = next_;
+            next_ += size;
+            return bytes;
+        }
+        return TakeSlow(size);
+    }
+    const std::uint8_t* TakeSlow(std::size_t size);
+
+    // Appends `size` bytes; inline while they fit the free space of a file archive's buffer.
+    void Put(const std::uint8_t* data, std::size_t size) {
+        if (static_cast<std::size_t>(spaceEnd_ - space_) >= size) {
+            for (std::size_t i = 0; i < size; ++i) {
+                space_[i] = data[i];
+            }
+            space_ += size;
+            return;
+        }
+        PutSlow(data, size);
+    }
+    void PutSlow(const std::uint8_t* data, std::size_t size);
+    // Hands the bytes written through `space_` over to impl_.
+    void SyncSpace();
+
     std::unique_ptr<Impl> impl_;
+    // Loading: the buffered bytes not yet read, inside the buffer of impl_.
+    const std::uint8_t* next_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    // Storing to a file: the free space of the buffer of impl_ (empty for byte archives).
+    std::uint8_t* space_ = nullptr;
+    std::uint8_t* spaceEnd_ = nullptr;
 
     friend bool SaveFileAtomically(const std::filesystem::path& path,
                                    const std::function<void(Archive&)>& write);

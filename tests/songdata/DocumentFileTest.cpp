@@ -14,7 +14,7 @@ namespace {
 using DocumentFile = SongDataTest;
 
 Bytes SavedDocument() {
-    return fixtures::StoredBy([](auto& a) { SerializeAll(a); });
+    return fixtures::StoredBytes([](auto& a) { SerializeAll(a); });
 }
 
 void LoadDocument(const Bytes& bytes) {
@@ -113,7 +113,7 @@ TEST_F(DocumentFile, FileEndingInsideAnyBlockFailsAndKeepsWhatWasRead) {
     const Bytes full = SavedDocument();
     const std::size_t drumSetEnd = 4 + 4 * 4;
     const std::size_t songStart =
-        full.size() - fixtures::StoredBy([](auto& a) { GetMelody().Serialize(a); }).size();
+        full.size() - fixtures::StoredBytes([](auto& a) { GetMelody().Serialize(a); }).size();
     struct Case {
         const char* where;
         std::size_t cut;

@@ -56,7 +56,7 @@ TEST_F(DrumSetTest, DefaultSetHasNineInstrumentsAndSerialisesToFortyBytes) {
     ASSERT_EQ(set.instruments.size(), 9u);
     EXPECT_EQ(set.instruments.front()->name, "Crash_Cymbal1");
     EXPECT_EQ(set.instruments.back()->name, "Bass_Drum1");
-    EXPECT_EQ(fixtures::StoredBy([](auto& a) { GetDrumSet().Serialize(a); }),
+    EXPECT_EQ(fixtures::StoredBytes([](auto& a) { GetDrumSet().Serialize(a); }),
               fixtures::DefaultDrumSetBlock());
 }
 
@@ -97,7 +97,7 @@ TEST_F(DrumSetTest, ReadingReplacesTheListInFileOrder) {
 TEST_F(DrumSetTest, WrittenOrderReadsBack) {
     DrumSet& set = GetDrumSet();
     set.instruments = {FindDrumInstrument(36), FindDrumInstrument(38), FindDrumInstrument(42)};
-    const fixtures::Bytes block = fixtures::StoredBy([&](auto& a) { set.Serialize(a); });
+    const fixtures::Bytes block = fixtures::StoredBytes([&](auto& a) { set.Serialize(a); });
     DestroyDrumSet();
     platform::Archive in = platform::Archive::LoadFromBytes(block);
     GetDrumSet().Serialize(in);

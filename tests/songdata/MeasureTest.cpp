@@ -32,7 +32,7 @@ Measure Read(const Bytes& bytes) {
 }
 
 Bytes Written(const Measure& pattern) {
-    return fixtures::StoredBy([&](auto& a) { const_cast<Measure&>(pattern).Serialize(a); });
+    return fixtures::StoredBytes([&](auto& a) { const_cast<Measure&>(pattern).Serialize(a); });
 }
 
 TEST_F(MeasureTest, NewPatternIsEmptyInDivisionSixteen) {

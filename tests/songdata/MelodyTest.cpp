@@ -12,7 +12,7 @@ namespace {
 using MelodyTest = SongDataTest;
 
 Bytes SongBlock() {
-    return fixtures::StoredBy([](auto& a) { GetMelody().Serialize(a); });
+    return fixtures::StoredBytes([](auto& a) { GetMelody().Serialize(a); });
 }
 
 void ReadSongBlock(const Bytes& block) {

@@ -83,7 +83,7 @@ TEST_F(PatternFactoryTest, WhenAllIdsAreTakenCreatePatternReturnsNone) {
 }
 
 TEST_F(PatternFactoryTest, EmptyRegistryIsFourZeroBytes) {
-    EXPECT_EQ(fixtures::StoredBy([](auto& a) { GetPatternFactory().Serialize(a); }),
+    EXPECT_EQ(fixtures::StoredBytes([](auto& a) { GetPatternFactory().Serialize(a); }),
               Hex("00 00 00 00"));
     for (const Bytes& block : {Hex("00 00 00 00"), Concat({Int32(-3), Record(1, 'x')})}) {
         ReadRegistry(block);
@@ -97,7 +97,7 @@ TEST_F(PatternFactoryTest, ReadingRegistersUnderTheIdReadAndTheLaterDuplicateWin
     EXPECT_EQ(RegisteredIds(), (std::vector<std::int32_t>{3, 5, 7}));
     EXPECT_EQ(GetPatternFactory().FindPattern(5)->GetName(), "d");
     // Written back in ascending id.
-    EXPECT_EQ(fixtures::StoredBy([](auto& a) { GetPatternFactory().Serialize(a); }),
+    EXPECT_EQ(fixtures::StoredBytes([](auto& a) { GetPatternFactory().Serialize(a); }),
               Concat({Int32(3), Record(3, 'c'), Record(5, 'd'), Record(7, 'a')}));
 }
 

@@ -15,13 +15,6 @@ protected:
 
 namespace fixtures {
 
-// The bytes `serialize` writes.
-template <typename Serialize> Bytes StoredBy(Serialize serialize) {
-    platform::Archive archive = platform::Archive::StoreToBytes();
-    serialize(archive);
-    return archive.Bytes();
-}
-
 // The 213-byte record of the pattern the registry creates first: id 0, "Drum Pattern",
 // division 16, no hits.
 inline Bytes EmptyPatternRecord() {

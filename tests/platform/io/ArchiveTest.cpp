@@ -12,14 +12,8 @@ using platform::ArchiveError;
 
 namespace {
 
-Bytes Stored(const std::function<void(Archive&)>& write) {
-    Archive archive = Archive::StoreToBytes();
-    write(archive);
-    return archive.Bytes();
-}
-
 TEST(Archive, IntegersAreLittleEndianBothWays) {
-    const Bytes bytes = Stored([](Archive& a) {
+    const Bytes bytes = fixtures::StoredBytes([](Archive& a) {
         a.WriteInt32(-2);
         a.WriteInt32(0x12345678);
         a.WriteUInt16(0xABCD);
@@ -51,7 +45,7 @@ TEST(Archive, StringLengthPrefixHasOneThreeOrSevenBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         const std::string text(c.length, 'x');
-        const Bytes bytes = Stored([&](Archive& a) { a.WriteString(text); });
+        const Bytes bytes = fixtures::StoredBytes([&](Archive& a) { a.WriteString(text); });
         ASSERT_EQ(bytes.size(), c.prefix.size() + c.length);
         EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + c.prefix.size()), c.prefix);
 
@@ -62,7 +56,7 @@ TEST(Archive, StringLengthPrefixHasOneThreeOrSevenBytes) {
 }
 
 TEST(Archive, JapaneseTextIsStoredAsCp932) {
-    const Bytes bytes = Stored([](Archive& a) { a.WriteString("パターン"); });
+    const Bytes bytes = fixtures::StoredBytes([](Archive& a) { a.WriteString("パターン"); });
     EXPECT_EQ(bytes, Hex("08 83 70 83 5E 81 5B 83 93"));
     Archive in = Archive::LoadFromBytes(bytes);
     EXPECT_EQ(in.ReadString(), "パターン");
@@ -142,6 +136,15 @@ TEST(SaveFileAtomically, ReplacesTheFileOnlyWhenEverythingWasWritten) {
     fixtures::ScratchFolder folder;
     const auto path = folder / "song.vrl";
     fixtures::WriteFile(path, Hex("AA BB"));
+
+    const auto writeMany = [](Archive& a) {
+        for (int i = 0; i < 30000; ++i) { // past the buffer
+            a.WriteInt32(i);
+        }
+        a.WriteString("サビ前");
+    };
+    EXPECT_TRUE(platform::SaveFileAtomically(path, writeMany));
+    EXPECT_EQ(fixtures::ReadFile(path), fixtures::StoredBytes(writeMany));
 
     EXPECT_TRUE(platform::SaveFileAtomically(path, [](Archive& a) { a.WriteInt32(1); }));
     EXPECT_EQ(fixtures::ReadFile(path), Hex("01 00 00 00"));

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the file tests: byte fixtures written as hex, and a scratch folder.
 
+#include "platform/io/Archive.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +50,13 @@ inline Bytes Int32(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     return {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
             static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+}
+
+// The bytes `write` stores into a byte archive.
+template <typename Write> Bytes StoredBytes(Write write) {
+    platform::Archive archive = platform::Archive::StoreToBytes();
+    write(archive);
+    return archive.Bytes();
 }
 
 inline Bytes ReadFile(const std::filesystem::path& path) {
