@@ -54,10 +54,11 @@ void MdiFrame::MDIActivate(ChildFrame* frame) {
 }
 
 QRect MdiFrame::NextChildGeometry() {
-    if (QLayout* mainLayout = layout()) {
-        mainLayout->activate();
+    // A hidden window lays its children out only when shown; the area's size is needed now.
+    if (!isVisible()) {
+        layout()->setGeometry(rect());
     }
-    const QSize area = mdiArea_->viewport()->size();
+    const QSize area = mdiArea_->contentsRect().size();
     const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight) +
                      style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
     const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);

@@ -3,6 +3,7 @@
 // out from dialog units (DialogUnits) and can size their frame to the form.
 
 #include "platform/ui/Command.h"
+#include "platform/ui/Document.h"
 
 #include <QPointer>
 #include <QSize>
@@ -11,7 +12,6 @@
 namespace platform {
 
 class ChildFrame;
-class Document;
 
 class View : public QWidget, public CommandTarget {
     Q_OBJECT

@@ -1,0 +1,233 @@
+// The program as a user starts it: windows, menu, toolbar, the update rule, the pattern list
+// toggle and the window commands.
+#include "AppFixture.h"
+#include "app/CDrumMainDoc.h"
+#include "app/CMainFrame.h"
+#include "app/CVorrelApp.h"
+#include "app/CommandIds.h"
+#include "editors/CDrumMainView.h"
+#include "editors/CPatternListDlg.h"
+#include "platform/ui/ChildFrame.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Commands enabled exactly while a song document exists, and those always enabled.
+const int kSongCommands[] = {57600, 57603, 57604, 32776, 32777, 32782, 32783,
+                             32784, 32786, 32787, 32788, 1013,  1016};
+const int kAlwaysEnabled[] = {57601, 32774, 32772, 32785, 57664};
+
+// The toolbar button of a command, or its menu item when it has none.
+bool ShownEnabled(CMainFrame* frame, QAction* action) {
+    QWidget* button = frame->ToolBar()->widgetForAction(action);
+    return button == nullptr ? action->isEnabled() : button->isEnabled();
+}
+
+QStringList MenuLines(const QMenu* menu) {
+    QStringList lines;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            lines << QStringLiteral("-");
+        } else if (action->isVisible()) {
+            lines << QString::number(action->data().toInt()) + QLatin1Char(' ') + action->text();
+        }
+    }
+    return lines;
+}
+
+using AppShellTest = AppFixture;
+
+TEST_F(AppShellTest, StartsWithOneNewSongWindowAndThePatternListShown) {
+    ASSERT_TRUE(StartApp());
+
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
+    EXPECT_EQ(MainFrame()->windowTitle(), QStringLiteral("Vorrel - 新規"));
+    EXPECT_EQ(SongView()->GetParentFrame()->pos(), QPoint(0, 0));
+    EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
+    EXPECT_EQ(theApp.FindPatternDocument(0), nullptr);
+
+    ASSERT_NE(theApp.GetPatternList(), nullptr);
+    EXPECT_TRUE(theApp.GetPatternList()->isVisible());
+    EXPECT_TRUE(Action(cmd::PatternList)->isChecked());
+    auto* button = qobject_cast<QToolButton*>(
+        MainFrame()->ToolBar()->widgetForAction(Action(cmd::PatternList)));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isChecked());
+}
+
+TEST_F(AppShellTest, MainMenuIsMenu128) {
+    ASSERT_TRUE(StartApp());
+    QStringList titles;
+    std::vector<QStringList> menus;
+    for (QAction* action : MainFrame()->menuBar()->actions()) {
+        titles << action->text();
+        menus.push_back(MenuLines(action->menu()));
+    }
+    EXPECT_EQ(titles, (QStringList{"ﾌｧｲﾙ(&F)", "ﾄﾞﾗﾑ(&P)", "ｳｨﾝﾄﾞｳ(&W)", "ﾍﾙﾌﾟ(&H)"}));
+    ASSERT_EQ(menus.size(), 4u);
+    EXPECT_EQ(menus[0],
+              (QStringList{"57601 開く(&O)...\tCtrl+O", "57603 保存(&S)\tCtrl+S",
+                           "57604 名前を付けて保存(&A)", "32788 MIDIファイルとして保存(&M)",
+                           "32787 閉じる(&C)", "-", "32785 システム設定(&S)", "-",
+                           "57616 最近使ったﾌｧｲﾙ", "-", "57665 終了(&X)"}));
+    EXPECT_EQ(menus[1], (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "-", "32776 強弱音量設定(&V)",
+                                     "32777 ﾃﾝﾎﾟ設定(&T)", "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "-",
+                                     "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)"}));
+    EXPECT_EQ(menus[2], (QStringList{"57650 重ねて表示(&C)", "57651 並べて表示(&T)",
+                                     "57649 ｱｲｺﾝの整列(&A)"}));
+    EXPECT_EQ(menus[3], (QStringList{"57664 Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
+    // Key names are text only.
+    EXPECT_TRUE(Action(cmd::Open)->shortcut().isEmpty());
+    theApp.Commands().UpdateAll();
+    EXPECT_FALSE(Action(cmd::RecentFile)->isEnabled());
+}
+
+TEST_F(AppShellTest, ToolbarButtonsCarryTooltipsAndPrompts) {
+    ASSERT_TRUE(StartApp());
+    QList<int> ids;
+    for (QAction* action : MainFrame()->ToolBar()->actions()) {
+        ids << (action->isSeparator() ? 0 : action->data().toInt());
+    }
+    EXPECT_EQ(ids, (QList<int>{32774, 57601, 57603, 0, 57600, 32782, 32772, 0, 1013, 1016, 32783, 0,
+                               32786}));
+    EXPECT_EQ(Action(cmd::Open)->toolTip(), QStringLiteral("開く"));
+    EXPECT_EQ(Action(cmd::Open)->statusTip(), QStringLiteral("既存のﾌｧｲﾙを開く"));
+    EXPECT_EQ(Action(cmd::Stop)->toolTip(), QStringLiteral("演奏を停止します"));
+    EXPECT_FALSE(Action(cmd::NewData)->icon().isNull());
+}
+
+TEST_F(AppShellTest, UpdateRuleFollowsTheSongDocument) {
+    ASSERT_TRUE(StartApp());
+    theApp.Commands().UpdateAll();
+    for (int id : kSongCommands) {
+        EXPECT_TRUE(Action(id)->isEnabled()) << id;
+    }
+
+    ASSERT_TRUE(Trigger(cmd::Close));
+    EXPECT_EQ(theApp.GetSongDocument(), nullptr);
+    EXPECT_TRUE(WindowTitles().isEmpty());
+    EXPECT_EQ(MainFrame()->windowTitle(), QStringLiteral("Vorrel"));
+    for (int id : kSongCommands) {
+        EXPECT_FALSE(Action(id)->isEnabled()) << id;
+        EXPECT_FALSE(ShownEnabled(MainFrame(), Action(id))) << id;
+        EXPECT_FALSE(Trigger(id)) << id;
+    }
+    for (int id : kAlwaysEnabled) {
+        EXPECT_TRUE(Action(id)->isEnabled()) << id;
+        EXPECT_TRUE(ShownEnabled(MainFrame(), Action(id))) << id;
+    }
+
+    ASSERT_TRUE(Trigger(cmd::NewData));
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
+    for (int id : kSongCommands) {
+        EXPECT_TRUE(Action(id)->isEnabled()) << id;
+    }
+}
+
+TEST_F(AppShellTest, AddPatternOpensAPatternWindowOnceASongExists) {
+    ASSERT_TRUE(StartApp());
+    ASSERT_TRUE(Trigger(cmd::AddPattern));
+    EXPECT_EQ(WindowTitles(), (QStringList{"新規", "Drum Pattern"}));
+    ASSERT_NE(theApp.FindPatternDocument(0), nullptr);
+    EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
+    EXPECT_EQ(theApp.GetPatternList()->List()->count(), 1);
+
+    // The song window comes to the front; showing an open pattern does not open it twice.
+    ASSERT_TRUE(Trigger(cmd::SongToFront));
+    EXPECT_EQ(MainFrame()->GetActiveView(), SongView());
+    theApp.ShowPatternWindow(*GetPatternFactory().FindPattern(0));
+    EXPECT_EQ(WindowTitles().size(), 2);
+    EXPECT_NE(MainFrame()->GetActiveView(), SongView());
+}
+
+TEST_F(AppShellTest, DeletePatternWithAndWithoutItsWindow) {
+    ASSERT_TRUE(StartApp());
+    ASSERT_TRUE(Trigger(cmd::AddPattern));
+    const MeasurePtr withWindow = GetPatternFactory().FindPattern(0);
+    const MeasurePtr withoutWindow = GetPatternFactory().CreatePattern();
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+
+    theApp.DeletePattern(*withoutWindow);
+    EXPECT_EQ(GetPatternFactory().FindPattern(1), nullptr);
+    EXPECT_EQ(WindowTitles().size(), 2);
+
+    theApp.DeletePattern(*withWindow);
+    QApplication::processEvents();
+    EXPECT_TRUE(GetPatternFactory().Patterns().empty());
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
+    EXPECT_EQ(theApp.FindPatternDocument(0), nullptr);
+    EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
+}
+
+TEST_F(AppShellTest, PatternListToggleHidesAndShowsTheList) {
+    ASSERT_TRUE(StartApp());
+    auto* button = qobject_cast<QToolButton*>(
+        MainFrame()->ToolBar()->widgetForAction(Action(cmd::PatternList)));
+    ASSERT_TRUE(Trigger(cmd::PatternList));
+    EXPECT_FALSE(theApp.GetPatternList()->isVisible());
+    EXPECT_FALSE(Action(cmd::PatternList)->isChecked());
+    EXPECT_FALSE(button->isChecked());
+
+    ASSERT_TRUE(Trigger(cmd::PatternList));
+    EXPECT_TRUE(theApp.GetPatternList()->isVisible());
+    EXPECT_TRUE(Action(cmd::PatternList)->isChecked());
+    EXPECT_TRUE(button->isChecked());
+}
+
+TEST_F(AppShellTest, DiscardingAModifiedSongAsksFirst) {
+    ASSERT_TRUE(StartApp());
+    ASSERT_TRUE(Trigger(cmd::AddPattern));
+    GetMelody().tempo = 90;
+
+    for (int id : {cmd::NewData, cmd::Close}) {
+        boxAnswers = {platform::MessageResult::Cancel};
+        ASSERT_TRUE(Trigger(id));
+        EXPECT_EQ(boxTexts.size(), 1);
+        EXPECT_EQ(WindowTitles().size(), 2) << id;
+        EXPECT_EQ(GetPatternFactory().Patterns().size(), 1u);
+        boxTexts.clear();
+    }
+    boxAnswers = {platform::MessageResult::Cancel};
+    EXPECT_FALSE(MainFrame()->close());
+    EXPECT_TRUE(MainFrame()->isVisible());
+    boxTexts.clear();
+
+    boxAnswers = {platform::MessageResult::No};
+    ASSERT_TRUE(Trigger(cmd::NewData));
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
+    EXPECT_TRUE(GetPatternFactory().Patterns().empty());
+    EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
+    EXPECT_EQ(GetMelody().tempo, 90);
+    EXPECT_EQ(theApp.GetPatternList()->List()->count(), 0);
+}
+
+TEST_F(AppShellTest, RecentFileListTakesOnlySongFiles) {
+    ASSERT_TRUE(StartApp());
+    const struct {
+        const char* path;
+        bool added;
+    } cases[] = {
+        {"/work/songs/song.vrl", true},
+        {"/work/songs/12", false},
+        {"/work/songs/SONG.VRL", false},
+        {"/work/songs/song.vrl.bak", false},
+    };
+    for (const auto& c : cases) {
+        theApp.AddToRecentFileList(QString::fromUtf8(c.path));
+        EXPECT_EQ(theApp.RecentFiles().Entries().contains(QString::fromUtf8(c.path)), c.added)
+            << c.path;
+    }
+    // A pattern window's path is its id made absolute: it stays out.
+    ASSERT_TRUE(Trigger(cmd::AddPattern));
+    EXPECT_EQ(theApp.RecentFiles().Entries(), QStringList{"/work/songs/song.vrl"});
+}
+
+} // namespace

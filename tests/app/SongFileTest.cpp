@@ -1,0 +1,180 @@
+// Song files as a user saves, opens and exports them, checked on the bytes the files hold.
+#include "AppFixture.h"
+#include "app/CDrumMainDoc.h"
+#include "app/CMainFrame.h"
+#include "app/CVorrelApp.h"
+#include "app/CommandIds.h"
+#include "editors/CDrumMainView.h"
+#include "editors/CPatternListDlg.h"
+#include "grid/CGridCtrl.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <fstream>
+
+namespace {
+
+std::vector<std::uint8_t> FromHex(const std::string& hex) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size();) {
+        if (hex[i] == ' ') {
+            ++i;
+            continue;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    return bytes;
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+using SongFileTest = AppFixture;
+
+TEST_F(SongFileTest, SavingRightAfterStartWritesTheFreshSong) {
+    ASSERT_TRUE(StartApp());
+    fileAnswers = {PathIn("first.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Save));
+
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(fileRequests[0].filter, QStringLiteral("ドラムパターンファイル(*.vrl)"));
+    EXPECT_EQ(fileRequests[0].defaultSuffix, QStringLiteral("vrl"));
+    EXPECT_EQ(ReadFileBytes(Folder() / "first.vrl"),
+              FromHex("09000000 31000000 33000000 2E000000 2A000000 32000000 30000000 26000000 "
+                      "29000000 24000000 00000000 78000000 7F000000 43000000 00000000"));
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("first.vrl")});
+    EXPECT_EQ(theApp.RecentFiles().Entries(), QStringList{PathIn("first.vrl")});
+}
+
+TEST_F(SongFileTest, SaveFromAPatternWindowWritesTheWholeSong) {
+    ASSERT_TRUE(StartApp());
+    ASSERT_TRUE(Trigger(cmd::AddPattern)); // the pattern window is now active
+    const MeasurePtr pattern = GetPatternFactory().FindPattern(0);
+    pattern->SetAccent(0, 36, ACCENT_STRONG);
+    pattern->SetAccent(1, 42, ACCENT_WEAK);
+    GetMelody().SetEntry(0, {0, "イントロ"});
+    GetMelody().SetEntry(1, {5, ""});
+
+    fileAnswers = {PathIn("song.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Save));
+    EXPECT_EQ(ReadFileBytes(Folder() / "song.vrl"), SongDataBytes());
+    EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
+    EXPECT_EQ(WindowTitles(), (QStringList{"song.vrl", "Drum Pattern"}));
+
+    // Saving again goes to the same file without asking.
+    pattern->SetName("B");
+    theApp.GetSongDocument()->SetModifiedFlag();
+    ASSERT_TRUE(Trigger(cmd::Save));
+    EXPECT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(Folder() / "song.vrl"), SongDataBytes());
+}
+
+TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndTheSongModified) {
+    ASSERT_TRUE(StartApp());
+    fileAnswers = {PathIn("song.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Save));
+    const std::vector<std::uint8_t> saved = ReadFileBytes(Folder() / "song.vrl");
+
+    ASSERT_TRUE(Trigger(cmd::AddPattern));
+    GetPatternFactory().FindPattern(0)->SetName("ドラム🥁"); // no CP932 form
+    ASSERT_TRUE(Trigger(cmd::Save));
+
+    ASSERT_EQ(boxTexts.size(), 1);
+    EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("song.vrl"))) << boxTexts[0].toStdString();
+    EXPECT_EQ(ReadFileBytes(Folder() / "song.vrl"), saved);
+    EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
+    EXPECT_EQ(QDir(PathIn("")).entryList(QDir::Files), QStringList{"song.vrl"});
+}
+
+// A song file with two patterns and two rows, made by the program itself.
+class OpenSongTest : public AppFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    std::filesystem::path MakeSongFile() {
+        EXPECT_TRUE(StartApp());
+        GetPatternFactory().CreatePattern()->SetName("A");
+        GetPatternFactory().CreatePattern()->SetName("B");
+        GetMelody().SetEntry(0, {1, "x"});
+        GetMelody().SetEntry(1, {0, "y"});
+        const std::filesystem::path path = Folder() / "song.vrl";
+        WriteBytes(path, SongDataBytes());
+        ExitApp();
+        return path;
+    }
+};
+
+TEST_P(OpenSongTest, OpeningFromTheCommandLineFollowsOpenOnLoad) {
+    const bool openOnLoad = GetParam();
+    const std::filesystem::path path = MakeSongFile();
+    WriteSettings(std::string("[SETTING]\nOPENONLOAD=") + (openOnLoad ? "true" : "FALSE") + "\n");
+    ASSERT_TRUE(StartApp({QString::fromStdString(path.string())}));
+
+    const QStringList expected =
+        openOnLoad ? QStringList{"song.vrl", "A", "B"} : QStringList{"song.vrl"};
+    EXPECT_EQ(WindowTitles(), expected);
+    EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
+    EXPECT_EQ(theApp.GetPatternList()->List()->count(), 2);
+    EXPECT_EQ(SongView()->GetGrid().GetRowCount(), 4);
+    EXPECT_EQ(SongView()->GetGrid().GetItemText(1, 2), QStringLiteral("B"));
+    EXPECT_EQ(theApp.RecentFiles().Entries(), QStringList{QString::fromStdString(path.string())});
+
+    // Opening again (the open command) replaces every window of the old song.
+    fileAnswers = {QString::fromStdString(path.string())};
+    ASSERT_TRUE(Trigger(cmd::Open));
+    QApplication::processEvents();
+    EXPECT_EQ(WindowTitles(), expected);
+    EXPECT_EQ(GetPatternFactory().Patterns().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenOnLoad, OpenSongTest, ::testing::Bool());
+
+TEST_F(SongFileTest, OpeningAMissingFileFromTheCommandLineEndsStartUp) {
+    EXPECT_FALSE(StartApp({PathIn("missing.vrl")}));
+    ASSERT_EQ(boxTexts.size(), 1);
+    EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("missing.vrl")));
+}
+
+TEST_F(SongFileTest, RecentFileThatFailsToOpenLeavesTheList) {
+    ASSERT_TRUE(StartApp());
+    fileAnswers = {PathIn("song.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Save));
+    ExitApp();
+    EXPECT_NE(ReadFileBytes(Folder() / "vorrel.ini").size(), 0u);
+
+    std::filesystem::remove(Folder() / "song.vrl");
+    ASSERT_TRUE(StartApp());
+    ASSERT_EQ(theApp.RecentFiles().Entries(), QStringList{PathIn("song.vrl")});
+    MainFrame()->UpdateRecentFileMenu();
+    EXPECT_EQ(Action(cmd::RecentFile)->text(), "&1 " + PathIn("song.vrl"));
+    ASSERT_TRUE(Trigger(cmd::RecentFile));
+    EXPECT_TRUE(theApp.RecentFiles().Entries().isEmpty());
+    EXPECT_EQ(theApp.GetSongDocument(), nullptr);
+}
+
+TEST_F(SongFileTest, MidiExport) {
+    ASSERT_TRUE(StartApp());
+    fileAnswers = {PathIn("song.mid")};
+    ASSERT_TRUE(Trigger(cmd::ExportMidi));
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(fileRequests[0].filter, QStringLiteral("MIDI File(*.mid)"));
+    EXPECT_EQ(fileRequests[0].defaultSuffix, QStringLiteral("mid"));
+    EXPECT_TRUE(fileRequests[0].initialName.isEmpty());
+    EXPECT_EQ(ReadFileBytes(Folder() / "song.mid").size(), 54u);
+    EXPECT_TRUE(boxTexts.empty());
+
+    fileAnswers = {PathIn("missing/song.mid")};
+    ASSERT_TRUE(Trigger(cmd::ExportMidi));
+    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("保存できなかったす")});
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "missing"));
+
+    ASSERT_TRUE(Trigger(cmd::ExportMidi)); // cancelled
+    EXPECT_EQ(boxTexts.size(), 1);
+}
+
+} // namespace
