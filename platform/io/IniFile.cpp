@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -33,16 +34,25 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The lines of the file without their line ends; empty when it cannot be read.
-std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+// The lines of the file without their line ends: none when it is missing, nullopt when it
+// exists but cannot be read.
+std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {
     std::vector<std::string> lines;
     std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::error_code error;
+        const bool missing = !std::filesystem::exists(path, error) && !error;
+        return missing ? std::optional(lines) : std::nullopt;
+    }
     std::string line;
     while (std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         lines.push_back(std::move(line));
+    }
+    if (file.bad()) {
+        return std::nullopt;
     }
     return lines;
 }
@@ -112,12 +122,12 @@ bool BreaksLayout(std::string_view text) {
 
 std::string IniFile::GetString(std::string_view section, std::string_view key,
                                std::string_view defaultValue) const {
-    const std::vector<std::string> lines = ReadLines(path_);
-    const Location where = Find(lines, section, key);
+    const std::optional<std::vector<std::string>> lines = ReadLines(path_);
+    const Location where = lines ? Find(*lines, section, key) : Location{};
     if (!where.key) {
         return std::string(defaultValue);
     }
-    std::string_view value = ParseKeyLine(lines[*where.key])->value;
+    std::string_view value = ParseKeyLine((*lines)[*where.key])->value;
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);
     }
@@ -132,7 +142,12 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         key.front() == ';' || key.front() == '[') {
         return false;
     }
-    std::vector<std::string> lines = ReadLines(path_);
+    // A file that exists but cannot be read is left alone rather than replaced.
+    std::optional<std::vector<std::string>> read = ReadLines(path_);
+    if (!read) {
+        return false;
+    }
+    std::vector<std::string>& lines = *read;
     const Location where = Find(lines, section, key);
     std::string keyLine = std::string(key) + "=" + std::string(value);
     if (where.key) {

@@ -26,6 +26,7 @@ public:
     // of its section (the section at the end of the file), and creates the file when it is
     // missing. Returns false when the file cannot be written, or when a name or the value
     // would break the layout (a line break, "=" in the key, "]" in the section, an empty name).
+    // A file that exists but cannot be read is not written either.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
 
 private:

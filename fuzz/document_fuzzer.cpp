@@ -1,0 +1,92 @@
+// Reads arbitrary bytes as a document into the shared song data, as the open flow does after
+// its reset. Whatever reads must keep the data's invariants, and saving it and reading that
+// back must give the same bytes again.
+
+#include "platform/io/Archive.h"
+#include "songdata/DrumSet.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+#include "songdata/SongData.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool Load(const Bytes& bytes) {
+    ResetSongData();
+    try {
+        platform::Archive in = platform::Archive::LoadFromBytes(bytes);
+        SerializeAll(in);
+        return true;
+    } catch (const platform::ArchiveError&) {
+        return false;
+    }
+}
+
+// False when the song cannot be saved (a text that did not decode cannot be stored).
+bool Save(Bytes& bytes) {
+    try {
+        platform::Archive out = platform::Archive::StoreToBytes();
+        SerializeAll(out);
+        bytes = out.Bytes();
+        return true;
+    } catch (const platform::ArchiveError&) {
+        return false;
+    }
+}
+
+void Check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+void CheckInvariants() {
+    for (const DrumInstrument* instrument : GetDrumSet().instruments) {
+        Check(instrument != nullptr && FindDrumInstrument(instrument->note) == instrument);
+    }
+    for (const auto& [key, pattern] : GetPatternFactory().Patterns()) {
+        Check(pattern != nullptr && key == static_cast<std::uint16_t>(pattern->id));
+    }
+    const Melody& song = GetMelody();
+    Check(song.tempo >= kMinTempo && song.tempo <= kMaxTempo);
+}
+
+bool HoldsUndecodedText() {
+    const auto undecoded = [](const std::string& text) {
+        return text.find("\uFFFD") != std::string::npos;
+    };
+    for (const auto& [key, pattern] : GetPatternFactory().Patterns()) {
+        if (undecoded(pattern->GetName())) {
+            return true;
+        }
+    }
+    for (const MelodyEntry& entry : GetMelody().entries) {
+        if (undecoded(entry.comment)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Load(Bytes(data, data + size)); // what a failed read left behind must hold together too
+    CheckInvariants();
+    Bytes saved;
+    if (!Save(saved)) {
+        // Only a text with bytes that did not decode (now U+FFFD) may refuse to be saved.
+        Check(HoldsUndecodedText());
+        return 0;
+    }
+    Check(Load(saved));
+    Bytes resaved;
+    Check(Save(resaved));
+    Check(resaved == saved);
+    return 0;
+}

@@ -1,0 +1,79 @@
+// Reads arbitrary bytes as a pattern record. Whatever reads must keep the pattern's invariants,
+// and writing it and reading that back must give the same bytes again.
+
+#include "platform/io/Archive.h"
+#include "songdata/Measure.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool Read(const Bytes& bytes, Measure& pattern) {
+    try {
+        platform::Archive in = platform::Archive::LoadFromBytes(bytes);
+        pattern.Serialize(in);
+        return true;
+    } catch (const platform::ArchiveError&) {
+        return false;
+    }
+}
+
+// False when the pattern cannot be written (a name that did not decode cannot be stored).
+bool Write(Measure& pattern, Bytes& bytes) {
+    try {
+        platform::Archive out = platform::Archive::StoreToBytes();
+        pattern.Serialize(out);
+        bytes = out.Bytes();
+        return true;
+    } catch (const platform::ArchiveError&) {
+        return false;
+    }
+}
+
+void Check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+void CheckInvariants(const Measure& pattern) {
+    Check(pattern.division == 16 || pattern.division == 24 || pattern.division == 48);
+    std::size_t hits = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const Measure::Slot hitsOfSlot = pattern.GetSlot(slot);
+        for (std::size_t i = 0; i < hitsOfSlot.size(); ++i) {
+            const auto [note, level] = hitsOfSlot[i];
+            Check(level == ACCENT_STRONG || level == ACCENT_WEAK);
+            Check(i == 0 || hitsOfSlot[i - 1].first < note);
+            Check(pattern.GetAccent(slot, note) == level);
+        }
+        hits += hitsOfSlot.size();
+    }
+    Check(hits == pattern.HitCount());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Measure pattern;
+    if (!Read(Bytes(data, data + size), pattern)) {
+        return 0;
+    }
+    CheckInvariants(pattern);
+    Bytes written;
+    if (!Write(pattern, written)) {
+        // Only a name with bytes that did not decode (now U+FFFD) may refuse to be written.
+        Check(pattern.GetName().find("\uFFFD") != std::string::npos);
+        return 0;
+    }
+    Measure again;
+    Check(Read(written, again));
+    Bytes rewritten;
+    Check(Write(again, rewritten));
+    Check(rewritten == written);
+    return 0;
+}
