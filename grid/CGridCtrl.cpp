@@ -132,10 +132,13 @@ CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* 
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setFocusPolicy(Qt::StrongFocus);
-    viewport()->setFocusProxy(this);
-    // A press on a cell during an edit reaches the listener before the edit ends: the viewport
-    // takes the click focus on behalf of whichever widget it proxies, the edit while one is open.
+    // The grid takes the keyboard focus itself, on a left press and after telling the listener;
+    // a right press leaves it alone. So the click focus Qt gives before a press arrives goes to
+    // whichever widget has the focus already (an open edit, say), which changes nothing.
     viewport()->setFocusPolicy(Qt::ClickFocus);
+    FollowFocus(QApplication::focusWidget());
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { FollowFocus(now); });
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     m_wheelLines = QApplication::wheelScrollLines();
@@ -154,6 +157,10 @@ CGridCtrl::~CGridCtrl() {
     if (m_editor) {
         m_editor->Detach();
     }
+}
+
+void CGridCtrl::FollowFocus(QWidget* focusWidget) {
+    viewport()->setFocusProxy(focusWidget && focusWidget != viewport() ? focusWidget : this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2048,18 +2055,13 @@ void CGridCtrl::BeginCellEdit(int row, int col, int firstKey, const QString& typ
 
 void CGridCtrl::CreateCellEditor(const QRect& rect, Qt::Alignment alignment, int row, int col,
                                  const QString& text, int firstKey, const QString& typed) {
-    // While the edit is open, a click on the grid keeps the focus where it is, so the press
-    // reaches the listener before the edit ends.
-    auto* editor = new GridInPlaceEdit(this, rect, alignment, row, col, text, firstKey, typed);
-    m_editor = editor;
-    viewport()->setFocusProxy(editor);
+    m_editor = new GridInPlaceEdit(this, rect, alignment, row, col, text, firstKey, typed);
 }
 
 void CGridCtrl::OnEditEnded(GridInPlaceEdit* editor, int row, int col, const QString& text,
                             int lastKey, Qt::KeyboardModifiers lastModifiers) {
     if (m_editor == editor) {
         m_editor = nullptr;
-        viewport()->setFocusProxy(this);
     }
     FinishCellEdit(row, col, text);
     InvalidateCell(row, col);

@@ -251,6 +251,7 @@ private:
     };
 
     GridCell* Cell(int row, int col) const;
+    void FollowFocus(QWidget* focusWidget);
     void ApplyFont(const QFont& font);
     void Notify(int code, int row, int col) { emit GridNotify(code, row, col); }
     void RedrawFixedOf(int index, int otherIndex, bool column);

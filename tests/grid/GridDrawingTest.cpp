@@ -1,0 +1,249 @@
+// What the grid shows: geometry, cells, headings, pictures, grid lines, and scrolling.
+
+#include "GridTestSupport.h"
+
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+
+QColor Pixel(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y);
+}
+
+int DarkPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(image.pixel(x, y)) < 100) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+class GridDrawingTest : public GridTest {
+protected:
+    QRgb Role(QPalette::ColorRole role) const { return grid->palette().color(role).rgb(); }
+    // Pressed headings have a dark top edge, raised ones a light one.
+    bool LooksPressed(const QImage& screen, int row, int col) const {
+        QRect rect;
+        EXPECT_TRUE(grid->GetCellRect(row, col, &rect));
+        return Pixel(screen, rect.center().x(), rect.top()) == Role(QPalette::Shadow);
+    }
+    bool LooksRaised(const QImage& screen, int row, int col) const {
+        QRect rect;
+        EXPECT_TRUE(grid->GetCellRect(row, col, &rect));
+        return Pixel(screen, rect.center().x(), rect.top()) == Role(QPalette::Light) &&
+               Pixel(screen, rect.right(), rect.center().y()) == Role(QPalette::Shadow);
+    }
+};
+
+TEST_F(GridDrawingTest, CellGeometryAndHitTesting) {
+    MakeGrid(20, 20);
+    QRect rect;
+    ASSERT_TRUE(grid->GetCellRect(1, 1, &rect));
+    EXPECT_EQ(rect, QRect(QPoint(30, 30), QPoint(59, 59)));
+    EXPECT_EQ(grid->HitTestCell(QPoint(59, 30)), CellId(1, 1));
+    EXPECT_EQ(grid->HitTestCell(QPoint(60, 29)), CellId(0, 2));
+    EXPECT_EQ(grid->HitTestCell(QPoint(10, 10), false), CellId(-1, -1));
+    EXPECT_EQ(grid->HitTestCell(QPoint(-1, 40)), CellId(1, -1));
+    EXPECT_EQ(grid->GetFirstScrolledCell(), CellId(1, 1));
+
+    grid->OnVScroll(CGridCtrl::SB_LINEDOWN);
+    EXPECT_EQ(grid->GetFirstScrolledCell(), CellId(2, 1));
+    EXPECT_FALSE(grid->GetCellRect(1, 1, &rect)) << "scrolled out above";
+    ASSERT_TRUE(grid->GetCellRect(2, 1, &rect));
+    EXPECT_EQ(rect.topLeft(), QPoint(30, 30));
+    ASSERT_TRUE(grid->GetCellRect(0, 1, &rect)) << "fixed rows never scroll";
+    EXPECT_EQ(rect.topLeft(), QPoint(30, 0));
+    EXPECT_EQ(grid->HitTestCell(QPoint(35, 35)), CellId(2, 1));
+}
+
+TEST_F(GridDrawingTest, HeadingsOfTheFocusRowAndColumnLookPressed) {
+    MakeGrid(6, 6);
+    grid->SetItemText(0, 3, QStringLiteral("WWW"));
+    grid->SetItemText(0, 4, QStringLiteral("WWW"));
+    grid->viewport()->update(); // the setters leave redrawing to the caller
+    QImage screen = Screen();
+    for (const auto& [row, col] : std::vector<std::pair<int, int>>{{0, 3}, {2, 0}, {0, 0}}) {
+        EXPECT_TRUE(LooksRaised(screen, row, col)) << row << ", " << col;
+    }
+
+    grid->SetFocusCell(2, 3);
+    screen = Screen();
+    EXPECT_TRUE(LooksPressed(screen, 0, 3));
+    EXPECT_TRUE(LooksPressed(screen, 2, 0));
+    EXPECT_TRUE(LooksRaised(screen, 0, 4));
+    EXPECT_TRUE(LooksRaised(screen, 3, 0));
+    QRect pressed;
+    QRect plain;
+    grid->GetCellRect(0, 3, &pressed);
+    grid->GetCellRect(0, 4, &plain);
+    EXPECT_GT(DarkPixels(screen, pressed.adjusted(2, 2, -2, -2)),
+              DarkPixels(screen, plain.adjusted(2, 2, -2, -2)))
+        << "the focus column's heading is semi-bold";
+
+    // Moving the focus redraws the headings it leaves and the ones it reaches.
+    grid->SetFocusCell(3, 1);
+    screen = Screen();
+    EXPECT_TRUE(LooksRaised(screen, 0, 3));
+    EXPECT_TRUE(LooksRaised(screen, 2, 0));
+    EXPECT_TRUE(LooksPressed(screen, 0, 1));
+    EXPECT_TRUE(LooksPressed(screen, 3, 0));
+}
+
+TEST_F(GridDrawingTest, TheFocusCellIsFramedInsideItsGridLines) {
+    MakeGrid(6, 6);
+    grid->SetItemBkColor(2, 2, qRgb(0xE6, 0xFF, 0xE6));
+    grid->SetFocusCell(2, 2);
+    const QImage screen = Screen();
+    QRect rect;
+    grid->GetCellRect(2, 2, &rect);
+    const QRgb black = qRgb(0, 0, 0);
+    const QRgb line = qRgb(0xC0, 0xC0, 0xC0);
+    EXPECT_EQ(Pixel(screen, rect.left(), rect.center().y()), black);
+    EXPECT_EQ(Pixel(screen, rect.right() - 1, rect.center().y()), black);
+    EXPECT_EQ(Pixel(screen, rect.center().x(), rect.top()), black);
+    EXPECT_EQ(Pixel(screen, rect.center().x(), rect.bottom() - 1), black);
+    EXPECT_EQ(Pixel(screen, rect.right(), rect.center().y()), line);
+    EXPECT_EQ(Pixel(screen, rect.center().x(), rect.bottom()), line);
+    EXPECT_EQ(Pixel(screen, rect.left() + 1, rect.top() + 1), qRgb(0xE6, 0xFF, 0xE6));
+}
+
+TEST_F(GridDrawingTest, CellBackgroundsAndTheAreaOutsideTheCells) {
+    MakeGrid(4, 4);
+    grid->SetItemBkColor(1, 2, qRgb(0xE6, 0xFF, 0xE6));
+    grid->viewport()->update();
+    const QImage screen = Screen();
+    EXPECT_EQ(Pixel(screen, 45, 45), Role(QPalette::Base));
+    EXPECT_EQ(Pixel(screen, 75, 45), qRgb(0xE6, 0xFF, 0xE6));
+    EXPECT_EQ(Pixel(screen, 130, 45), Role(QPalette::Dark)) << "right of the last column";
+    EXPECT_EQ(Pixel(screen, 45, 130), Role(QPalette::Dark)) << "below the last row";
+}
+
+TEST_F(GridDrawingTest, GridLinesFollowTheSetting) {
+    MakeGrid(4, 4);
+    const QRgb line = qRgb(0xC0, 0xC0, 0xC0);
+    struct Case {
+        int lines;
+        bool horizontal;
+        bool vertical;
+    };
+    for (const Case& c :
+         {Case{CGridCtrl::GVL_BOTH, true, true}, Case{CGridCtrl::GVL_HORZ, true, false},
+          Case{CGridCtrl::GVL_VERT, false, true}, Case{CGridCtrl::GVL_NONE, false, false}}) {
+        SCOPED_TRACE(c.lines);
+        grid->SetGridLines(c.lines);
+        grid->viewport()->update();
+        const QImage screen = Screen();
+        EXPECT_EQ(Pixel(screen, 45, 59) == line, c.horizontal);
+        EXPECT_EQ(Pixel(screen, 59, 45) == line, c.vertical);
+    }
+}
+
+TEST_F(GridDrawingTest, PicturesSitAfterTheMarginAndCentredVertically) {
+    const ImageList pictures(PictureStrip(), QSize(20, 20));
+    grid->SetImageList(&pictures);
+    MakeGrid(4, 4);
+    grid->SetColumnWidth(1, 80);
+    grid->SetItemImage(1, 1, 5);
+    grid->SetItemText(1, 1, QStringLiteral("WW"));
+    grid->SetItemImage(2, 1, 0);
+    grid->viewport()->update();
+    const QImage screen = Screen();
+    const QRgb picture = QColor::fromHsv(150, 255, 200).rgb();
+    const int left = 30 + Margin();
+    const int top = 30 + 4; // 29 / 2 - 21 / 2
+    EXPECT_EQ(Pixel(screen, left, top), picture);
+    EXPECT_EQ(Pixel(screen, left + 19, top + 19), picture);
+    EXPECT_NE(Pixel(screen, left - 1, top), picture);
+    EXPECT_NE(Pixel(screen, left, top - 1), picture);
+    EXPECT_NE(Pixel(screen, left + 20, top + 19), picture);
+    // The text starts one picture entry (21 pixels) and a margin further right.
+    const int textLeft = left + 21 + Margin();
+    EXPECT_EQ(DarkPixels(screen, QRect(left + 20, 31, textLeft - left - 20, 27)), 0);
+    EXPECT_GT(DarkPixels(screen, QRect(textLeft, 31, 8, 27)), 0);
+    EXPECT_EQ(Pixel(screen, left, 30 + 30 + 4), Role(QPalette::Base)) << "white is transparent";
+}
+
+TEST_F(GridDrawingTest, LineScrollingStopsAtTheEndOfTheRange) {
+    MakeGrid(12, 3);
+    QScrollBar* bar = grid->verticalScrollBar();
+    grid->OnVScroll(CGridCtrl::SB_BOTTOM);
+    const int bottom = bar->value();
+    EXPECT_GT(bottom, 0);
+    const QImage before = Screen();
+    grid->OnVScroll(CGridCtrl::SB_LINEDOWN);
+    EXPECT_EQ(bar->value(), bottom);
+    EXPECT_EQ(Screen(), before);
+
+    grid->OnVScroll(CGridCtrl::SB_TOP);
+    EXPECT_EQ(bar->value(), 0);
+    grid->OnVScroll(CGridCtrl::SB_LINEUP);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(GridDrawingTest, ScrolledPictureMatchesAFreshPaint) {
+    MakeGrid(40, 20);
+    for (int row = 1; row < 40; ++row) {
+        grid->SetItemText(row, 0, QString::number(row));
+        grid->SetItemText(row, 1, QStringLiteral("r%1").arg(row));
+    }
+    grid->viewport()->update();
+    Screen();
+    grid->OnVScroll(CGridCtrl::SB_LINEDOWN);
+    grid->OnVScroll(CGridCtrl::SB_LINEDOWN);
+    grid->OnHScroll(CGridCtrl::SB_LINERIGHT);
+    const QImage scrolled = Screen();
+    grid->viewport()->update();
+    EXPECT_EQ(Screen(), scrolled);
+    EXPECT_EQ(grid->GetFirstScrolledCell(), CellId(3, 2));
+}
+
+TEST_F(GridDrawingTest, WheelNotchesScrollTheDesktopsNumberOfLines) {
+    MakeGrid(60, 3);
+    const auto wheel = [this](int delta) {
+        QWheelEvent event(QPointF(50, 50), grid->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &event);
+        QApplication::processEvents();
+    };
+    const int lines = QApplication::wheelScrollLines();
+    wheel(-120);
+    EXPECT_EQ(grid->GetFirstScrolledCell().row, 1 + lines);
+    wheel(-60);
+    wheel(-60);
+    EXPECT_EQ(grid->GetFirstScrolledCell().row, 1 + 2 * lines) << "half notches add up";
+    wheel(240);
+    EXPECT_EQ(grid->GetFirstScrolledCell().row, 1);
+}
+
+TEST_F(GridDrawingTest, EnsureVisibleScrollsOnlyWhenNeeded) {
+    MakeGrid(40, 30);
+    FocusElsewhere();
+    grid->EnsureVisible(3, 3);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(otherWidget->hasFocus()) << "nothing was scrolled, so the focus stays";
+
+    grid->EnsureVisible(30, 20);
+    QRect rect;
+    ASSERT_TRUE(grid->GetCellRect(30, 20, &rect));
+    EXPECT_TRUE(grid->viewport()->rect().contains(rect.adjusted(0, 0, -1, -1)));
+    grid->EnsureVisible(1, 1);
+    EXPECT_EQ(grid->GetFirstScrolledCell(), CellId(1, 1));
+}
+
+TEST_F(GridDrawingTest, AGridOfFixedRowsOnlyKeepsItsScrollBars) {
+    MakeGrid(40, 3);
+    grid->OnVScroll(CGridCtrl::SB_PAGEDOWN);
+    const int max = grid->verticalScrollBar()->maximum();
+    ASSERT_GT(max, 0);
+    grid->SetFixedRowCount(40);
+    grid->UpdateScrollBars();
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), max);
+}
+
+} // namespace
