@@ -189,8 +189,7 @@ void CVorrelApp::ShowPlayingRow(int row) {
     if (view == nullptr) {
         return;
     }
-    view->GetGrid().SetFocusCell(row + 1, 1);
-    view->GetGrid().EnsureVisible(row + 1, 1);
+    view->ShowPlayPosition(row);
 }
 
 CDrumMainDoc* CVorrelApp::GetSongDocument() const {

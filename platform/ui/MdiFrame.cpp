@@ -19,7 +19,13 @@ MdiFrame::MdiFrame(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MdiFrame::OnSubWindowActivated);
 }
 
-MdiFrame::~MdiFrame() = default;
+MdiFrame::~MdiFrame() {
+    // The children go after this object: they must not call back into it.
+    for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
+        disconnect(window, nullptr, this, nullptr);
+    }
+    disconnect(mdiArea_, nullptr, this, nullptr);
+}
 
 ChildFrame* MdiFrame::GetActiveFrame() const {
     return activeFrame_;

@@ -1,0 +1,308 @@
+// The document/view layer on a small document of its own: templates, frames, closing, saving,
+// the command route and its update rule, message boxes and dialog units.
+#include "platform/io/Archive.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/DocTemplate.h"
+#include "platform/ui/Document.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/View.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using platform::MessageResult;
+
+// A document holding one number; a negative number cannot be written.
+class NumberDoc : public platform::Document {
+public:
+    std::int32_t number = 7;
+    QString openedWith;
+
+    bool OnOpenDocument(const QString& path) override {
+        openedWith = path;
+        return platform::Document::OnOpenDocument(path);
+    }
+    void Serialize(platform::Archive& archive) override {
+        if (archive.IsLoading()) {
+            number = archive.ReadInt32();
+        } else if (number < 0) {
+            throw platform::ArchiveError("cannot write");
+        } else {
+            archive.WriteInt32(number);
+        }
+    }
+};
+
+class NumberView : public platform::View {
+public:
+    int initialUpdates = 0;
+    void OnInitialUpdate() override { ++initialUpdates; }
+};
+
+class TestApp : public platform::Application {
+public:
+    platform::DocTemplate* numbers = nullptr;
+
+    bool InitInstance() override {
+        numbers = AddDocTemplate(std::make_unique<platform::DocTemplate>(
+            platform::DocTemplate::Factories{[] { return std::make_unique<NumberDoc>(); },
+                                             [] { return new platform::ChildFrame; },
+                                             [] { return new NumberView; }},
+            QStringLiteral("Numbers\n\n\nNumber files(*.num)\n.num")));
+        auto* frame = new platform::MdiFrame;
+        frame->resize(800, 600);
+        SetMainWnd(frame);
+        frame->show();
+        return true;
+    }
+};
+
+class DocViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& request) {
+            questions.push_back(request.text);
+            const MessageResult answer = answers.empty() ? MessageResult::Cancel : answers.front();
+            if (!answers.empty()) {
+                answers.erase(answers.begin());
+            }
+            return answer;
+        });
+        ASSERT_TRUE(app.Start({}));
+    }
+    void TearDown() override {
+        app.ExitInstance();
+        platform::SetMessageBoxHandler(nullptr);
+        platform::SetFileDialogHandler(nullptr);
+    }
+
+    QString PathIn(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    std::vector<NumberDoc*> Docs() const {
+        std::vector<NumberDoc*> docs;
+        for (platform::Document* document : app.numbers->Documents()) {
+            docs.push_back(static_cast<NumberDoc*>(document));
+        }
+        return docs;
+    }
+    void WriteNumberFile(const char* name, const std::vector<char>& bytes) {
+        std::ofstream(PathIn(name).toStdString(), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    int VisibleFrames() const {
+        int count = 0;
+        for (QMdiSubWindow* window : app.GetMainWnd()->MdiArea()->subWindowList()) {
+            count += window->isVisible() ? 1 : 0;
+        }
+        return count;
+    }
+
+    QTemporaryDir dir;
+    TestApp app;
+    std::vector<QString> questions;
+    std::vector<MessageResult> answers;
+};
+
+TEST_F(DocViewTest, TemplateOpensWithThePathUnchangedAndKeepsCreationOrder) {
+    WriteNumberFile("a.num", {5, 0, 0, 0});
+    WriteNumberFile("empty.num", {});
+    auto* fresh = static_cast<NumberDoc*>(app.numbers->OpenDocumentFile(std::nullopt));
+    auto* relative = static_cast<NumberDoc*>(app.numbers->OpenDocumentFile(QStringLiteral("12")));
+    auto* loaded = static_cast<NumberDoc*>(app.numbers->OpenDocumentFile(PathIn("a.num")));
+    auto* empty = static_cast<NumberDoc*>(app.numbers->OpenDocumentFile(PathIn("empty.num")));
+
+    // "12" names no file: the open fails, is reported, and leaves nothing behind.
+    EXPECT_EQ(relative, nullptr);
+    EXPECT_EQ(questions.size(), 1u);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(Docs(), (std::vector<NumberDoc*>{fresh, loaded, empty}));
+    EXPECT_EQ(VisibleFrames(), 3);
+
+    EXPECT_EQ(loaded->openedWith, PathIn("a.num"));
+    EXPECT_EQ(loaded->number, 5);
+    EXPECT_EQ(loaded->GetTitle(), QStringLiteral("a.num"));
+    EXPECT_EQ(empty->number, 7); // a zero-length file is not read
+    EXPECT_EQ(static_cast<NumberView*>(loaded->GetFirstView())->initialUpdates, 1);
+    EXPECT_EQ(app.GetMainWnd()->GetActiveFrame()->GetActiveDocument(), empty);
+    EXPECT_TRUE(app.RecentFiles().Entries().contains(PathIn("empty.num")));
+}
+
+TEST_F(DocViewTest, ClosingTheFrameOfAModifiedDocumentAsksFirst) {
+    platform::Document* document = app.numbers->OpenDocumentFile(std::nullopt);
+    platform::ChildFrame* frame = document->GetFirstView()->GetParentFrame();
+    document->SetModifiedFlag();
+
+    answers = {MessageResult::Cancel};
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(Docs().size(), 1u);
+
+    answers = {MessageResult::No};
+    EXPECT_TRUE(frame->close());
+    EXPECT_TRUE(Docs().empty());
+    EXPECT_EQ(questions.size(), 2u);
+    QApplication::processEvents();
+    EXPECT_EQ(VisibleFrames(), 0);
+    EXPECT_EQ(app.GetMainWnd()->GetActiveFrame(), nullptr);
+}
+
+TEST_F(DocViewTest, SaveAsksForANameAndAFailedSaveKeepsTheOldFile) {
+    auto* document = static_cast<NumberDoc*>(app.numbers->OpenDocumentFile(std::nullopt));
+    document->SetTitle(QStringLiteral("draft"));
+    std::vector<platform::FileDialogRequest> requests;
+    platform::SetFileDialogHandler([&](const platform::FileDialogRequest& request) {
+        requests.push_back(request);
+        return std::optional<QString>(PathIn("n.num"));
+    });
+    document->SetModifiedFlag();
+    ASSERT_TRUE(document->DoFileSave());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].initialName, QStringLiteral("draft.num"));
+    EXPECT_EQ(requests[0].filter, QStringLiteral("Number files(*.num)"));
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("n.num"));
+    EXPECT_FALSE(document->IsModified());
+
+    document->number = -1;
+    document->SetModifiedFlag();
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(questions.size(), 1u);
+    std::ifstream file(PathIn("n.num").toStdString(), std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(bytes, (std::vector<char>{7, 0, 0, 0}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"n.num"});
+}
+
+// A command target with fixed answers, recording what it handled.
+class Target : public platform::CommandTarget {
+public:
+    std::map<int, bool> enabled;
+    std::vector<int> handles;
+    std::vector<int> handled;
+
+    bool OnCommand(int id) override {
+        if (std::find(handles.begin(), handles.end(), id) == handles.end()) {
+            return false;
+        }
+        handled.push_back(id);
+        return true;
+    }
+    std::optional<bool> IsCommandEnabled(int id) const override {
+        const auto found = enabled.find(id);
+        return found == enabled.end() ? std::nullopt : std::optional<bool>(found->second);
+    }
+};
+
+TEST(CommandRegistryTest, RouteDecidesHandlingAndEnablingInOrder) {
+    Target first;
+    Target second;
+    first.enabled = {{1, false}};
+    second.enabled = {{1, true}, {2, false}};
+    first.handles = {3};
+    second.handles = {1, 2, 3, 4};
+    platform::CommandRegistry registry;
+    registry.SetRoute([&] {
+        return std::vector<platform::CommandTarget*>{&first, nullptr, &second};
+    });
+    QAction* disabledFirst = registry.Add(1, QStringLiteral("One"));
+    QAction* disabledSecond = registry.Add(2);
+    QAction* nobodyRules = registry.Add(4);
+    registry.SetPrompt(4, QStringLiteral("prompt\ntip"));
+    registry.UpdateAll();
+
+    EXPECT_FALSE(disabledFirst->isEnabled());
+    EXPECT_FALSE(disabledSecond->isEnabled());
+    EXPECT_TRUE(nobodyRules->isEnabled());
+    EXPECT_EQ(nobodyRules->statusTip(), QStringLiteral("prompt"));
+    EXPECT_EQ(nobodyRules->toolTip(), QStringLiteral("tip"));
+
+    EXPECT_FALSE(registry.Dispatch(1)); // disabled: nobody runs it
+    EXPECT_TRUE(registry.Dispatch(3));
+    nobodyRules->trigger();
+    EXPECT_EQ(first.handled, std::vector<int>{3});
+    EXPECT_EQ(second.handled, std::vector<int>{4});
+
+    first.enabled[1] = true;
+    registry.RequestUpdate();
+    QApplication::processEvents();
+    EXPECT_TRUE(disabledFirst->isEnabled());
+}
+
+TEST(RecentFileListTest, KeepsTheNewestFourWithoutDuplicates) {
+    platform::RecentFileList list(4);
+    for (const char* path : {"/a.vrl", "/b.vrl", "/c.vrl", "/a.vrl", "/d.vrl", "/e.vrl"}) {
+        list.Add(QString::fromUtf8(path));
+    }
+    EXPECT_EQ(list.Entries(), (QStringList{"/e.vrl", "/d.vrl", "/a.vrl", "/c.vrl"}));
+
+    std::map<QString, QString> file;
+    list.Remove(1);
+    list.Save([&](const QString& section, const QString& key, const QString& value) {
+        file[section + "/" + key] = value;
+    });
+    EXPECT_EQ(file["Recent File List/File1"], QStringLiteral("/e.vrl"));
+    EXPECT_EQ(file["Recent File List/File4"], QString());
+
+    platform::RecentFileList reloaded(4);
+    reloaded.Load(
+        [&](const QString& section, const QString& key) { return file[section + "/" + key]; });
+    EXPECT_EQ(reloaded.Entries(), (QStringList{"/e.vrl", "/a.vrl", "/c.vrl"}));
+}
+
+TEST(MessageBoxTest, EscapeAnswersTheLastButtonAndEnterTheDefault) {
+    const struct {
+        platform::MessageButtons buttons;
+        MessageResult defaultButton;
+        int key;
+        MessageResult expected;
+    } cases[] = {
+        {platform::MessageButtons::OkCancel, MessageResult::Ok, Qt::Key_Escape,
+         MessageResult::Cancel},
+        {platform::MessageButtons::OkCancel, MessageResult::Cancel, Qt::Key_Return,
+         MessageResult::Cancel},
+        {platform::MessageButtons::Ok, MessageResult::Ok, Qt::Key_Escape, MessageResult::Ok},
+        {platform::MessageButtons::YesNo, MessageResult::Yes, Qt::Key_Escape, MessageResult::No},
+    };
+    for (const auto& c : cases) {
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+        });
+        EXPECT_EQ(platform::MessageBox(nullptr, QStringLiteral("?"), c.buttons,
+                                       platform::MessageIcon::Question, c.defaultButton),
+                  c.expected);
+        EXPECT_EQ(caption, QApplication::applicationName());
+    }
+}
+
+TEST(DialogUnitsTest, ConvertsWithTheFontsBaseUnits) {
+    const platform::DialogUnits units;
+    ASSERT_GT(units.BaseX(), 0);
+    ASSERT_GT(units.BaseY(), 0);
+    EXPECT_EQ(units.ToPixelsX(4), units.BaseX());
+    EXPECT_EQ(units.ToPixelsY(8), units.BaseY());
+    EXPECT_EQ(units.ToPixels(QSize(400, 800)), QSize(100 * units.BaseX(), 100 * units.BaseY()));
+    QWidget parent;
+    QWidget child(&parent);
+    units.Place(&child, 7, 7, 87, 130);
+    EXPECT_EQ(child.geometry(), units.ToPixels(7, 7, 87, 130));
+}
+
+} // namespace
