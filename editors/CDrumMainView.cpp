@@ -10,15 +10,42 @@
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QPushButton>
+#include <algorithm>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
 constexpr int kBandAboveGrid = 50; // the buttons' band above the grid, in pixels
 constexpr unsigned kCentredFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 constexpr unsigned kIdFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
+
+// The widths the grid gives the cells of one column below its headings, each distinct text
+// measured once. It measures as the grid does (the text's advance in the cell's font, plus the
+// margins), which holds because every such cell has the grid font and no picture.
+class BodyTextMeter {
+public:
+    BodyTextMeter(const CGridCtrl& grid, int row, int col)
+        : m_metrics(grid.GetItemFont(row, col), grid.viewport()),
+          m_extra(grid.MeasureCell(row, col).width() -
+                  m_metrics.horizontalAdvance(grid.GetItemText(row, col))) {}
+
+    int Width(const QString& text) {
+        auto known = m_widths.constFind(text);
+        if (known == m_widths.constEnd()) {
+            known = m_widths.insert(text, m_metrics.horizontalAdvance(text) + m_extra);
+        }
+        return *known;
+    }
+
+private:
+    QFontMetrics m_metrics;
+    int m_extra;
+    QHash<QString, int> m_widths;
+};
 
 void SetText(CGridCtrl& grid, int row, int col, const QString& text, unsigned format) {
     GridItem item;
@@ -111,13 +138,20 @@ void CDrumMainView::RefreshFromSong() {
     const std::vector<MelodyEntry>& entries = GetMelody().entries;
     const int count = static_cast<int>(entries.size());
     m_grid->SetRowCount(count + 2);
+    // Each pattern's texts are made once, however many rows name it.
+    std::unordered_map<std::int32_t, PatternTexts> patterns;
     const PatternFactory& factory = GetPatternFactory();
     for (int i = 0; i < count; ++i) {
-        const MeasurePtr pattern = factory.FindPattern(entries[i].patternId);
-        FillSongRow(i + 1, pattern.get(), QString::fromStdString(entries[i].comment));
+        const auto [known, added] = patterns.try_emplace(entries[i].patternId);
+        if (added) {
+            known->second = TextsOf(factory.FindPattern(entries[i].patternId).get());
+        }
+        const PatternTexts& texts = known->second;
+        FillSongRow(i + 1, texts,
+                    texts.shown ? QString::fromStdString(entries[i].comment) : QString());
         SetNameReadOnly(i + 1);
     }
-    FillSongRow(count + 1, nullptr, QString());
+    FillSongRow(count + 1, PatternTexts{}, QString());
     SetNameReadOnly(count + 1);
     for (int col : {kNameColumn, kCommentColumn}) {
         MeasureColumn(col);
@@ -127,7 +161,8 @@ void CDrumMainView::RefreshFromSong() {
 }
 
 void CDrumMainView::ShowSongRow(int row, const Measure* pattern, const QString& comment) {
-    FillSongRow(row, pattern, comment);
+    const PatternTexts texts = TextsOf(pattern);
+    FillSongRow(row, texts, texts.shown ? comment : QString());
     for (int col : {kNameColumn, kCommentColumn}) {
         RemeasureCell(row, col);
         FitColumn(col);
@@ -205,17 +240,18 @@ void CDrumMainView::SendCommand(int id) {
     }
 }
 
-void CDrumMainView::FillSongRow(int row, const Measure* pattern, const QString& comment) {
-    m_grid->SetItemText(row, kBarColumn, QString::number(row));
-    if (pattern != nullptr) {
-        m_grid->SetItemText(row, kIdColumn, QString::number(pattern->id));
-        m_grid->SetItemText(row, kNameColumn, QString::fromStdString(pattern->GetName()));
-        m_grid->SetItemText(row, kCommentColumn, comment);
-    } else {
-        m_grid->SetItemText(row, kIdColumn, QString());
-        m_grid->SetItemText(row, kNameColumn, QString());
-        m_grid->SetItemText(row, kCommentColumn, QString());
+CDrumMainView::PatternTexts CDrumMainView::TextsOf(const Measure* pattern) {
+    if (pattern == nullptr) {
+        return {};
     }
+    return {true, QString::number(pattern->id), QString::fromStdString(pattern->GetName())};
+}
+
+void CDrumMainView::FillSongRow(int row, const PatternTexts& pattern, const QString& comment) {
+    m_grid->SetItemText(row, kBarColumn, QString::number(row));
+    m_grid->SetItemText(row, kIdColumn, pattern.id);
+    m_grid->SetItemText(row, kNameColumn, pattern.name);
+    m_grid->SetItemText(row, kCommentColumn, comment);
 }
 
 void CDrumMainView::SetNameReadOnly(int row) {
@@ -231,23 +267,17 @@ int CDrumMainView::MeasureWidth(int row, int col) const {
 }
 
 void CDrumMainView::MeasureColumn(int col) {
-    // Below the heading every cell of the column has the grid font and no picture, so its
-    // width depends on its text alone.
     const int rows = m_grid->GetRowCount();
-    const int fixedRows = m_grid->GetFixedRowCount();
+    const int fixedRows = std::min(m_grid->GetFixedRowCount(), rows);
     std::vector<int> widths(static_cast<std::size_t>(rows));
-    QHash<QString, int> widthOfText;
-    for (int row = 0; row < rows; ++row) {
-        if (row < fixedRows) {
-            widths[row] = MeasureWidth(row, col);
-            continue;
+    for (int row = 0; row < fixedRows; ++row) {
+        widths[row] = MeasureWidth(row, col);
+    }
+    if (fixedRows < rows) {
+        BodyTextMeter meter(*m_grid, fixedRows, col);
+        for (int row = fixedRows; row < rows; ++row) {
+            widths[row] = meter.Width(m_grid->GetItemText(row, col));
         }
-        const QString text = m_grid->GetItemText(row, col);
-        auto known = widthOfText.constFind(text);
-        if (known == widthOfText.constEnd()) {
-            known = widthOfText.insert(text, MeasureWidth(row, col));
-        }
-        widths[row] = *known;
     }
     WidthsOf(col).Assign(std::move(widths));
 }

@@ -58,8 +58,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What a song row shows of its pattern: its id and name, or nothing when it is missing.
+    struct PatternTexts {
+        bool shown = false;
+        QString id;
+        QString name;
+    };
+    static PatternTexts TextsOf(const Measure* pattern);
+
     void SendCommand(int id);
-    void FillSongRow(int row, const Measure* pattern, const QString& comment);
+    void FillSongRow(int row, const PatternTexts& pattern, const QString& comment);
     void SetNameReadOnly(int row);
     // The cached widths of the name and comment columns.
     ColumnWidthCache& WidthsOf(int col);
