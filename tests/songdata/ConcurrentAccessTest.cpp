@@ -1,0 +1,82 @@
+// The song data under the locking rule of SongData.h: one thread reads rows and steps the way
+// the player does while another edits, deletes, resets and reloads. Run under ThreadSanitizer
+// this proves the changing operations take the lock.
+
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+#include "tests/songdata/SongDataFixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using ConcurrentAccess = SongDataTest;
+
+// Reads like the player: under the lock, a row's pattern, then one step of it.
+int PlayerPass() {
+    int heard = 0;
+    for (std::size_t row = 0;; ++row) {
+        MeasurePtr pattern;
+        {
+            std::lock_guard lock(SongDataMutex());
+            const Melody& song = GetMelody();
+            if (row >= song.entries.size()) {
+                return heard;
+            }
+            pattern = GetPatternFactory().FindPattern(song.entries[row].patternId);
+            heard += song.tempo > 0 ? 0 : 1;
+        }
+        if (!pattern) {
+            continue;
+        }
+        for (int slot = 0; slot < kSlotCount; slot += 3) {
+            std::lock_guard lock(SongDataMutex());
+            for (const auto& [note, level] : pattern->GetSlot(slot)) {
+                heard += note > 0 && level > 0 ? 1 : 0;
+            }
+        }
+    }
+}
+
+TEST_F(ConcurrentAccess, PlayerReadsWhileTheUserEditsDeletesResetsAndReloads) {
+    fixtures::ScratchFolder presets;
+    Measure preset;
+    preset.SetAccent(0, 36, ACCENT_STRONG);
+    ASSERT_TRUE(preset.SaveToFile(presets / "a.pat"));
+
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+        while (!done) {
+            PlayerPass();
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        PatternFactory& factory = GetPatternFactory();
+        for (int i = 0; i < 4; ++i) {
+            const MeasurePtr pattern = factory.CreatePattern();
+            pattern->SetAccent(i * 3, 36, ACCENT_STRONG);
+            pattern->SetAccent(i * 3, 42, ACCENT_WEAK);
+            GetMelody().SetEntry(GetMelody().entries.size(), {pattern->id, "row"});
+        }
+        if (const MeasurePtr pattern = factory.FindPattern(1)) {
+            pattern->RemoveHit(3, 36);
+            pattern->ClearAllSlots();
+            std::lock_guard lock(SongDataMutex());
+            pattern->division = 48;
+            GetMelody().tempo = 60 + round % 120;
+        }
+        factory.RemovePattern(2);
+        if (round % 10 == 0) {
+            factory.LoadPresets(presets.Path());
+        }
+        if (round % 7 == 0) {
+            ResetSongData();
+        }
+    }
+    done = true;
+    player.join();
+    EXPECT_EQ(GetPatternFactory().GetPresetCount(), 1);
+}
+
+} // namespace
