@@ -21,10 +21,12 @@ MdiFrame::MdiFrame(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea
 
 MdiFrame::~MdiFrame() {
     // The children go after this object: they must not call back into it.
-    for (QMdiSubWindow* window : mdiArea_->subWindowList()) {
-        disconnect(window, nullptr, this, nullptr);
+    // Closing frames waiting for deletion are no longer listed by the area, but are children.
+    for (ChildFrame* frame : mdiArea_->findChildren<ChildFrame*>()) {
+        disconnect(frame, nullptr, this, nullptr);
     }
     disconnect(mdiArea_, nullptr, this, nullptr);
+    activeFrame_ = nullptr;
 }
 
 ChildFrame* MdiFrame::GetActiveFrame() const {
