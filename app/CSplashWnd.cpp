@@ -15,7 +15,6 @@
 
 bool CSplashWnd::titleEnabled = false;
 CSplashWnd* CSplashWnd::instance = nullptr;
-QPointer<CSplashWnd> CSplashWnd::dismissed;
 
 namespace {
 
@@ -51,7 +50,6 @@ CSplashWnd::CSplashWnd(QWidget* parent, QPixmap picture)
     m_pTimer = new QTimer(this);
     m_pTimer->setSingleShot(true);
     connect(m_pTimer, &QTimer::timeout, this, &CSplashWnd::OnTimer);
-    m_pTimer->start(theApp.m_setting.playInStarting ? 0 : kHideDelayMs);
 }
 
 CSplashWnd::~CSplashWnd() {
@@ -72,9 +70,15 @@ void CSplashWnd::ShowTitleWindow(QWidget* parent) {
     if (picture.isNull()) {
         return;
     }
-    instance = new CSplashWnd(parent, std::move(picture));
-    instance->show();
-    instance->repaint();
+    auto* window = new CSplashWnd(parent, std::move(picture));
+    instance = window;
+    // Showing a splash window runs the event loop once; a press in it may dismiss the window.
+    window->show();
+    if (instance != window) {
+        return;
+    }
+    window->repaint();
+    window->m_pTimer->start(theApp.m_setting.playInStarting ? 0 : kHideDelayMs);
 }
 
 void CSplashWnd::HideTitleWindow() {
@@ -90,9 +94,6 @@ void CSplashWnd::HideTitleWindow() {
 }
 
 bool CSplashWnd::FilterAppMessage(QEvent* event) {
-    if (event->type() == QEvent::ContextMenu && dismissed) {
-        return true;
-    }
     if (instance == nullptr) {
         return false;
     }
@@ -104,7 +105,6 @@ bool CSplashWnd::FilterAppMessage(QEvent* event) {
     if (!IsPress(event)) {
         return false;
     }
-    dismissed = instance;
     HideTitleWindow();
     return true;
 }
@@ -135,7 +135,7 @@ void CSplashWnd::PlaySolo() {
     } catch (const Exception& error) {
         HideTitleWindow();
         platform::MessageBox(theApp.GetMainWnd(), QString::fromStdString(error.message),
-                             platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+                             platform::MessageButtons::Ok);
         return;
     }
     player.PlayMeasure(solo);

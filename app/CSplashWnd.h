@@ -5,7 +5,6 @@
 // only; the solo blocks that thread while it sounds, so input made meanwhile waits.
 
 #include <QPixmap>
-#include <QPointer>
 #include <QWidget>
 
 class QEvent;
@@ -44,7 +43,4 @@ private:
 
     static bool titleEnabled;
     static CSplashWnd* instance;
-    // The window just hidden by a press, until it is gone: the context-menu event that follows
-    // a right-button press is dropped with the press.
-    static QPointer<CSplashWnd> dismissed;
 };

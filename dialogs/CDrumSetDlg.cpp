@@ -159,7 +159,7 @@ void CDrumSetDlg::PlaySelection(const QListWidget* list) {
         player.Open();
     } catch (const Exception& error) {
         platform::MessageBox(this, QString::fromStdString(error.message),
-                             platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+                             platform::MessageButtons::Ok);
         return;
     }
     player.PlayNote(InstrumentOf(list->item(row))->note);
@@ -175,6 +175,5 @@ void CDrumSetDlg::accept() {
             instruments.push_back(InstrumentOf(m_pShownList->item(i)));
         }
     }
-    theApp.RefreshPatternWindows();
     QDialog::accept();
 }

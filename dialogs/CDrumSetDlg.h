@@ -1,6 +1,6 @@
 #pragma once
 // Dialog 147: the whole percussion table on the left, the song's drum set on the right.
-// On OK the shared drum set is replaced in place and every open pattern window is relaid.
+// On OK the shared drum set is replaced in place; the caller then relays the pattern windows.
 
 #include <QDialog>
 

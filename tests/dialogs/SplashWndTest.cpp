@@ -1,0 +1,168 @@
+// The start-up title window: how it goes away, and the solo it plays.
+#include "DialogTest.h"
+#include "app/CSplashWnd.h"
+#include "app/CVorrelApp.h"
+#include "songdata/Measure.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+namespace {
+
+// Counts the context menus it is asked for.
+class MenuTarget : public QWidget {
+public:
+    int menus = 0;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        ++menus;
+        event->accept();
+    }
+};
+
+class SplashWndTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        std::filesystem::remove(StartupFile());
+        CSplashWnd::SetTitleEnabled(true);
+    }
+    void TearDown() override {
+        CSplashWnd::HideTitleWindow();
+        CSplashWnd::SetTitleEnabled(false);
+        theApp.m_setting.playInStarting = false;
+        ProcessDeferred();
+        DialogTest::TearDown();
+    }
+
+    static std::filesystem::path StartupFile() { return ProgramFolder() / "startup.pat"; }
+
+    // Shows the title window with the solo option as given; its timer has not fired yet.
+    static CSplashWnd& Show(bool playInStarting) {
+        theApp.m_setting.playInStarting = playInStarting;
+        CSplashWnd::ShowTitleWindow(theApp.GetMainWnd());
+        CSplashWnd* window = CSplashWnd::Instance();
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+
+    static QTimer& TimerOf(CSplashWnd& window) {
+        auto* timer = window.findChild<QTimer*>();
+        EXPECT_NE(timer, nullptr);
+        return *timer;
+    }
+};
+
+TEST_F(SplashWndTest, ShowsTheTitlePictureOnceAndOnlyWhenEnabled) {
+    CSplashWnd& window = Show(false);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.size(), QSize(320, 200));
+    CSplashWnd::ShowTitleWindow(theApp.GetMainWnd());
+    EXPECT_EQ(CSplashWnd::Instance(), &window);
+    CSplashWnd::HideTitleWindow();
+    EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+
+    CSplashWnd::SetTitleEnabled(false);
+    CSplashWnd::ShowTitleWindow(theApp.GetMainWnd());
+    EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+}
+
+TEST_F(SplashWndTest, WithoutTheSoloItHidesWhenItsOneAndAHalfSecondsAreUp) {
+    CSplashWnd& window = Show(false);
+    QTimer& timer = TimerOf(window);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_TRUE(timer.isSingleShot());
+    EXPECT_EQ(timer.interval(), 1500);
+    timer.start(0); // the time is up
+    QTRY_COMPARE(CSplashWnd::Instance(), nullptr);
+    EXPECT_EQ(Recording().OpenCount(), 0);
+}
+
+TEST_F(SplashWndTest, AKeyPressOnlyHidesIt) {
+    QLineEdit edit;
+    edit.show();
+    edit.setFocus();
+    Show(false);
+    QTest::keyClick(&edit, Qt::Key_A);
+    EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+    EXPECT_EQ(edit.text(), "");
+    QTest::keyClick(&edit, Qt::Key_B);
+    EXPECT_EQ(edit.text(), "b");
+}
+
+TEST_F(SplashWndTest, AClickOnlyHidesIt) {
+    QPushButton button("button");
+    button.show();
+    QSignalSpy clicks(&button, &QPushButton::clicked);
+    Show(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+    EXPECT_EQ(clicks.count(), 0);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+
+    MenuTarget target;
+    target.resize(50, 50);
+    target.show();
+    Show(false);
+    // Through the window, as the system delivers it: a right press also asks for a menu.
+    QTest::mouseClick(target.windowHandle(), Qt::RightButton, {}, QPoint(10, 10));
+    ProcessDeferred();
+    EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+    EXPECT_EQ(target.menus, 0);
+    QTest::mouseClick(target.windowHandle(), Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(target.menus, 1);
+}
+
+TEST_F(SplashWndTest, WithTheSoloAndNoStartupFileItHidesAtOnce) {
+    CSplashWnd& window = Show(true);
+    EXPECT_EQ(TimerOf(window).interval(), 0);
+    QTRY_COMPARE(CSplashWnd::Instance(), nullptr);
+    EXPECT_EQ(Recording().OpenCount(), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SplashWndTest, AnUnreadableStartupFileAlsoHidesItAtOnce) {
+    std::ofstream(StartupFile()) << "short";
+    Show(true);
+    QTRY_COMPARE(CSplashWnd::Instance(), nullptr);
+    EXPECT_EQ(Recording().OpenCount(), 0);
+}
+
+TEST_F(SplashWndTest, PlaysTheStartupPatternAtTempo120WithVelocities127And80) {
+    Measure solo;
+    solo.division = 16;
+    solo.SetAccent(0, 49, ACCENT_STRONG);
+    solo.SetAccent(3, 38, ACCENT_WEAK);
+    solo.SetAccent(1, 36, ACCENT_STRONG); // off the sixteenth grid: never played
+    ASSERT_TRUE(solo.SaveToFile(StartupFile()));
+    Show(true);
+    QTRY_COMPARE_WITH_TIMEOUT(CSplashWnd::Instance(), nullptr, 10000);
+    ASSERT_EQ(Recording().CloseCount(), 1);
+    const auto events = Recording().Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].message, 0x7F3199u);
+    EXPECT_EQ(events[1].message, 0x502699u);
+    // The second step starts one step of 240000 / 120 / 16 = 125 ms after the first.
+    const auto gap = platform::MicrosecondsBetween(events[0].time, events[1].time);
+    EXPECT_GE(gap, 124000);
+}
+
+TEST_F(SplashWndTest, NoMidiOutputIsReportedAndItStillHides) {
+    Measure solo;
+    ASSERT_TRUE(solo.SaveToFile(StartupFile()));
+    FailMidiOutputs();
+    Show(true);
+    QTRY_COMPARE(CSplashWnd::Instance(), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "MIDIデバイスが見つかりません");
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The volume, tempo and about dialogs as the user works them.
+#include "DialogTest.h"
+#include "app/CDrumMainDoc.h"
+#include "app/CVorrelApp.h"
+#include "app/CommandIds.h"
+#include "dialogs/CAboutDlg.h"
+#include "dialogs/CTempoDlg.h"
+#include "dialogs/CVolumeDlg.h"
+#include "songdata/Melody.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+#include <mutex>
+
+namespace {
+
+template <class Widget> Widget& Control(QWidget& dialog, int id) {
+    auto* control = dialog.findChild<Widget*>(QString::number(id));
+    EXPECT_NE(control, nullptr) << id;
+    return *control;
+}
+
+void Retype(QLineEdit& edit, const QString& text) {
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QTest::keyClicks(&edit, text);
+}
+
+class VolumeTempoAboutTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        const Melody fresh;
+        GetMelody().tempo = fresh.tempo;
+        GetMelody().strongVelocity = fresh.strongVelocity;
+        GetMelody().weakVelocity = fresh.weakVelocity;
+    }
+};
+
+TEST_F(VolumeTempoAboutTest, TempoTextDecidesOnOk) {
+    struct Case {
+        QString text;
+        bool accepted;
+        std::int32_t tempo; // the song's tempo afterwards
+    };
+    const Case cases[] = {
+        {"180", true, 180}, {"181", false, 100},   {"59", false, 100},
+        {"60", true, 60},   {"120abc", true, 120}, {"abc", false, 100},
+        {"", false, 100},   {" +90", true, 90},    {"99999999999", false, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        messages.clear();
+        GetMelody().tempo = 100;
+        CTempoDlg dialog;
+        dialog.show();
+        auto& edit = Control<QLineEdit>(dialog, 1018);
+        EXPECT_EQ(edit.text(), "100");
+        Retype(edit, c.text);
+        ClickButton(dialog, 1);
+        EXPECT_EQ(GetMelody().tempo, c.tempo);
+        EXPECT_EQ(dialog.isVisible(), !c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, "テンポは60～180の間で指定してください");
+            EXPECT_EQ(messages[0].buttons, platform::MessageButtons::Ok);
+            EXPECT_EQ(edit.text(), c.text); // kept as typed
+        }
+    }
+}
+
+TEST_F(VolumeTempoAboutTest, SliderReleaseWritesTheTextKeysAndOkDoNotUseTheSlider) {
+    CTempoDlg dialog;
+    dialog.show();
+    auto& edit = Control<QLineEdit>(dialog, 1018);
+    auto& slider = Control<QSlider>(dialog, 1019);
+    EXPECT_EQ(slider.minimum(), 60);
+    EXPECT_EQ(slider.maximum(), 180);
+    EXPECT_EQ(slider.value(), 120);
+
+    slider.setFocus();
+    QTest::keyClick(&slider, Qt::Key_End);
+    EXPECT_EQ(slider.value(), 180);
+    EXPECT_EQ(edit.text(), "120"); // the keyboard leaves the text alone
+
+    // A click near the left end pages the slider down; its release writes the position.
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(3, slider.height() / 2));
+    QTRY_COMPARE(edit.text(), QString::number(slider.value()));
+    EXPECT_LT(slider.value(), 180);
+
+    Retype(edit, "150");
+    QTest::keyClick(&slider, Qt::Key_Home);
+    ClickButton(dialog, 1);
+    EXPECT_EQ(GetMelody().tempo, 150);
+}
+
+TEST_F(VolumeTempoAboutTest, VolumeSlidersOpenAtTheSongsVelocities) {
+    CVolumeDlg dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "強弱設定");
+    auto& weak = Control<QSlider>(dialog, 1017);
+    auto& strong = Control<QSlider>(dialog, 1018);
+    EXPECT_EQ(weak.value(), 67);
+    EXPECT_EQ(strong.value(), 127);
+    for (const QSlider* slider : {&weak, &strong}) {
+        EXPECT_EQ(slider->minimum(), 27);
+        EXPECT_EQ(slider->maximum(), 127);
+        EXPECT_EQ(slider->tickInterval(), 5);
+        EXPECT_EQ(slider->pageStep(), 5);
+    }
+    weak.setFocus();
+    QTest::keyClick(&weak, Qt::Key_PageDown);
+    ClickButton(dialog, 2);
+    EXPECT_EQ(GetMelody().weakVelocity, 67);
+
+    CVolumeDlg again;
+    again.show();
+    Control<QSlider>(again, 1017).setFocus();
+    QTest::keyClick(&Control<QSlider>(again, 1017), Qt::Key_Home);
+    ClickButton(again, 1);
+    EXPECT_EQ(GetMelody().weakVelocity, 27);
+    EXPECT_EQ(GetMelody().strongVelocity, 127);
+}
+
+TEST_F(VolumeTempoAboutTest, OutOfRangeVelocitiesAreStoredAsTheNearestEnd) {
+    GetMelody().weakVelocity = 10;
+    GetMelody().strongVelocity = 200;
+    CVolumeDlg dialog;
+    dialog.show();
+    EXPECT_EQ(Control<QSlider>(dialog, 1017).value(), 27);
+    EXPECT_EQ(Control<QSlider>(dialog, 1018).value(), 127);
+    ClickButton(dialog, 1);
+    EXPECT_EQ(GetMelody().weakVelocity, 27);
+    EXPECT_EQ(GetMelody().strongVelocity, 127);
+}
+
+TEST_F(VolumeTempoAboutTest, NeitherCommandMarksTheSongModified) {
+    Trigger(cmd::Tempo, [](QDialog& dialog) {
+        Retype(Control<QLineEdit>(dialog, 1018), "90");
+        ClickButton(dialog, 1);
+    });
+    Trigger(cmd::Volume, [](QDialog& dialog) {
+        QTest::keyClick(&Control<QSlider>(dialog, 1018), Qt::Key_Home);
+        ClickButton(dialog, 1);
+    });
+    EXPECT_EQ(GetMelody().tempo, 90);
+    EXPECT_EQ(GetMelody().strongVelocity, 27);
+    EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
+}
+
+TEST_F(VolumeTempoAboutTest, AboutBoxShowsTitleVersionAndIcon) {
+    Trigger(cmd::About, [](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Rock'n Roll!");
+        QStringList texts;
+        bool hasIcon = false;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            texts << label->text();
+            hasIcon = hasIcon || !label->pixmap().isNull();
+        }
+        EXPECT_TRUE(texts.contains("Vorrel β1.0"));
+        EXPECT_TRUE(hasIcon);
+        ClickButton(dialog, 1);
+    });
+}
+
+} // namespace
