@@ -181,9 +181,7 @@ int Usage(std::string_view problem) {
     return kExitUsage;
 }
 
-} // namespace
-
-std::optional<int> RunCommandLine(int argc, char** argv) {
+std::optional<int> RunOption(int argc, char** argv) {
     if (argc < 2) {
         return std::nullopt;
     }
@@ -207,4 +205,15 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         return Play(operands[0]);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+// A failure nothing above foresaw (out of memory, say) still ends in one clear line.
+std::optional<int> RunCommandLine(int argc, char** argv) {
+    try {
+        return RunOption(argc, argv);
+    } catch (const std::exception& failure) {
+        return Fail(failure.what());
+    }
 }

@@ -38,22 +38,22 @@ void WorkerThread::Join() {
     }
 }
 
+// Each message, with what its parameter holds, is released as soon as it has been handled.
 void WorkerThread::Run() {
-    ThreadMessage message;
-    while (WaitForMessage(message)) {
-        handler_(message);
+    while (std::optional<ThreadMessage> message = WaitForMessage()) {
+        handler_(*message);
     }
 }
 
-bool WorkerThread::WaitForMessage(ThreadMessage& message) {
+std::optional<ThreadMessage> WorkerThread::WaitForMessage() {
     std::unique_lock lock(mutex_);
     posted_.wait(lock, [this] { return quitting_ || !queue_.empty(); });
     if (quitting_) {
-        return false;
+        return std::nullopt;
     }
-    message = std::move(queue_.front());
+    ThreadMessage message = std::move(queue_.front());
     queue_.pop_front();
-    return true;
+    return message;
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -41,7 +42,8 @@ public:
 
 private:
     void Run();
-    bool WaitForMessage(ThreadMessage& message);
+    // Nothing once the thread is to end.
+    std::optional<ThreadMessage> WaitForMessage();
 
     Handler handler_;
     std::mutex mutex_;

@@ -1,3 +1,4 @@
+#include "platform/sound/AlsaSequencerPort.h"
 #include "platform/sound/BuiltInSynth.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/MidiSettings.h"
@@ -48,6 +49,21 @@ TEST(BuiltInSynthTest, MissingSoundFontMeansNoDevice) {
     } catch (const platform::MidiOutputError& error) {
         EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoDevice);
     }
+}
+
+// Which case runs depends on the machine: containers and build servers have no sequencer.
+TEST(AlsaSequencerPortTest, OpensThePortOrReportsThatThereIsNoSequencer) {
+    if (!std::filesystem::exists("/dev/snd/seq")) {
+        try {
+            platform::OpenAlsaSequencerPort("");
+            ADD_FAILURE() << "Open did not raise";
+        } catch (const platform::MidiOutputError& error) {
+            EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoDevice);
+        }
+        return;
+    }
+    const auto output = platform::OpenAlsaSequencerPort("");
+    output->Send(0x402499);
 }
 
 TEST(OfflineSynthTest, MissingSoundFontMeansNoDevice) {

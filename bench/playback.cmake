@@ -1,0 +1,5 @@
+# Playback: step timing of a 64-bar song on the real clock (idle and with every other core
+# busy) and the play thread's CPU use; MIDI export of the large document against a raw write.
+vorrel_add_bench(playback_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/PlaybackBench.cpp
+    LIBS vorrel_playback)

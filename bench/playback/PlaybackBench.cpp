@@ -1,0 +1,265 @@
+// Step timing: a 64-bar song played by the play thread on the real clock into a recording
+// output, once on an otherwise idle machine and once with every other core kept busy. Prints
+// the error of every step start against the player's timeline (previous step start plus step
+// length), and the CPU time the play thread used per minute of playback.
+//
+// Export: writing the large document (65,536 patterns of 40 hits, 100,000 rows) as a MIDI
+// file, beside writing the same number of bytes raw.
+
+#include "platform/io/Archive.h"
+#include "platform/sound/RecordingMidiOutput.h"
+#include "playback/MidiFile.h"
+#include "playback/PlayThread.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+#include "songdata/SongData.h"
+
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kBars = 64;
+constexpr int kTempo = 180;
+constexpr std::int32_t kDivisions[] = {16, 24, 48};
+
+std::filesystem::path folder;
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// 64 bars cycling through the three divisions, a hit on every step so that every step start is
+// recorded. Returns the step length of each step in playing order, in microseconds.
+std::vector<std::int64_t> BuildTimingSong() {
+    std::lock_guard lock(SongDataMutex());
+    ResetSongData();
+    Melody& song = GetMelody();
+    song.tempo = kTempo;
+    std::vector<MeasurePtr> patterns;
+    for (std::int32_t division : kDivisions) {
+        const MeasurePtr pattern = GetPatternFactory().CreatePattern();
+        pattern->division = division;
+        for (int slot = 0; slot < kSlotCount; slot += StepStride(division)) {
+            pattern->SetAccent(slot, slot == 0 ? 36 : 42, slot == 0 ? ACCENT_STRONG : ACCENT_WEAK);
+        }
+        patterns.push_back(pattern);
+    }
+    std::vector<std::int64_t> stepLengths;
+    for (int bar = 0; bar < kBars; ++bar) {
+        const Measure& pattern = *patterns[bar % patterns.size()];
+        song.SetEntry(static_cast<std::size_t>(bar), {pattern.id, ""});
+        for (int slot = 0; slot < kSlotCount; slot += StepStride(pattern.division)) {
+            stepLengths.push_back(std::int64_t{StepLengthMs(kTempo, pattern.division)} * 1000);
+        }
+    }
+    return stepLengths;
+}
+
+// Measures the play thread's CPU time from the first row to the last row it announces.
+class CpuListener : public PlayListener {
+public:
+    explicit CpuListener(int lastRow) : lastRow_(lastRow) {}
+
+    void OnPositionChanged(int row) override {
+        if (row == 0) {
+            cpuStart_ = ThreadCpuSeconds();
+            wallStart_ = WallSeconds();
+        } else if (row == lastRow_) {
+            cpuSeconds = ThreadCpuSeconds() - cpuStart_;
+            wallSeconds = WallSeconds() - wallStart_;
+        }
+    }
+
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+
+private:
+    int lastRow_;
+    double cpuStart_ = 0;
+    double wallStart_ = 0;
+};
+
+// Keeps every core but one busy while it lives.
+class CoreLoad {
+public:
+    CoreLoad() {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i + 1 < cores; ++i) {
+            threads_.emplace_back([this] {
+                volatile std::uint64_t spin = 0;
+                while (!stop_) {
+                    spin = spin + 1;
+                }
+            });
+        }
+    }
+    ~CoreLoad() {
+        stop_ = true;
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+    std::size_t Threads() const { return threads_.size(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// The machine's load average over the last minute: the figures mean little on a busy machine.
+double LoadAverage() {
+    double load = -1;
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) {
+            load = -1;
+        }
+        std::fclose(file);
+    }
+    return load;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+void MeasureStepTiming(const char* label) {
+    const std::vector<std::int64_t> stepLengths = BuildTimingSong();
+    platform::MidiRecording recording;
+    recording.Reserve(stepLengths.size() * 2);
+    CpuListener listener(kBars - 1);
+    {
+        PlayThread thread(nullptr, recording.Opener(platform::SystemClock()),
+                          platform::SystemClock());
+        PlayFromStart(thread, GetMelody(), &listener);
+        recording.WaitForCloses(1);
+    }
+
+    // Each step sends one message; its clock time is the step's start.
+    const auto events = recording.Events();
+    std::vector<double> errorsMs;
+    for (std::size_t k = 1; k < events.size() && k < stepLengths.size(); ++k) {
+        const std::int64_t actual =
+            platform::MicrosecondsBetween(events[k - 1].time, events[k].time);
+        errorsMs.push_back(static_cast<double>(actual - stepLengths[k - 1]) / 1000.0);
+    }
+    const double cpuPerMinute = listener.cpuSeconds / listener.wallSeconds * 60.0;
+    std::printf("%-8s %6zu steps  median %7.3f ms  p99 %7.3f ms  max %7.3f ms  "
+                "CPU %6.3f s per minute (%.3f %% of one core)  load average %.1f\n",
+                label, errorsMs.size() + 1, Percentile(errorsMs, 0.5), Percentile(errorsMs, 0.99),
+                *std::max_element(errorsMs.begin(), errorsMs.end()), cpuPerMinute,
+                cpuPerMinute / 60.0 * 100.0, LoadAverage());
+    std::fflush(stdout);
+}
+
+// The large document of the song data benchmark, read from its file layout.
+void BuildLargeDocument() {
+    constexpr int kPatterns = 65536;
+    constexpr int kHitsPerPattern = 40;
+    constexpr int kRows = 100000;
+    platform::Archive out = platform::Archive::StoreToBytes();
+    out.WriteInt32(0); // no drum set instruments
+    out.WriteInt32(kPatterns);
+    for (int id = 0; id < kPatterns; ++id) {
+        out.WriteInt32(id);
+        out.WriteString("Pattern " + std::to_string(id));
+        out.WriteInt32(kDivisions[id % 3]);
+        // 40 hits, one note each, on the 16 slots that are multiples of 3.
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            std::vector<int> notes;
+            for (int k = 0; k < kHitsPerPattern; ++k) {
+                if ((k * 3) % kSlotCount == slot) {
+                    notes.push_back(35 + k);
+                }
+            }
+            out.WriteInt32(static_cast<std::int32_t>(notes.size()));
+            for (int note : notes) {
+                out.WriteUInt16(static_cast<std::uint16_t>(note));
+                out.WriteInt32(note % 2 ? ACCENT_STRONG : ACCENT_WEAK);
+            }
+        }
+    }
+    for (std::int32_t value : {120, 127, 67, kRows}) {
+        out.WriteInt32(value);
+    }
+    for (int row = 0; row < kRows; ++row) {
+        out.WriteInt32(row % kPatterns);
+        out.WriteString("row " + std::to_string(row));
+    }
+    std::lock_guard lock(SongDataMutex());
+    ResetSongData();
+    platform::Archive in = platform::Archive::LoadFromBytes(out.Bytes());
+    SerializeAll(in);
+}
+
+void BM_ExportMidi(benchmark::State& state) {
+    const auto target = folder / "large.mid";
+    for (auto _ : state) {
+        if (!WriteMidiFile(GetMelody(), target)) {
+            state.SkipWithError("export failed");
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));
+}
+
+void BM_RawWrite(benchmark::State& state) {
+    std::vector<char> bytes(std::filesystem::file_size(folder / "large.mid"), '\x42');
+    const auto target = folder / "raw.mid";
+    for (auto _ : state) {
+        // The steps of a save: write, sync to disk, close.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            state.SkipWithError("raw write failed");
+        }
+        ::fsync(fd);
+        ::close(fd);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+BENCHMARK(BM_ExportMidi)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    folder = std::filesystem::temp_directory_path() / ("vorrel-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+
+    std::printf("step timing: %d bars at tempo %d, divisions 16/24/48, real clock, recording "
+                "output\n",
+                kBars, kTempo);
+    MeasureStepTiming("idle");
+    {
+        const CoreLoad load;
+        std::printf("(%zu busy threads)\n", load.Threads());
+        MeasureStepTiming("loaded");
+    }
+
+    BuildLargeDocument();
+    WriteMidiFile(GetMelody(), folder / "large.mid"); // for the raw write's size
+    benchmark::RunSpecifiedBenchmarks();
+
+    DestroySongData();
+    std::filesystem::remove_all(folder);
+    benchmark::Shutdown();
+    return 0;
+}
