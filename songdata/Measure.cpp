@@ -10,6 +10,8 @@ namespace {
 
 using Hit = Measure::Hit;
 
+constexpr std::uint64_t kPairSize = 6; // note (16 bits) and level (32 bits) in a file
+
 bool ValidSlot(int slot) {
     return slot >= 0 && slot < kSlotCount;
 }
@@ -175,18 +177,25 @@ void Measure::Read(platform::Archive& archive) {
     const std::int32_t readId = archive.ReadInt32();
     std::string readName = archive.ReadString();
     const std::int32_t readDivision = archive.ReadInt32();
-    // Grown hit by hit, never sized from a count: a count can claim more than the file holds.
     // The scratch list keeps its capacity from one record to the next; the pattern gets an
-    // exact copy.
+    // exact copy. A count is checked against the bytes left before the list grows by it.
     thread_local std::vector<Hit> hits;
     hits.clear();
     std::array<std::uint32_t, kSlotCount + 1> begin{};
     for (int slot = 0; slot < kSlotCount; ++slot) {
         begin[slot] = static_cast<std::uint32_t>(hits.size());
         const std::int32_t count = archive.ReadInt32();
-        for (std::int32_t i = 0; i < count; ++i) {
+        if (count <= 0) {
+            continue;
+        }
+        if (static_cast<std::uint64_t>(count) * kPairSize > archive.RemainingBytes()) {
+            throw platform::ArchiveError("unexpected end of file");
+        }
+        hits.resize(begin[slot] + static_cast<std::size_t>(count));
+        const auto last = hits.end();
+        for (auto hit = hits.begin() + begin[slot]; hit != last; ++hit) {
             const std::uint16_t note = archive.ReadUInt16();
-            hits.emplace_back(note, LevelOf(archive.ReadInt32()));
+            *hit = Hit{note, LevelOf(archive.ReadInt32())};
         }
         NormaliseSlot(hits, begin[slot]);
     }
