@@ -1,3 +1,11 @@
 #include "app/CChildFrame.h"
 
-CChildFrame::CChildFrame() = default;
+#include "res/Resources.h"
+
+namespace {
+constexpr int kAppIconId = 128;
+}
+
+CChildFrame::CChildFrame() {
+    setWindowIcon(LoadIconResource(kAppIconId));
+}

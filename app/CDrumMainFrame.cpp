@@ -1,6 +1,14 @@
 #include "app/CDrumMainFrame.h"
 
-CDrumMainFrame::CDrumMainFrame() = default;
+#include "res/Resources.h"
+
+namespace {
+constexpr int kAppIconId = 128;
+}
+
+CDrumMainFrame::CDrumMainFrame() {
+    setWindowIcon(LoadIconResource(kAppIconId));
+}
 
 void CDrumMainFrame::PreCreateWindow(QRect& geometry) {
     // The song window takes the top-left corner, keeping the far corner of the default place.
