@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "app/CDrumMainDoc.h"
 #include "app/CMainFrame.h"
+#include "app/CSplashWnd.h"
 #include "app/CVorrelApp.h"
 #include "app/CommandIds.h"
 #include "editors/CDrumMainView.h"
@@ -228,6 +229,22 @@ TEST_F(AppShellTest, RecentFileListTakesOnlySongFiles) {
     // A pattern window's path is its id made absolute: it stays out.
     ASSERT_TRUE(Trigger(cmd::AddPattern));
     EXPECT_EQ(theApp.RecentFiles().Entries(), QStringList{"/work/songs/song.vrl"});
+}
+
+TEST_F(AppShellTest, APressWhileTheTitleWindowShowsOnlyClosesIt) {
+    WriteSettings("[SETTING]\nPLAYINSTARTING=FALSE\n");
+    ASSERT_TRUE(StartApp());
+    CSplashWnd::SetTitleEnabled(true);
+    CSplashWnd::ShowTitleWindow(MainFrame());
+    ASSERT_NE(CSplashWnd::Instance(), nullptr);
+
+    ASSERT_TRUE(Trigger(cmd::AddPattern));
+    QApplication::processEvents();
+    EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
+
+    ASSERT_TRUE(Trigger(cmd::AddPattern));
+    EXPECT_EQ(WindowTitles().size(), 2);
 }
 
 } // namespace
