@@ -13,7 +13,6 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QPushButton>
-#include <algorithm>
 #include <new>
 #include <unordered_map>
 
@@ -25,7 +24,8 @@ constexpr unsigned kIdFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
 
 // The widths the grid gives the cells of one column below its headings, each distinct text
 // measured once. It measures as the grid does (the text's advance in the cell's font, plus the
-// margins), which holds because every such cell has the grid font and no picture.
+// margins), which holds because every such cell has the grid font and no picture; `row` is
+// one of them.
 class BodyTextMeter {
 public:
     BodyTextMeter(const CGridCtrl& grid, int row, int col)
@@ -137,7 +137,21 @@ void CDrumMainView::OnInitialUpdate() {
 void CDrumMainView::RefreshFromSong() {
     const std::vector<MelodyEntry>& entries = GetMelody().entries;
     const int count = static_cast<int>(entries.size());
+    const int appending = count + 1;
     m_grid->SetRowCount(count + 2);
+    FillSongRow(appending, PatternTexts{}, QString());
+    SetNameReadOnly(appending);
+
+    // The name and comment cells are measured as they are filled, each distinct text once.
+    BodyTextMeter nameMeter(*m_grid, appending, kNameColumn);
+    BodyTextMeter commentMeter(*m_grid, appending, kCommentColumn);
+    std::vector<int> nameWidths(static_cast<std::size_t>(count + 2));
+    std::vector<int> commentWidths(nameWidths.size());
+    nameWidths[0] = MeasureWidth(0, kNameColumn);
+    commentWidths[0] = MeasureWidth(0, kCommentColumn);
+    nameWidths[appending] = nameMeter.Width(QString());
+    commentWidths[appending] = commentMeter.Width(QString());
+
     // Each pattern's texts are made once, however many rows name it.
     std::unordered_map<std::int32_t, PatternTexts> patterns;
     const PatternFactory& factory = GetPatternFactory();
@@ -147,16 +161,17 @@ void CDrumMainView::RefreshFromSong() {
             known->second = TextsOf(factory.FindPattern(entries[i].patternId).get());
         }
         const PatternTexts& texts = known->second;
-        FillSongRow(i + 1, texts,
-                    texts.shown ? QString::fromStdString(entries[i].comment) : QString());
+        const QString comment =
+            texts.shown ? QString::fromStdString(entries[i].comment) : QString();
+        FillSongRow(i + 1, texts, comment);
         SetNameReadOnly(i + 1);
+        nameWidths[i + 1] = nameMeter.Width(texts.name);
+        commentWidths[i + 1] = commentMeter.Width(comment);
     }
-    FillSongRow(count + 1, PatternTexts{}, QString());
-    SetNameReadOnly(count + 1);
-    for (int col : {kNameColumn, kCommentColumn}) {
-        MeasureColumn(col);
-        FitColumn(col);
-    }
+    WidthsOf(kNameColumn).Assign(std::move(nameWidths));
+    WidthsOf(kCommentColumn).Assign(std::move(commentWidths));
+    FitColumn(kNameColumn);
+    FitColumn(kCommentColumn);
     m_grid->viewport()->update();
 }
 
@@ -267,17 +282,9 @@ int CDrumMainView::MeasureWidth(int row, int col) const {
 }
 
 void CDrumMainView::MeasureColumn(int col) {
-    const int rows = m_grid->GetRowCount();
-    const int fixedRows = std::min(m_grid->GetFixedRowCount(), rows);
-    std::vector<int> widths(static_cast<std::size_t>(rows));
-    for (int row = 0; row < fixedRows; ++row) {
-        widths[row] = MeasureWidth(row, col);
-    }
-    if (fixedRows < rows) {
-        BodyTextMeter meter(*m_grid, fixedRows, col);
-        for (int row = fixedRows; row < rows; ++row) {
-            widths[row] = meter.Width(m_grid->GetItemText(row, col));
-        }
+    std::vector<int> widths;
+    for (int row = 0; row < m_grid->GetRowCount(); ++row) {
+        widths.push_back(MeasureWidth(row, col));
     }
     WidthsOf(col).Assign(std::move(widths));
 }

@@ -72,7 +72,7 @@ private:
     // The cached widths of the name and comment columns.
     ColumnWidthCache& WidthsOf(int col);
     int MeasureWidth(int row, int col) const;
-    // Measures every cell of `col` again; texts that repeat are measured once.
+    // Measures every cell of `col` again.
     void MeasureColumn(int col);
     void RemeasureCell(int row, int col);
     // Fits `col` to its widest cell, as auto-sizing the column does.
