@@ -174,12 +174,8 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
 }
 
 std::filesystem::path SettingsFilePath(const std::filesystem::path& programFile) {
-    std::string path = programFile.string();
-    const std::size_t dot = path.rfind('.');
-    if (dot != std::string::npos) {
-        path.erase(dot);
-    }
-    return path + ".ini";
+    std::filesystem::path settings = programFile;
+    return settings.replace_extension(".ini");
 }
 
 } // namespace platform

@@ -33,9 +33,10 @@ private:
     std::filesystem::path path_;
 };
 
-// The settings file of a program: its full path cut at the last "." anywhere in it (if there
-// is one), then ".ini". "/opt/vorrel/vorrel.bin" gives "/opt/vorrel/vorrel.ini"; a program file
-// without an extension in a folder whose name holds a "." is cut inside that folder name.
+// The settings file of a program: the program file with its extension (if it has one) replaced
+// by ".ini", always beside the program. "/opt/vorrel/vorrel.bin" gives "/opt/vorrel/vorrel.ini",
+// "/home/u/.local/bin/vorrel" gives "/home/u/.local/bin/vorrel.ini": a "." in a folder name is
+// never taken for the extension, since programs here usually have none.
 std::filesystem::path SettingsFilePath(const std::filesystem::path& programFile);
 
 } // namespace platform

@@ -102,7 +102,7 @@ TEST(IniFile, WriteRefusesWhatWouldBreakTheLayout) {
     EXPECT_FALSE(IniFile(folder / "no" / "such.ini").WriteString("SETTING", "A", "1"));
 }
 
-TEST(SettingsFilePath, CutsTheFullPathAtItsLastDotAndAppendsIni) {
+TEST(SettingsFilePath, ReplacesTheProgramExtensionWithIni) {
     struct Case {
         const char* program;
         const char* settings;
@@ -111,9 +111,9 @@ TEST(SettingsFilePath, CutsTheFullPathAtItsLastDotAndAppendsIni) {
         {"/app/drum.exe", "/app/drum.ini"},
         {"/usr/bin/vorrel", "/usr/bin/vorrel.ini"},
         {"/opt/vorrel/vorrel.bin", "/opt/vorrel/vorrel.ini"},
-        {"/My.Tools/App", "/My.ini"}, // no extension: cut inside the folder name
-        {"/a.b/c.d/prog", "/a.b/c.ini"},
-        {"C:\\Tools\\App.exe", "C:\\Tools\\App.ini"},
+        {"/My.Tools/App", "/My.Tools/App.ini"}, // a dotted folder keeps its name
+        {"/home/u/.local/bin/vorrel", "/home/u/.local/bin/vorrel.ini"},
+        {"/a.b/c.d/prog.x", "/a.b/c.d/prog.ini"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::SettingsFilePath(c.program).string(), c.settings) << c.program;
