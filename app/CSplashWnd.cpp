@@ -98,7 +98,8 @@ bool CSplashWnd::FilterAppMessage(QEvent* event) {
         return false;
     }
     if (event->type() == QEvent::ShortcutOverride) {
-        // Taken as an ordinary key press, so no shortcut or menu key acts on it.
+        // A key that some shortcut wants comes first as this event; accepting it keeps the
+        // shortcut from acting, so the key arrives below as a plain press.
         event->accept();
         return true;
     }

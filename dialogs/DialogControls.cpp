@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <algorithm>
 
 namespace dialogs {
 
