@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QListWidget>
 #include <QMenu>
+#include <QWindow>
 
 namespace {
 
@@ -62,6 +63,10 @@ CPatternListDlg::~CPatternListDlg() = default;
 void CPatternListDlg::OnInitDialog() {
     show();
     if (CMainFrame* frame = theApp.GetMainFrame()) {
+        // Owned by the main window, the list floats above it.
+        if (windowHandle() != nullptr) {
+            windowHandle()->setTransientParent(frame->windowHandle());
+        }
         const QPoint anchor = frame->GetPatternListAnchor();
         move(anchor.x() - frameGeometry().width(), anchor.y());
     }

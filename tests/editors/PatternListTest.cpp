@@ -134,6 +134,14 @@ TEST_F(PatternListTest, DeleteAsksThenRemovesPatternAndWindow) {
     EXPECT_EQ(Items(), std::vector<QString>{"000 Drum Pattern"});
 }
 
+TEST_F(PatternListTest, SitsWithItsTopRightCornerAtTheAnchor) {
+    const QPoint anchor = theApp.GetMainFrame()->GetPatternListAnchor();
+    EXPECT_EQ(Dialog().frameGeometry().right() + 1, anchor.x());
+    EXPECT_EQ(Dialog().frameGeometry().top(), anchor.y());
+    EXPECT_EQ(Dialog().windowTitle(), "パターン一覧");
+    EXPECT_EQ(List().geometry(), Dialog().rect());
+}
+
 TEST_F(PatternListTest, CloseBoxUnchecksMenuAndReleasesButton) {
     QAction* toggle = theApp.Commands().Action(cmd::PatternList);
     ASSERT_TRUE(Dialog().isVisible());
