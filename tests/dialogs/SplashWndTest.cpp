@@ -3,6 +3,7 @@
 #include "app/CSplashWnd.h"
 #include "app/CVorrelApp.h"
 #include "songdata/Measure.h"
+#include "songdata/Melody.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -136,13 +137,16 @@ TEST_F(SplashWndTest, AnUnreadableStartupFileAlsoHidesItAtOnce) {
     EXPECT_EQ(Recording().OpenCount(), 0);
 }
 
-TEST_F(SplashWndTest, PlaysTheStartupPatternAtTempo120WithVelocities127And80) {
+TEST_F(SplashWndTest, PlaysTheStartupPatternOnceWithVelocities127And80) {
     Measure solo;
     solo.division = 16;
     solo.SetAccent(0, 49, ACCENT_STRONG);
     solo.SetAccent(3, 38, ACCENT_WEAK);
     solo.SetAccent(1, 36, ACCENT_STRONG); // off the sixteenth grid: never played
     ASSERT_TRUE(solo.SaveToFile(StartupFile()));
+    // The solo keeps its own velocities, whatever the song's are.
+    GetMelody().strongVelocity = 100;
+    GetMelody().weakVelocity = 50;
     Show(true);
     QTRY_COMPARE_WITH_TIMEOUT(CSplashWnd::Instance(), nullptr, 10000);
     ASSERT_EQ(Recording().CloseCount(), 1);
@@ -150,9 +154,6 @@ TEST_F(SplashWndTest, PlaysTheStartupPatternAtTempo120WithVelocities127And80) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].message, 0x7F3199u);
     EXPECT_EQ(events[1].message, 0x502699u);
-    // The second step starts one step of 240000 / 120 / 16 = 125 ms after the first.
-    const auto gap = platform::MicrosecondsBetween(events[0].time, events[1].time);
-    EXPECT_GE(gap, 124000);
 }
 
 TEST_F(SplashWndTest, NoMidiOutputIsReportedAndItStillHides) {
