@@ -32,12 +32,11 @@ void AppFixture::SetUp() {
     });
     platform::SetFileDialogHandler([this](const platform::FileDialogRequest& request) {
         fileRequests.push_back(request);
-        if (fileAnswers.empty()) {
-            return std::optional<QString>();
+        const QString path = fileAnswers.empty() ? QString() : fileAnswers.front();
+        if (!fileAnswers.empty()) {
+            fileAnswers.pop_front();
         }
-        std::optional<QString> answer = fileAnswers.front();
-        fileAnswers.pop_front();
-        return answer;
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
     });
     platform::SetDefaultMidiOutputOpener(recording.Opener(platform::SystemClock()));
 }

@@ -40,8 +40,8 @@ protected:
     // The answer the next message boxes give (Ok when none is scripted), and what they said.
     std::deque<platform::MessageResult> boxAnswers;
     QStringList boxTexts;
-    // The paths the next file dialogs return (cancelled when none is scripted).
-    std::deque<std::optional<QString>> fileAnswers;
+    // The paths the next file dialogs return; none scripted, or an empty path, cancels.
+    std::deque<QString> fileAnswers;
     std::vector<platform::FileDialogRequest> fileRequests;
     platform::MidiRecording recording;
 
