@@ -157,6 +157,17 @@ CGridCtrl::~CGridCtrl() {
     if (m_editor) {
         m_editor->Detach();
     }
+    SetListener(nullptr);
+}
+
+void CGridCtrl::SetListener(GridListener* listener) {
+    if (m_listener) {
+        std::erase(m_listener->m_grids, this);
+    }
+    m_listener = listener;
+    if (m_listener) {
+        m_listener->m_grids.push_back(this);
+    }
 }
 
 void CGridCtrl::FollowFocus(QWidget* focusWidget) {
@@ -563,6 +574,11 @@ bool CGridCtrl::SetItemFont(int row, int col, const QFont& font) {
 QFont CGridCtrl::GetItemFont(int row, int col) const {
     const GridCell* cell = Cell(row, col);
     return cell ? cell->font : m_font;
+}
+
+void CGridCtrl::SetImageList(const ImageList* imageList) {
+    m_imageList = imageList;
+    m_tiles.clear();
 }
 
 void CGridCtrl::SetModified(bool modified, int row, int col) {
@@ -1045,75 +1061,108 @@ void CGridCtrl::PaintAll(QPainter& painter, const QRect& clip) {
             DrawBodyCell(painter, row, col, QRect(left, top, width, height));
         });
     });
-    DrawGridLines(painter, topLeft, range, reached);
 }
 
 void CGridCtrl::FillBackground(QPainter& painter, const QRect& clip, QPoint reached) {
-    const int fixedW = GetHeaderWidth();
-    const int fixedH = GetHeaderHeight();
-    const QColor fixedBk = palette().color(QPalette::Button);
-    const QColor cellBk = palette().color(QPalette::Base);
+    // The cells cover everything up to the reached edges, each filling its own background;
+    // the window background is what lies beyond.
     const QColor windowBk = palette().color(QPalette::Dark);
-    // Exclusive edges, as the fills below are written.
-    const int left = clip.left();
-    const int top = clip.top();
     const int right = clip.left() + clip.width();
     const int bottom = clip.top() + clip.height();
-    const auto fill = [&painter](int l, int t, int r, int b, const QColor& color) {
-        if (r > l && b > t) {
-            painter.fillRect(l, t, r - l, b - t, color);
-        }
-    };
-    if (left < fixedW && top < reached.y()) {
-        fill(left, top, fixedW, reached.y(), fixedBk);
-    }
-    if (top < fixedH && fixedW < right && left < reached.x()) {
-        fill(fixedW - 1, top, reached.x(), fixedH, fixedBk);
-    }
-    fill(std::max({left, fixedW}), std::max({top, fixedH}), std::min(right, reached.x()),
-         std::min(bottom, reached.y()), cellBk);
     if (reached.x() < right) {
-        fill(reached.x(), top, right, bottom, windowBk);
+        painter.fillRect(QRect(QPoint(reached.x(), clip.top()), QPoint(right - 1, bottom - 1)),
+                         windowBk);
     }
-    if (reached.y() < bottom && left < reached.x()) {
-        fill(left, reached.y(), reached.x(), bottom, windowBk);
+    if (reached.y() < bottom && clip.left() < reached.x()) {
+        painter.fillRect(
+            QRect(QPoint(clip.left(), reached.y()), QPoint(reached.x() - 1, bottom - 1)), windowBk);
     }
 }
 
-void CGridCtrl::DrawGridLines(QPainter& painter, CellId topLeft, const CellRange& range,
-                              QPoint reached) {
-    const int fixedW = GetHeaderWidth();
-    const int fixedH = GetHeaderHeight();
+void CGridCtrl::DrawCellGridLines(QPainter& painter, const QRect& rect) const {
+    // The lines lie on the last pixel column and row of the cell.
     const QColor color(0xC0, 0xC0, 0xC0);
     if (m_gridLines & GVL_VERT) {
-        int x = fixedW;
-        for (int col = topLeft.col; col <= range.maxCol; ++col) {
-            x += m_colWidths[col];
-            if (reached.y() > fixedH) {
-                painter.fillRect(x - 1, fixedH, 1, reached.y() - fixedH, color);
-            }
-        }
+        painter.fillRect(rect.right(), rect.top(), 1, rect.height(), color);
     }
     if (m_gridLines & GVL_HORZ) {
-        int y = fixedH;
-        for (int row = topLeft.row; row <= range.maxRow; ++row) {
-            y += m_rowHeights[row];
-            if (reached.x() > fixedW) {
-                painter.fillRect(fixedW, y - 1, reached.x() - fixedW, 1, color);
-            }
-        }
+        painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, color);
     }
 }
 
-void CGridCtrl::DrawPicture(QPainter& painter, int image, QPoint topLeft) const {
-    m_imageList->Draw(painter, image, topLeft);
+QPoint CGridCtrl::BodyPictureOrigin(const QRect& rect, int image) const {
+    const int y = rect.top() + (rect.bottom() - rect.top()) / 2 - PictureExtentHeight(image) / 2;
+    return QPoint(rect.left() + m_margin, y);
 }
 
-void CGridCtrl::DrawCellText(QPainter& painter, const GridCell& cell, const QRect& rect) const {
+std::size_t CGridCtrl::TileKeyHash::operator()(const TileKey& key) const noexcept {
+    return qHashMulti(0, key.size.width(), key.size.height(), key.image, key.pictureOrigin.x(),
+                      key.pictureOrigin.y(), key.background, key.gridLines);
+}
+
+bool CGridCtrl::DrawPlainCell(QPainter& painter, const GridCell& cell, const QRect& rect,
+                              const QColor& background) {
+    // Cells without text look alike in all but colour and picture, so each look is composed
+    // once, grid lines included, and copied from then on.
+    constexpr int kMaxTileSide = 128;
+    constexpr std::size_t kMaxTiles = 64;
+    if (background.alpha() != 255 || rect.isEmpty() || rect.width() > kMaxTileSide ||
+        rect.height() > kMaxTileSide) {
+        return false;
+    }
+    const bool hasPicture = PictureExtentWidth(cell.image) > 0;
+    const QPoint origin =
+        hasPicture ? BodyPictureOrigin(rect, cell.image) - rect.topLeft() : QPoint();
+    const QRect tileRect(QPoint(0, 0), rect.size());
+    if (hasPicture && !tileRect.contains(QRect(origin, m_imageList->GetImageSize()))) {
+        return false;
+    }
+    const TileKey key{rect.size(), hasPicture ? cell.image : -1, origin, background.rgb(),
+                      m_gridLines};
+    auto it = m_tiles.find(key);
+    if (it == m_tiles.end()) {
+        if (m_tiles.size() >= kMaxTiles) {
+            m_tiles.clear();
+        }
+        QPixmap tile(rect.size());
+        tile.fill(background);
+        QPainter composer(&tile);
+        if (hasPicture) {
+            m_imageList->Draw(composer, cell.image, origin);
+        }
+        DrawCellGridLines(composer, tileRect);
+        composer.end();
+        it = m_tiles.emplace(key, std::move(tile)).first;
+    }
+    painter.drawPixmap(rect.topLeft(), it->second);
+    return true;
+}
+
+void CGridCtrl::DrawPicture(QPainter& painter, int image, QPoint topLeft, const QRect& filled,
+                            const QColor& background) const {
+    if (filled.contains(QRect(topLeft, m_imageList->GetImageSize()))) {
+        m_imageList->Draw(painter, image, topLeft, background);
+    } else {
+        m_imageList->Draw(painter, image, topLeft);
+    }
+}
+
+void CGridCtrl::DrawCellText(QPainter& painter, const GridCell& cell, const QRect& rect) {
     if (cell.text.isEmpty() || rect.width() <= 0 || rect.height() <= 0) {
         return;
     }
-    painter.drawText(rect, TextFlags(cell.format), cell.text);
+    const int flags = TextFlags(cell.format);
+    // A text without line breaks or tabs that is not word-wrapped takes one line either way.
+    const bool oneLine = !(flags & Qt::TextWordWrap) && !cell.text.contains(QLatin1Char('\n')) &&
+                         !cell.text.contains(QLatin1Char('\r')) &&
+                         !cell.text.contains(QLatin1Char('\t'));
+    if (oneLine) {
+        m_textCache.Draw(painter, rect,
+                         Qt::Alignment(flags & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)),
+                         cell.text);
+    } else {
+        painter.drawText(rect, flags, cell.text);
+    }
 }
 
 bool CGridCtrl::DrawHeaderCell(QPainter& painter, int row, int col, QRect rect) {
@@ -1122,8 +1171,8 @@ bool CGridCtrl::DrawHeaderCell(QPainter& painter, int row, int col, QRect rect) 
         return false;
     }
     const QPalette& colors = palette();
-    painter.fillRect(rect,
-                     cell->bkColor.isValid() ? cell->bkColor : colors.color(QPalette::Button));
+    const QColor bk = cell->bkColor.isValid() ? cell->bkColor : colors.color(QPalette::Button);
+    painter.fillRect(rect, bk);
     const bool headsFocus = row == m_focusCell.row || col == m_focusCell.col;
     if (IsValid(m_focusCell) && headsFocus) {
         // Pressed: a sunken inner edge.
@@ -1142,9 +1191,11 @@ bool CGridCtrl::DrawHeaderCell(QPainter& painter, int row, int col, QRect rect) 
         painter.fillRect(rect.right(), rect.top(), 1, rect.height() - 1, dark);
         painter.fillRect(rect.left() + 1, rect.bottom(), rect.width() - 1, 1, dark);
     }
-    rect.adjust(1 + m_margin, 1, -1 - m_margin, -1);
+    rect.adjust(1, 1, -1, -1);
+    const QRect filled = rect;
+    rect.adjust(m_margin, 0, -m_margin, 0);
     if (PictureExtentWidth(cell->image) > 0) {
-        DrawPicture(painter, cell->image, rect.topLeft());
+        DrawPicture(painter, cell->image, rect.topLeft(), filled, bk);
         rect.setLeft(rect.left() + PictureExtentWidth(cell->image) + m_margin);
     }
     if (!cell->text.isEmpty()) {
@@ -1163,27 +1214,40 @@ bool CGridCtrl::DrawBodyCell(QPainter& painter, int row, int col, QRect rect) {
     }
     const QPalette& colors = palette();
     const QColor bk = cell->bkColor.isValid() ? cell->bkColor : colors.color(QPalette::Base);
+    const unsigned marks = GCS_FOCUSED | GCS_SELECTED | GCS_DROPHILITED;
+    if (cell->text.isEmpty() && !(cell->state & marks) && DrawPlainCell(painter, *cell, rect, bk)) {
+        return true;
+    }
+    const QRect cellRect = rect;
     QColor fg = cell->fgColor.isValid() ? cell->fgColor : colors.color(QPalette::Text);
+    QColor fill = bk;
+    QRect filled = rect;
+    if (bk.alpha() != 255) {
+        painter.fillRect(rect, colors.color(QPalette::Base));
+    }
     if (cell->state & GCS_FOCUSED) {
         painter.fillRect(rect, bk);
         // The frame lies inside the cell's grid lines.
         FrameRect(painter, rect.adjusted(0, 0, -1, -1), Qt::black);
         rect.adjust(1, 1, -1, -1);
+        filled = rect.adjusted(0, 0, -1, -1);
     } else if (cell->state & GCS_SELECTED) {
-        painter.fillRect(rect, colors.color(QPalette::Highlight));
+        fill = colors.color(QPalette::Highlight);
+        painter.fillRect(rect, fill);
         fg = colors.color(QPalette::HighlightedText);
     } else {
         painter.fillRect(rect, bk);
     }
     if (cell->state & GCS_DROPHILITED) {
         FrameRect(painter, rect.adjusted(0, 0, -1, -1), Qt::black);
+        filled = rect.adjusted(1, 1, -2, -2);
     }
-    rect.adjust(m_margin, 0, -m_margin, 0);
     const int pictureWidth = PictureExtentWidth(cell->image);
     if (pictureWidth > 0) {
-        const int pictureHeight = PictureExtentHeight(cell->image);
-        const int y = rect.top() + (rect.bottom() - rect.top()) / 2 - pictureHeight / 2;
-        DrawPicture(painter, cell->image, QPoint(rect.left(), y));
+        DrawPicture(painter, cell->image, BodyPictureOrigin(rect, cell->image), filled, fill);
+    }
+    rect.adjust(m_margin, 0, -m_margin, 0);
+    if (pictureWidth > 0) {
         rect.setLeft(rect.left() + pictureWidth + m_margin);
     }
     if (!cell->text.isEmpty()) {
@@ -1193,6 +1257,7 @@ bool CGridCtrl::DrawBodyCell(QPainter& painter, int row, int col, QRect rect) {
         }
         DrawCellText(painter, *cell, rect);
     }
+    DrawCellGridLines(painter, cellRect);
     return true;
 }
 

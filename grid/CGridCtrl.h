@@ -13,15 +13,18 @@
 #include "grid/CellRange.h"
 #include "grid/GridCell.h"
 #include "grid/GridItem.h"
+#include "grid/GridTextCache.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QFont>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class GridInPlaceEdit;
@@ -69,8 +72,8 @@ public:
                        QWidget* parent = nullptr);
     ~CGridCtrl() override;
 
-    // The listener is not owned; it must outlive the grid or be reset to null.
-    void SetListener(GridListener* listener) { m_listener = listener; }
+    // The listener is not owned; may be null. A listener destroyed first is reset to null.
+    void SetListener(GridListener* listener);
 
     // The grid font. Setting it (also through QWidget::setFont or an inherited font) copies it
     // into every cell and sets the margin to the width of a space, the default row height to
@@ -125,7 +128,7 @@ public:
     // The grid font for a bad index.
     QFont GetItemFont(int row, int col) const;
     // Pictures for the cells; not owned, the owner keeps the list alive.
-    void SetImageList(const ImageList* imageList) { m_imageList = imageList; }
+    void SetImageList(const ImageList* imageList);
     // With a cell (row > 0 and col > 0): TRUE marks the cell and the grid modified, FALSE
     // clears the cell's mark. Without: sets the grid's flag. A grid not modified clears every
     // cell's mark.
@@ -243,6 +246,19 @@ private:
         MOUSE_PREPARE_EDIT = 10,
     };
 
+    // What a body cell without text or marks looks like.
+    struct TileKey {
+        QSize size;
+        int image;
+        QPoint pictureOrigin;
+        QRgb background;
+        int gridLines;
+        friend bool operator==(const TileKey&, const TileKey&) = default;
+    };
+    struct TileKeyHash {
+        std::size_t operator()(const TileKey& key) const noexcept;
+    };
+
     // The visible range with the right and bottom edges reached, not cut to the viewport.
     struct VisibleExtent {
         CellRange range;
@@ -261,10 +277,16 @@ private:
     VisibleExtent ComputeVisibleExtent() const;
     int PictureExtentWidth(int image) const;
     int PictureExtentHeight(int image) const;
-    void DrawPicture(QPainter& painter, int image, QPoint topLeft) const;
-    void DrawCellText(QPainter& painter, const GridCell& cell, const QRect& rect) const;
+    // `filled` is the area known to be painted in `background` alone.
+    void DrawPicture(QPainter& painter, int image, QPoint topLeft, const QRect& filled,
+                     const QColor& background) const;
+    void DrawCellText(QPainter& painter, const GridCell& cell, const QRect& rect);
     void FillBackground(QPainter& painter, const QRect& clip, QPoint reached);
-    void DrawGridLines(QPainter& painter, CellId topLeft, const CellRange& range, QPoint reached);
+    void DrawCellGridLines(QPainter& painter, const QRect& rect) const;
+    QPoint BodyPictureOrigin(const QRect& rect, int image) const;
+    // Draws a body cell without text or marks from a composed copy; false when it cannot.
+    bool DrawPlainCell(QPainter& painter, const GridCell& cell, const QRect& rect,
+                       const QColor& background);
     void DrawTrackingLine(QPainter& painter) const;
     // The scroll position after one line step from `pos`.
     int LineScrolled(Qt::Orientation orientation, int pos, bool forward) const;
@@ -339,6 +361,8 @@ private:
     int m_wheelRemainder = 0; // wheel delta not yet turned into scrolling
     std::set<CellId> m_selectedCells;
     std::set<CellId> m_prevSelectedCells;
+    GridTextCache m_textCache;
+    std::unordered_map<TileKey, QPixmap, TileKeyHash> m_tiles;
     QPointer<GridInPlaceEdit> m_editor;
     GridListener* m_listener = nullptr;
 };

@@ -33,3 +33,29 @@ void ImageList::Draw(QPainter& painter, int index, QPoint topLeft) const {
         painter.drawPixmap(topLeft, m_pictures[index]);
     }
 }
+
+void ImageList::Draw(QPainter& painter, int index, QPoint topLeft, const QColor& background) const {
+    if (!HasImage(index)) {
+        return;
+    }
+    if (background.alpha() != 255) {
+        Draw(painter, index, topLeft);
+        return;
+    }
+    // A few colours per picture in practice; the bound only guards against unusual owners.
+    constexpr std::size_t kMaxComposed = 1024;
+    const std::uint64_t key = (std::uint64_t(index) << 32) | background.rgba();
+    auto it = m_composed.find(key);
+    if (it == m_composed.end()) {
+        if (m_composed.size() >= kMaxComposed) {
+            m_composed.clear();
+        }
+        QPixmap composed(m_pictureSize);
+        composed.fill(background);
+        QPainter composer(&composed);
+        composer.drawPixmap(0, 0, m_pictures[index]);
+        composer.end();
+        it = m_composed.emplace(key, std::move(composed)).first;
+    }
+    painter.drawPixmap(topLeft, it->second);
+}

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPixmap>
 #include <QSize>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class QImage;
@@ -20,8 +22,12 @@ public:
     bool HasImage(int index) const { return index >= 0 && index < GetImageCount(); }
     // Draws picture `index` with its top-left corner at `topLeft`; nothing for a bad index.
     void Draw(QPainter& painter, int index, QPoint topLeft) const;
+    // The same where the whole picture lies on a plain `background`: copies a picture composed
+    // on that colour once, which is much cheaper than blending it every time.
+    void Draw(QPainter& painter, int index, QPoint topLeft, const QColor& background) const;
 
 private:
     QSize m_pictureSize;
     std::vector<QPixmap> m_pictures;
+    mutable std::unordered_map<std::uint64_t, QPixmap> m_composed; // by picture and colour
 };

@@ -365,6 +365,16 @@ TEST_F(EditGridTest, AListenerMayReshapeTheGridWhileAnEditEnds) {
     grid->SetListener(nullptr);
 }
 
+TEST_F(EditGridTest, AListenerDestroyedFirstIsNotCalledWhenTheEditEnds) {
+    auto owner = std::make_unique<RecordingListener>();
+    grid->SetListener(owner.get());
+    FocusOn(2, 1);
+    Type(QStringLiteral("7"));
+    owner.reset();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(grid->GetItemText(2, 1), QStringLiteral("7"));
+}
+
 TEST_F(EditGridTest, ANullListenerIsNotCalled) {
     grid->SetListener(nullptr);
     FocusOn(2, 1);
