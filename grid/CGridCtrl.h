@@ -129,7 +129,7 @@ public:
     QFont GetItemFont(int row, int col) const;
     // Pictures for the cells; not owned, the owner keeps the list alive.
     void SetImageList(const ImageList* imageList);
-    // With a cell (row > 0 and col > 0): TRUE marks the cell and the grid modified, FALSE
+    // With a cell (row > 0 and col > 0): true marks the cell and the grid modified, false
     // clears the cell's mark. Without: sets the grid's flag. A grid not modified clears every
     // cell's mark.
     void SetModified(bool modified = true, int row = -1, int col = -1);
@@ -141,9 +141,11 @@ public:
     bool IsEditable() const { return m_editable; }
     void SetFullRowSelect(bool fullRow) { m_fullRowSelect = fullRow; }
     void SetDragAndDropEnabled(bool enabled) { m_dragAndDrop = enabled; }
+    bool IsDragAndDropEnabled() const { return m_dragAndDrop; }
     void SetRowResizeAllowed(bool allowed) { m_rowResize = allowed; }
     void SetColumnResizeAllowed(bool allowed) { m_colResize = allowed; }
     void SetTitleTipsEnabled(bool enabled) { m_titleTips = enabled; }
+    bool IsTitleTipsEnabled() const { return m_titleTips; }
     // Clears the selection before and after switching.
     void SetSelectionEnabled(bool enabled);
     void SetGridLines(int lines) { m_gridLines = lines; }
@@ -266,6 +268,8 @@ private:
         int bottom = 0;
     };
 
+    // A copy of `font` in the weight of the headings of the focus row and column.
+    static QFont SemiBold(QFont font);
     GridCell* Cell(int row, int col) const;
     void FollowFocus(QWidget* focusWidget);
     void ApplyFont(const QFont& font);
@@ -346,7 +350,6 @@ private:
     std::vector<std::vector<std::unique_ptr<GridCell>>> m_rows;
     int m_mouseMode = MOUSE_NOTHING;
     QPoint m_clickDownPoint;
-    QPoint m_lastMousePoint;
     CellId m_clickDownCell;
     CellId m_selectionStartCell;
     CellId m_focusCell;

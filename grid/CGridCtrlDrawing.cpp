@@ -1,0 +1,478 @@
+// CGridCtrl: painting, scrolling and resizing.
+
+#include "grid/CGridCtrl.h"
+#include "grid/GridInPlaceEdit.h"
+#include "grid/ImageList.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace {
+
+constexpr int kWheelDelta = 120;
+
+// The cell format's DrawText flags as Qt text flags.
+int TextFlags(unsigned format) {
+    int flags = 0;
+    if (format & DT_CENTER) {
+        flags |= Qt::AlignHCenter;
+    } else if (format & DT_RIGHT) {
+        flags |= Qt::AlignRight;
+    } else {
+        flags |= Qt::AlignLeft;
+    }
+    if (format & DT_SINGLELINE) {
+        flags |= Qt::TextSingleLine;
+        if (format & DT_VCENTER) {
+            flags |= Qt::AlignVCenter;
+        } else if (format & DT_BOTTOM) {
+            flags |= Qt::AlignBottom;
+        } else {
+            flags |= Qt::AlignTop;
+        }
+    } else {
+        flags |= Qt::AlignTop;
+        if (format & DT_WORDBREAK) {
+            flags |= Qt::TextWordWrap;
+        }
+    }
+    return flags;
+}
+
+// A one-pixel rectangle outline on the outermost pixels of `rect`.
+void FrameRect(QPainter& painter, const QRect& rect, const QColor& color) {
+    painter.fillRect(rect.x(), rect.y(), rect.width(), 1, color);
+    painter.fillRect(rect.x(), rect.bottom(), rect.width(), 1, color);
+    painter.fillRect(rect.x(), rect.y(), 1, rect.height(), color);
+    painter.fillRect(rect.right(), rect.y(), 1, rect.height(), color);
+}
+
+// True while any grid of the process handles a resize; a nested resize does nothing.
+bool g_inResize = false;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void CGridCtrl::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    PaintAll(painter, event->rect());
+    DrawTrackingLine(painter);
+}
+
+void CGridCtrl::PaintAll(QPainter& painter, const QRect& clip) {
+    if (clip.isEmpty()) {
+        return;
+    }
+    const int fixedW = GetHeaderWidth();
+    const int fixedH = GetHeaderHeight();
+    const CellId topLeft = GetFirstScrolledCell();
+    QPoint reached;
+    const CellRange range = GetVisibleScrollRange(&reached);
+    FillBackground(painter, clip, reached);
+
+    const auto rowsInClip = [&](int firstRow, int lastRow, int y, auto&& drawRow) {
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const int height = m_rowHeights[row];
+            if (y > clip.bottom()) {
+                break;
+            }
+            if (y + height - 1 >= clip.top()) {
+                drawRow(row, y, height);
+            }
+            y += height;
+        }
+    };
+    const auto colsInClip = [&](int firstCol, int lastCol, int x, auto&& drawCell) {
+        for (int col = firstCol; col <= lastCol; ++col) {
+            const int width = m_colWidths[col];
+            if (x > clip.right()) {
+                break;
+            }
+            if (x + width - 1 >= clip.left()) {
+                drawCell(col, x, width);
+            }
+            x += width;
+        }
+    };
+
+    // The fixed corner.
+    int y = 0;
+    for (int row = 0; row < m_fixedRowCount; ++row) {
+        int x = 0;
+        for (int col = 0; col < m_fixedColCount; ++col) {
+            DrawHeaderCell(painter, row, col, QRect(x, y, m_colWidths[col], m_rowHeights[row]));
+            x += m_colWidths[col];
+        }
+        y += m_rowHeights[row];
+    }
+    // The fixed columns of the visible rows, the fixed rows of the visible columns.
+    rowsInClip(topLeft.row, range.maxRow, fixedH, [&](int row, int top, int height) {
+        colsInClip(0, m_fixedColCount - 1, 0, [&](int col, int left, int width) {
+            DrawHeaderCell(painter, row, col, QRect(left, top, width, height));
+        });
+    });
+    rowsInClip(0, m_fixedRowCount - 1, 0, [&](int row, int top, int height) {
+        colsInClip(topLeft.col, range.maxCol, fixedW, [&](int col, int left, int width) {
+            DrawHeaderCell(painter, row, col, QRect(left, top, width, height));
+        });
+    });
+    // The normal cells.
+    rowsInClip(topLeft.row, range.maxRow, fixedH, [&](int row, int top, int height) {
+        colsInClip(topLeft.col, range.maxCol, fixedW, [&](int col, int left, int width) {
+            DrawBodyCell(painter, row, col, QRect(left, top, width, height));
+        });
+    });
+}
+
+void CGridCtrl::FillBackground(QPainter& painter, const QRect& clip, QPoint reached) {
+    // The cells cover everything up to the reached edges, each filling its own background;
+    // the window background is what lies beyond.
+    const QColor windowBk = palette().color(QPalette::Dark);
+    const int right = clip.left() + clip.width();
+    const int bottom = clip.top() + clip.height();
+    if (reached.x() < right) {
+        painter.fillRect(QRect(QPoint(reached.x(), clip.top()), QPoint(right - 1, bottom - 1)),
+                         windowBk);
+    }
+    if (reached.y() < bottom && clip.left() < reached.x()) {
+        painter.fillRect(
+            QRect(QPoint(clip.left(), reached.y()), QPoint(reached.x() - 1, bottom - 1)), windowBk);
+    }
+}
+
+void CGridCtrl::DrawCellGridLines(QPainter& painter, const QRect& rect) const {
+    // The lines lie on the last pixel column and row of the cell.
+    const QColor color(0xC0, 0xC0, 0xC0);
+    if (m_gridLines & GVL_VERT) {
+        painter.fillRect(rect.right(), rect.top(), 1, rect.height(), color);
+    }
+    if (m_gridLines & GVL_HORZ) {
+        painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, color);
+    }
+}
+
+QPoint CGridCtrl::BodyPictureOrigin(const QRect& rect, int image) const {
+    const int y = rect.top() + (rect.bottom() - rect.top()) / 2 - PictureExtentHeight(image) / 2;
+    return QPoint(rect.left() + m_margin, y);
+}
+
+std::size_t CGridCtrl::TileKeyHash::operator()(const TileKey& key) const noexcept {
+    return qHashMulti(0, key.size.width(), key.size.height(), key.image, key.pictureOrigin.x(),
+                      key.pictureOrigin.y(), key.background, key.gridLines);
+}
+
+bool CGridCtrl::DrawPlainCell(QPainter& painter, const GridCell& cell, const QRect& rect,
+                              const QColor& background) {
+    // Cells without text look alike in all but colour and picture, so each look is composed
+    // once, grid lines included, and copied from then on.
+    constexpr int kMaxTileSide = 128;
+    constexpr std::size_t kMaxTiles = 64;
+    if (background.alpha() != 255 || rect.isEmpty() || rect.width() > kMaxTileSide ||
+        rect.height() > kMaxTileSide) {
+        return false;
+    }
+    const bool hasPicture = PictureExtentWidth(cell.image) > 0;
+    const QPoint origin =
+        hasPicture ? BodyPictureOrigin(rect, cell.image) - rect.topLeft() : QPoint();
+    const QRect tileRect(QPoint(0, 0), rect.size());
+    if (hasPicture && !tileRect.contains(QRect(origin, m_imageList->GetImageSize()))) {
+        return false;
+    }
+    const TileKey key{rect.size(), hasPicture ? cell.image : -1, origin, background.rgb(),
+                      m_gridLines};
+    auto it = m_tiles.find(key);
+    if (it == m_tiles.end()) {
+        if (m_tiles.size() >= kMaxTiles) {
+            m_tiles.clear();
+        }
+        QPixmap tile(rect.size());
+        tile.fill(background);
+        QPainter composer(&tile);
+        if (hasPicture) {
+            m_imageList->Draw(composer, cell.image, origin);
+        }
+        DrawCellGridLines(composer, tileRect);
+        composer.end();
+        it = m_tiles.emplace(key, std::move(tile)).first;
+    }
+    painter.drawPixmap(rect.topLeft(), it->second);
+    return true;
+}
+
+void CGridCtrl::DrawPicture(QPainter& painter, int image, QPoint topLeft, const QRect& filled,
+                            const QColor& background) const {
+    if (filled.contains(QRect(topLeft, m_imageList->GetImageSize()))) {
+        m_imageList->Draw(painter, image, topLeft, background);
+    } else {
+        m_imageList->Draw(painter, image, topLeft);
+    }
+}
+
+void CGridCtrl::DrawCellText(QPainter& painter, const GridCell& cell, const QRect& rect) {
+    if (cell.text.isEmpty() || rect.width() <= 0 || rect.height() <= 0) {
+        return;
+    }
+    const int flags = TextFlags(cell.format);
+    // A text without line breaks or tabs that is not word-wrapped takes one line either way.
+    const bool oneLine = !(flags & Qt::TextWordWrap) && !cell.text.contains(QLatin1Char('\n')) &&
+                         !cell.text.contains(QLatin1Char('\r')) &&
+                         !cell.text.contains(QLatin1Char('\t'));
+    if (oneLine) {
+        m_textCache.Draw(painter, rect,
+                         Qt::Alignment(flags & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)),
+                         cell.text);
+    } else {
+        painter.drawText(rect, flags, cell.text);
+    }
+}
+
+bool CGridCtrl::DrawHeaderCell(QPainter& painter, int row, int col, QRect rect) {
+    const GridCell* cell = Cell(row, col);
+    if (!cell) {
+        return false;
+    }
+    const QPalette& colors = palette();
+    const QColor bk = cell->bkColor.isValid() ? cell->bkColor : colors.color(QPalette::Button);
+    if (bk.alpha() != 255) {
+        painter.fillRect(rect, colors.color(QPalette::Button));
+    }
+    painter.fillRect(rect, bk);
+    const bool headsFocus = row == m_focusCell.row || col == m_focusCell.col;
+    if (IsValid(m_focusCell) && headsFocus) {
+        // Pressed: a sunken inner edge.
+        const QColor dark = colors.color(QPalette::Shadow);
+        const QColor light = colors.color(QPalette::Midlight);
+        painter.fillRect(rect.left(), rect.top(), rect.width(), 1, dark);
+        painter.fillRect(rect.left(), rect.top(), 1, rect.height(), dark);
+        painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, light);
+        painter.fillRect(rect.right(), rect.top(), 1, rect.height(), light);
+    } else if (rect.width() > 1 && rect.height() > 1) {
+        // Raised: highlight along the top and left, dark shadow along the right and bottom.
+        const QColor light = colors.color(QPalette::Light);
+        const QColor dark = colors.color(QPalette::Shadow);
+        painter.fillRect(rect.left() + 1, rect.top(), rect.width() - 1, 1, light);
+        painter.fillRect(rect.left(), rect.top(), 1, rect.height() - 1, light);
+        painter.fillRect(rect.right(), rect.top(), 1, rect.height() - 1, dark);
+        painter.fillRect(rect.left() + 1, rect.bottom(), rect.width() - 1, 1, dark);
+    }
+    rect.adjust(1, 1, -1, -1);
+    const QRect filled = rect;
+    rect.adjust(m_margin, 0, -m_margin, 0);
+    if (PictureExtentWidth(cell->image) > 0) {
+        DrawPicture(painter, cell->image, rect.topLeft(), filled, bk);
+        rect.setLeft(rect.left() + PictureExtentWidth(cell->image) + m_margin);
+    }
+    if (!cell->text.isEmpty()) {
+        painter.setPen(cell->fgColor.isValid() ? cell->fgColor
+                                               : colors.color(QPalette::ButtonText));
+        painter.setFont(headsFocus ? SemiBold(cell->font) : cell->font);
+        DrawCellText(painter, *cell, rect);
+    }
+    return true;
+}
+
+bool CGridCtrl::DrawBodyCell(QPainter& painter, int row, int col, QRect rect) {
+    const GridCell* cell = Cell(row, col);
+    if (!cell) {
+        return false;
+    }
+    const QPalette& colors = palette();
+    const QColor bk = cell->bkColor.isValid() ? cell->bkColor : colors.color(QPalette::Base);
+    const unsigned marks = GCS_FOCUSED | GCS_SELECTED | GCS_DROPHILITED;
+    if (cell->text.isEmpty() && !(cell->state & marks) && DrawPlainCell(painter, *cell, rect, bk)) {
+        return true;
+    }
+    const QRect cellRect = rect;
+    QColor fg = cell->fgColor.isValid() ? cell->fgColor : colors.color(QPalette::Text);
+    QColor fill = bk;
+    QRect filled = rect;
+    if (bk.alpha() != 255) {
+        painter.fillRect(rect, colors.color(QPalette::Base));
+    }
+    if (cell->state & GCS_FOCUSED) {
+        painter.fillRect(rect, bk);
+        // The frame lies inside the cell's grid lines.
+        FrameRect(painter, rect.adjusted(0, 0, -1, -1), Qt::black);
+        rect.adjust(1, 1, -1, -1);
+        filled = rect.adjusted(0, 0, -1, -1);
+    } else if (cell->state & GCS_SELECTED) {
+        fill = colors.color(QPalette::Highlight);
+        painter.fillRect(rect, fill);
+        fg = colors.color(QPalette::HighlightedText);
+    } else {
+        painter.fillRect(rect, bk);
+    }
+    if (cell->state & GCS_DROPHILITED) {
+        FrameRect(painter, rect.adjusted(0, 0, -1, -1), Qt::black);
+        filled = rect.adjusted(1, 1, -2, -2);
+    }
+    const int pictureWidth = PictureExtentWidth(cell->image);
+    if (pictureWidth > 0) {
+        DrawPicture(painter, cell->image, BodyPictureOrigin(rect, cell->image), filled, fill);
+    }
+    rect.adjust(m_margin, 0, -m_margin, 0);
+    if (pictureWidth > 0) {
+        rect.setLeft(rect.left() + pictureWidth + m_margin);
+    }
+    if (!cell->text.isEmpty()) {
+        painter.setPen(fg);
+        if (painter.font() != cell->font) {
+            painter.setFont(cell->font);
+        }
+        DrawCellText(painter, *cell, rect);
+    }
+    DrawCellGridLines(painter, cellRect);
+    return true;
+}
+
+void CGridCtrl::DrawTrackingLine(QPainter& painter) const {
+    if (m_trackingLine < 0) {
+        return;
+    }
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    if (m_mouseMode == MOUSE_SIZING_COL) {
+        painter.fillRect(m_trackingLine, 0, 2, viewport()->height(), Qt::black);
+    } else {
+        painter.fillRect(0, m_trackingLine, viewport()->width(), 2, Qt::black);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scrolling
+
+int CGridCtrl::ScrolledPosition(Qt::Orientation orientation, int code) const {
+    const bool vertical = orientation == Qt::Vertical;
+    const QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+    const int pos = bar->value();
+    const int scrollMax = vertical ? m_vScrollMax : m_hScrollMax;
+    const int page = vertical ? viewport()->height() - GetHeaderHeight()
+                              : viewport()->width() - GetHeaderWidth();
+    switch (code) {
+    case SB_LINEUP:
+        return LineScrolled(orientation, pos, false);
+    case SB_LINEDOWN:
+        return LineScrolled(orientation, pos, true);
+    case SB_PAGEUP:
+        return pos >= 1 ? std::max(pos - page, 0) : pos;
+    case SB_PAGEDOWN:
+        return pos < scrollMax ? std::min(pos + page, scrollMax) : pos;
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return scrollMax;
+    default:
+        return pos;
+    }
+}
+
+void CGridCtrl::OnVScroll(int code) {
+    TakeFocusForScroll();
+    verticalScrollBar()->setValue(ScrolledPosition(Qt::Vertical, code));
+}
+
+void CGridCtrl::OnHScroll(int code) {
+    TakeFocusForScroll();
+    horizontalScrollBar()->setValue(ScrolledPosition(Qt::Horizontal, code));
+}
+
+void CGridCtrl::OnScrollBarAction(Qt::Orientation orientation, int action) {
+    TakeFocusForScroll();
+    int code;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        code = SB_LINEUP;
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        code = SB_LINEDOWN;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        code = SB_PAGEUP;
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        code = SB_PAGEDOWN;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        code = SB_TOP;
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        code = SB_BOTTOM;
+        break;
+    default:
+        return; // dragging the thumb: the bar's own position stands
+    }
+    QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
+    bar->setSliderPosition(ScrolledPosition(orientation, code));
+}
+
+void CGridCtrl::scrollContentsBy(int dx, int dy) {
+    // The cells shown start with a whole row and column, so the picture moves by the change
+    // in the first scrolled cell's offset, not by the change in the scroll position.
+    const QRect client = viewport()->rect();
+    if (dy != 0) {
+        const int pos = verticalScrollBar()->value();
+        const int shift =
+            ScrolledOrigin(Qt::Vertical, pos + dy) - ScrolledOrigin(Qt::Vertical, pos);
+        const int fixedH = GetHeaderHeight();
+        if (shift != 0) {
+            viewport()->scroll(0, shift,
+                               QRect(0, fixedH, client.width(), client.height() - fixedH));
+        }
+    }
+    if (dx != 0) {
+        const int pos = horizontalScrollBar()->value();
+        const int shift =
+            ScrolledOrigin(Qt::Horizontal, pos + dx) - ScrolledOrigin(Qt::Horizontal, pos);
+        const int fixedW = GetHeaderWidth();
+        if (shift != 0) {
+            viewport()->scroll(shift, 0,
+                               QRect(fixedW, 0, client.width() - fixedW, client.height()));
+        }
+    }
+}
+
+void CGridCtrl::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    event->accept();
+    if (delta == 0) {
+        return;
+    }
+    // Small steps of fine-grained wheels and touchpads add up to whole notches.
+    const bool page = m_wheelLines == -1;
+    m_wheelRemainder += page ? delta : delta * m_wheelLines;
+    const int steps = m_wheelRemainder / kWheelDelta;
+    m_wheelRemainder -= steps * kWheelDelta;
+    if (steps == 0) {
+        return;
+    }
+    const int code =
+        page ? (steps > 0 ? SB_PAGEUP : SB_PAGEDOWN) : (steps > 0 ? SB_LINEUP : SB_LINEDOWN);
+    const int count = std::abs(steps);
+    QMetaObject::invokeMethod(
+        this,
+        [this, code, count] {
+            for (int i = 0; i < count; ++i) {
+                OnVScroll(code);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CGridCtrl::resizeEvent(QResizeEvent* event) {
+    if (g_inResize) {
+        return;
+    }
+    g_inResize = true;
+    // A resize ends an in-place edit.
+    if (m_editor) {
+        setFocus(Qt::OtherFocusReason);
+    }
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+    g_inResize = false;
+}
