@@ -83,9 +83,7 @@ CDrumMainView::CDrumMainView() {
     connect(m_grid, &CGridCtrl::GridNotify, this, &CDrumMainView::OnGridNotify);
 }
 
-CDrumMainView::~CDrumMainView() {
-    m_grid->SetListener(nullptr);
-}
+CDrumMainView::~CDrumMainView() = default;
 
 CDrumMainDoc* CDrumMainView::GetDocument() const {
     return qobject_cast<CDrumMainDoc*>(platform::View::GetDocument());

@@ -126,7 +126,8 @@ CVorrelView::CVorrelView() {
 }
 
 CVorrelView::~CVorrelView() {
-    m_grid->SetListener(nullptr);
+    // The picture list goes before the grid, a child widget.
+    m_grid->SetImageList(nullptr);
 }
 
 CVorrelDoc* CVorrelView::GetDocument() const {
