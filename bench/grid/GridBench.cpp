@@ -61,7 +61,8 @@ void BM_ScrollTable(benchmark::State& state) {
     bool down = true;
     for (auto _ : state) {
         grid->OnVScroll(down ? CGridCtrl::SB_LINEDOWN : CGridCtrl::SB_LINEUP);
-        QApplication::processEvents();
+        // Repaints the uncovered strip and puts the window on the screen.
+        QCoreApplication::sendPostedEvents(grid.get(), QEvent::UpdateRequest);
         down = !down;
     }
 }
