@@ -14,14 +14,15 @@
 
 namespace {
 
-// A shown grid of `rows` x 4 text cells, scrolled to the middle.
+// A shown grid of `rows` x 4 text cells, scrolled to the middle. The texts repeat every 100
+// rows, so both sizes show texts of the same length.
 std::unique_ptr<CGridCtrl> MakeTable(int rows) {
     auto grid = std::make_unique<CGridCtrl>(rows, 4, 1, 1);
     for (int row = 1; row < rows; ++row) {
-        grid->SetItemText(row, 0, QString::number(row));
+        grid->SetItemText(row, 0, QString::number(100 + row % 100));
         grid->SetItemText(row, 1, QString::number(row % 97));
         grid->SetItemText(row, 2, QStringLiteral("Drum Pattern"));
-        grid->SetItemText(row, 3, QStringLiteral("コメント %1").arg(row));
+        grid->SetItemText(row, 3, QStringLiteral("コメント %1").arg(row % 100));
     }
     grid->resize(420, 600);
     grid->show();
