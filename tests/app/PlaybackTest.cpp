@@ -45,6 +45,12 @@ std::vector<int> NotesPlayed(const platform::MidiRecording& recording) {
     return notes;
 }
 
+// True once the `plays`-th play has closed its output and the thread takes requests again.
+bool PlayEnded(const platform::MidiRecording& recording, int plays) {
+    return QTest::qWaitFor(
+        [&] { return recording.CloseCount() >= plays && GetPlayThread().busy == 0; }, 10000);
+}
+
 void ClickCell(CGridCtrl& grid, int row, int col) {
     QRect rect;
     ASSERT_TRUE(grid.GetCellRect(row, col, &rect));
@@ -61,12 +67,12 @@ TEST_F(AppPlaybackTest, PlayFromTheSelectionStartsAtTheFocusRowAndTheFocusFollow
     ASSERT_EQ(SongView()->GetGrid().GetFocusCell().row, 3);
 
     ASSERT_TRUE(Trigger(cmd::PlayFromSelection));
-    recording.WaitForCloses(1);
+    ASSERT_TRUE(PlayEnded(recording, 1));
     EXPECT_EQ(NotesPlayed(recording), std::vector<int>{42});
     EXPECT_EQ(GetMelody().playStartRow, 2);
 
     ASSERT_TRUE(Trigger(cmd::PlayFromStart));
-    recording.WaitForCloses(2);
+    ASSERT_TRUE(PlayEnded(recording, 2));
     QApplication::processEvents();
     EXPECT_EQ(NotesPlayed(recording), (std::vector<int>{42, 36, 38, 42}));
     // The focus stays on the last row played.

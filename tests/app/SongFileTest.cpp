@@ -157,6 +157,26 @@ TEST_F(SongFileTest, RecentFileThatFailsToOpenLeavesTheList) {
     EXPECT_EQ(theApp.GetSongDocument(), nullptr);
 }
 
+TEST_F(SongFileTest, OpeningARecentFileAsksAboutTheModifiedSongFirst) {
+    ASSERT_TRUE(StartApp());
+    fileAnswers = {PathIn("song.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Save));
+    ASSERT_TRUE(Trigger(cmd::AddPattern));
+    MainFrame()->UpdateRecentFileMenu();
+
+    boxAnswers = {platform::MessageResult::Cancel};
+    ASSERT_TRUE(Trigger(cmd::RecentFile));
+    EXPECT_EQ(boxTexts.size(), 1);
+    EXPECT_EQ(WindowTitles(), (QStringList{"song.vrl", "Drum Pattern"}));
+    EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
+
+    boxAnswers = {platform::MessageResult::No};
+    ASSERT_TRUE(Trigger(cmd::RecentFile));
+    QApplication::processEvents();
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("song.vrl")});
+    EXPECT_TRUE(GetPatternFactory().Patterns().empty());
+}
+
 TEST_F(SongFileTest, MidiExport) {
     ASSERT_TRUE(StartApp());
     fileAnswers = {PathIn("song.mid")};
