@@ -57,8 +57,8 @@ CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* 
     // whichever widget has the focus already (an open edit, say), which changes nothing.
     viewport()->setFocusPolicy(Qt::ClickFocus);
     FollowFocus(QApplication::focusWidget());
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { FollowFocus(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
+                                [this](QWidget*, QWidget* now) { FollowFocus(now); });
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     m_wheelLines = QApplication::wheelScrollLines();
@@ -74,6 +74,7 @@ CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* 
 }
 
 CGridCtrl::~CGridCtrl() {
+    disconnect(m_focusConnection);
     if (m_editor) {
         m_editor->Detach();
     }

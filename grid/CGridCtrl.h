@@ -361,6 +361,9 @@ private:
     int m_resizeOrigin = 0;  // left or top edge of the row or column being sized
     int m_trackingLine = -1; // position of the sizing line, -1 when none is shown
     int m_wheelLines = 3;
+    // Follows the application focus; cut in the destructor, since ~QWidget still moves the
+    // focus after this class is gone.
+    QMetaObject::Connection m_focusConnection;
     int m_wheelRemainder = 0; // wheel delta not yet turned into scrolling
     std::set<CellId> m_selectedCells;
     std::set<CellId> m_prevSelectedCells;

@@ -375,6 +375,17 @@ TEST_F(EditGridTest, AListenerDestroyedFirstIsNotCalledWhenTheEditEnds) {
     EXPECT_EQ(grid->GetItemText(2, 1), QStringLiteral("7"));
 }
 
+// Closing a window moves the focus away from its grid while the grid is being destroyed.
+TEST_F(EditGridTest, AGridDestroyedWhileFocusedIgnoresTheFocusMove) {
+    FocusOn(2, 1);
+    ASSERT_TRUE(grid->hasFocus());
+    delete grid;
+    grid = nullptr;
+    otherWidget->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(otherWidget->hasFocus());
+}
+
 TEST_F(EditGridTest, ANullListenerIsNotCalled) {
     grid->SetListener(nullptr);
     FocusOn(2, 1);
