@@ -2,7 +2,7 @@
 // its reset. Whatever reads must keep the data's invariants, and saving it and reading that
 // back must give the same bytes again.
 
-#include "platform/io/Archive.h"
+#include "fuzz/FuzzArchive.h"
 #include "songdata/DrumSet.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
@@ -10,39 +10,20 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using fuzz::Bytes;
+using fuzz::Check;
 
 bool Load(const Bytes& bytes) {
     ResetSongData();
-    try {
-        platform::Archive in = platform::Archive::LoadFromBytes(bytes);
-        SerializeAll(in);
-        return true;
-    } catch (const platform::ArchiveError&) {
-        return false;
-    }
+    return fuzz::ReadBytes(bytes, [](platform::Archive& in) { SerializeAll(in); });
 }
 
 // False when the song cannot be saved (a text that did not decode cannot be stored).
 bool Save(Bytes& bytes) {
-    try {
-        platform::Archive out = platform::Archive::StoreToBytes();
-        SerializeAll(out);
-        bytes = out.Bytes();
-        return true;
-    } catch (const platform::ArchiveError&) {
-        return false;
-    }
-}
-
-void Check(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
+    return fuzz::WriteBytes(bytes, [](platform::Archive& out) { SerializeAll(out); });
 }
 
 void CheckInvariants() {

@@ -1,43 +1,24 @@
 // Reads arbitrary bytes as a pattern record. Whatever reads must keep the pattern's invariants,
 // and writing it and reading that back must give the same bytes again.
 
-#include "platform/io/Archive.h"
+#include "fuzz/FuzzArchive.h"
 #include "songdata/Measure.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using fuzz::Bytes;
+using fuzz::Check;
 
 bool Read(const Bytes& bytes, Measure& pattern) {
-    try {
-        platform::Archive in = platform::Archive::LoadFromBytes(bytes);
-        pattern.Serialize(in);
-        return true;
-    } catch (const platform::ArchiveError&) {
-        return false;
-    }
+    return fuzz::ReadBytes(bytes, [&pattern](platform::Archive& in) { pattern.Serialize(in); });
 }
 
 // False when the pattern cannot be written (a name that did not decode cannot be stored).
 bool Write(Measure& pattern, Bytes& bytes) {
-    try {
-        platform::Archive out = platform::Archive::StoreToBytes();
-        pattern.Serialize(out);
-        bytes = out.Bytes();
-        return true;
-    } catch (const platform::ArchiveError&) {
-        return false;
-    }
-}
-
-void Check(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
+    return fuzz::WriteBytes(bytes, [&pattern](platform::Archive& out) { pattern.Serialize(out); });
 }
 
 void CheckInvariants(const Measure& pattern) {
