@@ -3,13 +3,13 @@
 // the file size. The peak is measured in a fresh process (this program run with --peak-load),
 // so that nothing else this program allocated counts.
 
+#include "bench/RawFileWrite.h"
 #include "platform/io/Archive.h"
 #include "songdata/DrumSet.h"
 #include "songdata/SongData.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -103,13 +103,9 @@ void BM_RawWrite(benchmark::State& state) {
     const std::vector<char> bytes = ReadAll(documentPath);
     const std::filesystem::path target = folder / "raw.vrl";
     for (auto _ : state) {
-        // The same steps as a save: write, sync to disk, close.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        if (!bench::WriteFileRaw(target, bytes)) {
             state.SkipWithError("raw write failed");
         }
-        ::fsync(fd);
-        ::close(fd);
     }
 }
 
