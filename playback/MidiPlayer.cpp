@@ -23,17 +23,6 @@ std::int32_t StepLengthMs(std::int32_t tempo, std::int32_t division) {
     return static_cast<std::int32_t>(240000.0 / beatsPerMinute / stepsPerMeasure);
 }
 
-int StepStride(std::int32_t division) {
-    switch (division) {
-    case 16:
-        return 3;
-    case 24:
-        return 2;
-    default:
-        return 1;
-    }
-}
-
 MidiPlayer::MidiPlayer() : MidiPlayer(platform::OpenDefaultMidiOutput, platform::SystemClock()) {}
 
 MidiPlayer::MidiPlayer(platform::MidiOutputOpener openOutput, platform::Clock& clock)
@@ -67,7 +56,7 @@ void MidiPlayer::PlayMeasure(const Measure& pattern) {
         division = pattern.division;
     }
     const std::int64_t stepMicros = std::int64_t{StepLengthMs(tempo, division)} * 1000;
-    const int stride = StepStride(division);
+    const int stride = SlotStep(division);
 
     for (int slot = 0; slot < kSlotCount; slot += stride) {
         if (stopFlag != 0) {

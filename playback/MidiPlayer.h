@@ -57,5 +57,3 @@ private:
 // Length of one step in whole milliseconds: 240000 / tempo / division, truncated. A tempo or
 // division of zero or below (a damaged file) counts as kMinTempo or 48.
 std::int32_t StepLengthMs(std::int32_t tempo, std::int32_t division);
-// Slots from one step to the next: 3 for division 16, 2 for 24, 1 for anything else.
-int StepStride(std::int32_t division);

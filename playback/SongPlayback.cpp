@@ -50,7 +50,7 @@ std::chrono::milliseconds SongLength(const MidiPlayer& player, const Melody& son
     std::chrono::milliseconds length{0};
     for (const MelodyEntry& entry : song.entries) {
         if (const MeasurePtr pattern = GetPatternFactory().FindPattern(entry.patternId)) {
-            const int stride = StepStride(pattern->division);
+            const int stride = SlotStep(pattern->division);
             const int steps = (kSlotCount + stride - 1) / stride;
             length += std::chrono::milliseconds{std::int64_t{steps} *
                                                 StepLengthMs(player.tempo, pattern->division)};

@@ -54,15 +54,19 @@ void Measure::SetName(const std::string& name) {
     name_ = name;
 }
 
-int Measure::SlotStep() const {
+int SlotStep(std::int32_t division) {
     switch (division) {
-    case 48:
-        return 1;
+    case 16:
+        return 3;
     case 24:
         return 2;
     default:
-        return 3;
+        return 1;
     }
+}
+
+int Measure::SlotStep() const {
+    return ::SlotStep(division);
 }
 
 std::int32_t Measure::GetAccent(int slot, std::uint16_t note) const {

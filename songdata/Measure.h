@@ -21,6 +21,10 @@ constexpr std::int32_t ACCENT_STRONG = 1;
 constexpr std::int32_t ACCENT_WEAK = 2;
 constexpr int kSlotCount = 48;
 
+// Slots from one step of a pattern with `division` to the next: 3 for 16, 2 for 24, 1 for 48
+// and for anything else.
+int SlotStep(std::int32_t division);
+
 class Measure {
 public:
     // One hit: (note, level), the level always ACCENT_STRONG or ACCENT_WEAK.
@@ -36,7 +40,7 @@ public:
     std::string GetName() const { return name_; }
     void SetName(const std::string& name);
 
-    // 48 / division: 3, 2 or 1.
+    // 48 / division: 3, 2 or 1 (see the free SlotStep).
     int SlotStep() const;
 
     // Slots are 0..47; an operation on a slot outside that range does nothing (reads give 0 or

@@ -6,6 +6,7 @@
 // Export: writing the large document (65,536 patterns of 40 hits, 100,000 rows) as a MIDI
 // file, beside writing the same number of bytes raw.
 
+#include "bench/RawFileWrite.h"
 #include "platform/io/Archive.h"
 #include "platform/sound/RecordingMidiOutput.h"
 #include "playback/MidiFile.h"
@@ -19,7 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -55,7 +55,7 @@ std::vector<std::int64_t> BuildTimingSong() {
     for (std::int32_t division : kDivisions) {
         const MeasurePtr pattern = GetPatternFactory().CreatePattern();
         pattern->division = division;
-        for (int slot = 0; slot < kSlotCount; slot += StepStride(division)) {
+        for (int slot = 0; slot < kSlotCount; slot += SlotStep(division)) {
             pattern->SetAccent(slot, slot == 0 ? 36 : 42, slot == 0 ? ACCENT_STRONG : ACCENT_WEAK);
         }
         patterns.push_back(pattern);
@@ -64,7 +64,7 @@ std::vector<std::int64_t> BuildTimingSong() {
     for (int bar = 0; bar < kBars; ++bar) {
         const Measure& pattern = *patterns[bar % patterns.size()];
         song.SetEntry(static_cast<std::size_t>(bar), {pattern.id, ""});
-        for (int slot = 0; slot < kSlotCount; slot += StepStride(pattern.division)) {
+        for (int slot = 0; slot < kSlotCount; slot += SlotStep(pattern.division)) {
             stepLengths.push_back(std::int64_t{StepLengthMs(kTempo, pattern.division)} * 1000);
         }
     }
@@ -223,13 +223,9 @@ void BM_RawWrite(benchmark::State& state) {
     std::vector<char> bytes(std::filesystem::file_size(folder / "large.mid"), '\x42');
     const auto target = folder / "raw.mid";
     for (auto _ : state) {
-        // The steps of a save: write, sync to disk, close.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        if (!bench::WriteFileRaw(target, bytes)) {
             state.SkipWithError("raw write failed");
         }
-        ::fsync(fd);
-        ::close(fd);
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
