@@ -143,22 +143,25 @@ void SetPlayErrorHandler(PlayErrorHandler onError) {
     g_errorHandler = std::move(onError);
 }
 
-void PlayFromStart(PlayThread& thread, Melody& song, PlayListener* listener) {
+namespace {
+
+void PlayFromRow(PlayThread& thread, Melody& song, std::int32_t row, PlayListener* listener) {
     {
         std::lock_guard lock(SongDataMutex());
-        song.playStartRow = 0;
+        song.playStartRow = row;
     }
     thread.listener = listener;
     thread.RequestSong(song);
 }
 
+} // namespace
+
+void PlayFromStart(PlayThread& thread, Melody& song, PlayListener* listener) {
+    PlayFromRow(thread, song, 0, listener);
+}
+
 void PlayFromSelection(PlayThread& thread, Melody& song, int focusRow, PlayListener* listener) {
-    {
-        std::lock_guard lock(SongDataMutex());
-        song.playStartRow = std::max(focusRow - 1, 0);
-    }
-    thread.listener = listener;
-    thread.RequestSong(song);
+    PlayFromRow(thread, song, std::max(focusRow - 1, 0), listener);
 }
 
 void StopPlaying(PlayThread& thread, PlayListener* listener) {

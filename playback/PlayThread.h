@@ -60,6 +60,7 @@ public:
     void Quit();
 
 private:
+    // Play thread.
     void OnMessage(const platform::ThreadMessage& message);
     void OnPlay(const platform::ThreadMessage& message);
     void PlayPattern(const Measure& pattern);
