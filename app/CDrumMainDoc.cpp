@@ -1,9 +1,7 @@
 #include "app/CDrumMainDoc.h"
 
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
 #include "editors/CDrumMainView.h"
-#include "editors/CPatternListDlg.h"
 #include "songdata/SongData.h"
 
 #include <QFileInfo>
@@ -34,31 +32,7 @@ void CDrumMainDoc::OnCloseDocument() {
     platform::Document::OnCloseDocument();
     theApp.CloseAllPatternWindows();
     ResetSongData();
-    if (CPatternListDlg* list = theApp.GetPatternList()) {
-        list->RefreshList();
-    }
-}
-
-bool CDrumMainDoc::OnCommand(int id) {
-    switch (id) {
-    case cmd::Save:
-        theApp.OnFileSave();
-        return true;
-    case cmd::SaveAs:
-        theApp.OnFileSaveAs();
-        return true;
-    case cmd::PlayFromStart:
-        theApp.OnPlayFromStart();
-        return true;
-    case cmd::PlayFromSelection:
-        theApp.OnPlayFromSelection();
-        return true;
-    case cmd::Stop:
-        theApp.OnStop();
-        return true;
-    default:
-        return false;
-    }
+    theApp.RefreshPatternList();
 }
 
 CDrumMainView* CDrumMainDoc::GetSongView() const {

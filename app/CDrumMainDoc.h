@@ -20,9 +20,6 @@ public:
     // Closes the song window, every pattern window, empties the song data and the pattern list.
     void OnCloseDocument() override;
 
-    // Save, save as, and the three play commands while the song window is active.
-    bool OnCommand(int id) override;
-
     // The song editor (the first view), or nullptr.
     CDrumMainView* GetSongView() const;
 };

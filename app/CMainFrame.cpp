@@ -22,7 +22,6 @@ constexpr int kToolBarId = 128;
 constexpr int kAppIconId = 128;
 constexpr int kIdleTextId = 57345;
 constexpr int kIndicatorIds[] = {59142, 59137, 59138, 59139}; // ｶﾅ, CAP, NUM, SCRL
-constexpr int kRecentFileCount = 4;
 
 // Toolbar 128: commands left to right, 0 for a separator.
 constexpr int kToolBarButtons[] = {cmd::NewData,       cmd::Open,
@@ -99,7 +98,7 @@ void CMainFrame::SetPatternListButton(bool pressed) {
 
 std::optional<bool> CMainFrame::IsCommandEnabled(int id) const {
     // The recent-file entries; the first one doubles as the grayed placeholder.
-    if (id >= cmd::RecentFile && id < cmd::RecentFile + kRecentFileCount) {
+    if (id >= cmd::RecentFile && id < cmd::RecentFile + cmd::RecentFileCount) {
         return id - cmd::RecentFile <
                platform::Application::Instance()->RecentFiles().Entries().size();
     }
@@ -116,7 +115,7 @@ void CMainFrame::BuildMenu() {
     file->addSeparator();
     AddCommand(file, cmd::SystemSettings, "システム設定(&S)");
     file->addSeparator();
-    for (int index = 0; index < kRecentFileCount; ++index) {
+    for (int index = 0; index < cmd::RecentFileCount; ++index) {
         QAction* action = Commands().Add(cmd::RecentFile + index);
         action->setStatusTip(LoadString(cmd::RecentFile + index));
         file->addAction(action);
@@ -199,7 +198,7 @@ void CMainFrame::BuildStatusBar() {
 
 void CMainFrame::UpdateRecentFileMenu() {
     const QStringList& entries = platform::Application::Instance()->RecentFiles().Entries();
-    for (int index = 0; index < kRecentFileCount; ++index) {
+    for (int index = 0; index < cmd::RecentFileCount; ++index) {
         QAction* action = Commands().Action(cmd::RecentFile + index);
         if (index < entries.size()) {
             QString path = entries[index];

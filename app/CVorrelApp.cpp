@@ -75,7 +75,7 @@ bool CVorrelApp::InitInstance() {
     const std::filesystem::path programFile = ProgramFile();
     m_strExeDir = QString::fromStdString(programFile.parent_path().string());
     SetProfileFile(platform::SettingsFilePath(programFile));
-    LoadStdProfileSettings(4);
+    LoadStdProfileSettings(cmd::RecentFileCount);
     m_setting.Load();
 
     GetPatternFactory().LoadPresets(programFile.parent_path() / "preset");
@@ -147,9 +147,7 @@ bool CVorrelApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
 }
 
 platform::Document* CVorrelApp::OpenDocumentFile(const QString& path) {
-    CloseAllPatternWindows();
-    CloseSongWindow();
-    ResetSongData();
+    CloseSong();
     auto* document = static_cast<CDrumMainDoc*>(m_pSongTemplate->OpenDocumentFile(path));
     if (document == nullptr) {
         return nullptr;
@@ -280,6 +278,12 @@ void CVorrelApp::RefreshPatternWindows() {
     }
 }
 
+void CVorrelApp::RefreshPatternList() {
+    if (m_patternListDlg) {
+        m_patternListDlg->RefreshList();
+    }
+}
+
 CMainFrame* CVorrelApp::GetMainFrame() const {
     return static_cast<CMainFrame*>(GetMainWnd());
 }
@@ -395,16 +399,17 @@ void CVorrelApp::OnNewData() {
     if (!SaveAllModified()) {
         return;
     }
-    CloseAllPatternWindows();
-    CloseSongWindow();
-    ResetSongData();
+    CloseSong();
     NewSong();
 }
 
 void CVorrelApp::OnClose() {
-    if (!SaveAllModified()) {
-        return;
+    if (SaveAllModified()) {
+        CloseSong();
     }
+}
+
+void CVorrelApp::CloseSong() {
     CloseAllPatternWindows();
     CloseSongWindow();
     ResetSongData();

@@ -56,13 +56,12 @@ public:
     CMainFrame* GetMainFrame() const;
     // The pattern list window; exists from InitInstance to ExitInstance.
     CPatternListDlg* GetPatternList() const { return m_patternListDlg.get(); }
+    // The pattern list shows the patterns there are now (nothing before InitInstance made it).
+    void RefreshPatternList();
 
-    // Commands shared with the song document.
+    // Save and save as of the song, also offered by the pattern windows.
     void OnFileSave();
     void OnFileSaveAs();
-    void OnPlayFromStart();
-    void OnPlayFromSelection();
-    void OnStop();
 
     bool OnCommand(int id) override;
     // Commands that need a song document are disabled without one.
@@ -78,6 +77,9 @@ public:
 private:
     // Focus and scroll of the song editor onto song row `row`.
     void ShowPlayingRow(int row);
+    void OnPlayFromStart();
+    void OnPlayFromSelection();
+    void OnStop();
     void OnNewData();
     void OnClose();
     void OnAddPattern();
@@ -90,6 +92,8 @@ private:
     void OnSystemSettings();
     void OnAbout();
     void BuildImageList();
+    // Closes every window without asking and empties the song data.
+    void CloseSong();
     void NewSong();
 
     platform::DocTemplate* m_pSongTemplate = nullptr;
