@@ -25,8 +25,6 @@ void WriteOption(const QString& key, bool value) {
 
 } // namespace
 
-SystemSetting::~SystemSetting() = default;
-
 void SystemSetting::Load() {
     playInStarting = ReadOption(kPlayInStarting);
     openOnLoad = ReadOption(kOpenOnLoad);

@@ -3,8 +3,6 @@
 
 class SystemSetting {
 public:
-    virtual ~SystemSetting();
-
     // The title window plays the start-up pattern.
     bool playInStarting = true;
     // Opening a song opens a window for every pattern.
