@@ -100,11 +100,10 @@ void Document::OnCloseDocument() {
     if (template_ != nullptr) {
         template_->RemoveDocument(this);
     }
-    if (MdiFrame* main =
-            Application::Instance() ? Application::Instance()->GetMainWnd() : nullptr) {
-        main->UpdateFrameTitle();
-    }
     if (Application* app = Application::Instance()) {
+        if (MdiFrame* main = app->GetMainWnd()) {
+            main->UpdateFrameTitle();
+        }
         app->Commands().RequestUpdate();
     }
 }
