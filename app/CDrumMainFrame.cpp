@@ -11,7 +11,8 @@ CDrumMainFrame::CDrumMainFrame() {
 }
 
 void CDrumMainFrame::PreCreateWindow(QRect& geometry) {
-    // The song window takes the top-left corner, keeping the far corner of the default place.
+    // The song window moves to the top-left corner of the MDI area and is made smaller by the
+    // offset of the default place.
     geometry = QRect(0, 0, geometry.width() - geometry.x(), geometry.height() - geometry.y());
     platform::ChildFrame::PreCreateWindow(geometry);
 }
