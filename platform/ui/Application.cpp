@@ -47,8 +47,7 @@ Application* Application::Instance() {
 
 bool Application::Start(const QStringList& arguments) {
     arguments_ = arguments;
-    commands_ = std::make_unique<CommandRegistry>();
-    commands_->SetRoute([this] { return CommandRoute(); });
+    ResetCommands(); // a new start gets no action of an earlier run
     eventFilter_ = std::make_unique<EventFilter>(*this);
     qApp->installEventFilter(eventFilter_.get());
     return InitInstance();
@@ -141,10 +140,14 @@ void Application::SetMainWnd(MdiFrame* frame) {
 
 CommandRegistry& Application::Commands() {
     if (!commands_) {
-        commands_ = std::make_unique<CommandRegistry>();
-        commands_->SetRoute([this] { return CommandRoute(); });
+        ResetCommands();
     }
     return *commands_;
+}
+
+void Application::ResetCommands() {
+    commands_ = std::make_unique<CommandRegistry>();
+    commands_->SetRoute([this] { return CommandRoute(); });
 }
 
 std::vector<CommandTarget*> Application::CommandRoute() const {

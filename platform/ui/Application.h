@@ -111,6 +111,9 @@ public:
 private:
     class EventFilter;
 
+    // A fresh command registry routed through CommandRoute.
+    void ResetCommands();
+
     std::filesystem::path programFile_;
     std::filesystem::path profileFile_;
     QStringList arguments_;
