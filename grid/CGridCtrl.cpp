@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -114,10 +115,9 @@ void CGridCtrl::changeEvent(QEvent* event) {
 
 void CGridCtrl::ApplyFont(const QFont& font) {
     m_font = font;
-    for (auto& row : m_rows) {
-        for (auto& cell : row) {
-            cell->font = font;
-        }
+    m_cellFonts.assign(1, font);
+    for (GridCell& cell : m_cells) {
+        cell.font = 0;
     }
     const QFontMetrics metrics(m_font, viewport());
     m_margin = metrics.horizontalAdvance(QLatin1Char(' '));
@@ -129,15 +129,62 @@ void CGridCtrl::ApplyFont(const QFont& font) {
 // ---------------------------------------------------------------------------------------------
 // Dimensions
 
-GridCell* CGridCtrl::Cell(int row, int col) const {
-    if (row < 0 || row >= static_cast<int>(m_rows.size())) {
+GridCell* CGridCtrl::Cell(int row, int col) {
+    return const_cast<GridCell*>(std::as_const(*this).Cell(row, col));
+}
+
+const GridCell* CGridCtrl::Cell(int row, int col) const {
+    if (row < 0 || row >= m_rowCount || col < 0 || col >= m_colCount) {
         return nullptr;
     }
-    const auto& cells = m_rows[row];
-    if (col < 0 || col >= static_cast<int>(cells.size())) {
-        return nullptr;
+    return &m_cells[static_cast<std::size_t>(row) * m_colCount + col];
+}
+
+std::uint32_t CGridCtrl::FontIndex(const QFont& font) {
+    const auto known = std::find(m_cellFonts.begin(), m_cellFonts.end(), font);
+    if (known != m_cellFonts.end()) {
+        return static_cast<std::uint32_t>(known - m_cellFonts.begin());
     }
-    return cells[col].get();
+    if (m_cellFonts.size() > m_cells.size()) {
+        // Fonts no cell uses any more make room, so the list stays within the cell count.
+        std::vector<std::uint32_t> moved(m_cellFonts.size(), 0);
+        for (const GridCell& cell : m_cells) {
+            moved[cell.font] = 1;
+        }
+        std::vector<QFont> kept{m_cellFonts[0]};
+        for (std::size_t i = 1; i < m_cellFonts.size(); ++i) {
+            if (moved[i] != 0) {
+                moved[i] = static_cast<std::uint32_t>(kept.size());
+                kept.push_back(m_cellFonts[i]);
+            }
+        }
+        for (GridCell& cell : m_cells) {
+            cell.font = moved[cell.font];
+        }
+        m_cellFonts = std::move(kept);
+    }
+    m_cellFonts.push_back(font);
+    return static_cast<std::uint32_t>(m_cellFonts.size() - 1);
+}
+
+void CGridCtrl::InsertCells(int row, int count) {
+    const auto at = m_cells.begin() + static_cast<std::ptrdiff_t>(row) * m_colCount;
+    const auto first = m_cells.insert(at, static_cast<std::size_t>(count) * m_colCount, GridCell());
+    if (row == 0) {
+        return;
+    }
+    // Row by row, each cell copies the one just above it.
+    for (auto cell = first; cell != first + static_cast<std::ptrdiff_t>(count) * m_colCount;
+         ++cell) {
+        cell->format = (cell - m_colCount)->format;
+    }
+}
+
+void CGridCtrl::ForgetSelected(int firstRow, int lastRow, int firstCol, int lastCol) {
+    std::erase_if(m_selectedCells, [&](const CellId& cell) {
+        return cell.row >= firstRow && cell.row < lastRow && cell.col >= firstCol &&
+               cell.col < lastCol;
+    });
 }
 
 const std::vector<int>& CGridCtrl::RowOffsets() const {
@@ -156,13 +203,6 @@ const std::vector<int>& CGridCtrl::ColOffsets() const {
     return m_colOffsets;
 }
 
-void CGridCtrl::ReleaseAndDeleteRow(int row) {
-    for (int col = 0; col < static_cast<int>(m_rows[row].size()); ++col) {
-        ReleaseCell(*m_rows[row][col], row, col);
-    }
-    m_rows[row].clear();
-}
-
 bool CGridCtrl::SetRowCount(int rows) {
     if (rows < 0) {
         return false;
@@ -176,21 +216,14 @@ bool CGridCtrl::SetRowCount(int rows) {
     if (m_focusCell.row >= rows) {
         SetFocusCell(-1, -1);
     }
-    for (int row = rows; row < m_rowCount; ++row) {
-        ReleaseAndDeleteRow(row);
+    ForgetSelected(rows, m_rowCount, 0, m_colCount);
+    if (rows < m_rowCount) {
+        m_cells.resize(static_cast<std::size_t>(rows) * m_colCount);
+    } else {
+        InsertCells(m_rowCount, rows - m_rowCount);
     }
-    const int oldCount = m_rowCount;
     m_rowCount = rows;
-    m_rows.resize(std::min<std::size_t>(m_rows.size(), rows));
     m_rowHeights.resize(rows, m_defaultRowHeight);
-    for (int row = oldCount; row < rows; ++row) {
-        std::vector<std::unique_ptr<GridCell>> cells;
-        cells.reserve(m_colCount);
-        m_rows.push_back(std::move(cells));
-        for (int col = 0; col < m_colCount; ++col) {
-            m_rows[row].push_back(NewCell(row, col));
-        }
-    }
     m_rowOffsetsStale = true;
     UpdateScrollBars();
     viewport()->update();
@@ -210,21 +243,17 @@ bool CGridCtrl::SetColumnCount(int cols) {
     if (m_focusCell.col >= cols) {
         SetFocusCell(-1, -1);
     }
+    ForgetSelected(0, m_rowCount, cols, m_colCount);
+    // New columns start with format 0.
+    std::vector<GridCell> cells(static_cast<std::size_t>(m_rowCount) * cols);
+    const int kept = std::min(cols, m_colCount);
     for (int row = 0; row < m_rowCount; ++row) {
-        for (int col = cols; col < m_colCount; ++col) {
-            ReleaseCell(*m_rows[row][col], row, col);
-        }
+        const auto from = m_cells.begin() + static_cast<std::ptrdiff_t>(row) * m_colCount;
+        std::move(from, from + kept, cells.begin() + static_cast<std::ptrdiff_t>(row) * cols);
     }
-    const int oldCount = m_colCount;
+    m_cells = std::move(cells);
     m_colCount = cols;
     m_colWidths.resize(cols, m_defaultColWidth);
-    for (int row = 0; row < m_rowCount; ++row) {
-        auto& cells = m_rows[row];
-        cells.resize(std::min(static_cast<int>(cells.size()), cols));
-        for (int col = oldCount; col < cols; ++col) {
-            cells.push_back(NewCell(row, col));
-        }
-    }
     m_colOffsetsStale = true;
     UpdateScrollBars();
     viewport()->update();
@@ -303,20 +332,6 @@ int CGridCtrl::GetTotalWidth() const {
     return ColOffsets()[m_colCount];
 }
 
-std::unique_ptr<GridCell> CGridCtrl::NewCell(int row, int col) const {
-    auto cell = std::make_unique<GridCell>();
-    if (row > 0 && col >= 0 && col < m_colCount) {
-        cell->format = GetItemFormat(row - 1, col);
-    }
-    cell->font = m_font;
-    return cell;
-}
-
-void CGridCtrl::ReleaseCell(GridCell& cell, int row, int col) {
-    SetItemState(row, col, 0);
-    cell.text.clear();
-}
-
 int CGridCtrl::InsertRow(const QString& heading, int row) {
     if (row >= 0 && row >= m_rowCount) {
         return -1;
@@ -329,11 +344,8 @@ int CGridCtrl::InsertRow(const QString& heading, int row) {
         row = m_rowCount;
     }
     m_rowHeights.insert(m_rowHeights.begin() + row, 0);
-    m_rows.insert(m_rows.begin() + row, std::vector<std::unique_ptr<GridCell>>());
+    InsertCells(row, 1);
     ++m_rowCount;
-    for (int col = 0; col < m_colCount; ++col) {
-        m_rows[row].push_back(NewCell(row, col));
-    }
     SetItemText(row, 0, heading);
     SetRowHeight(row, MeasureText(heading, true).height());
     UpdateScrollBars();
@@ -346,10 +358,8 @@ bool CGridCtrl::DeleteAllItems() {
     ClearSelection();
     m_colWidths.clear();
     m_rowHeights.clear();
-    for (int row = 0; row < static_cast<int>(m_rows.size()); ++row) {
-        ReleaseAndDeleteRow(row);
-    }
-    m_rows.clear();
+    m_selectedCells.clear();
+    m_cells.clear();
     m_focusCell = CellId();
     m_rowCount = m_colCount = m_fixedRowCount = m_fixedColCount = 0;
     m_rowOffsetsStale = m_colOffsetsStale = true;
@@ -388,7 +398,7 @@ bool CGridCtrl::SetItem(const GridItem& item) {
         cell->fgColor = item.fgColor;
     }
     if (item.mask & GIM_FONT) {
-        cell->font = item.font;
+        cell->font = FontIndex(item.font);
     }
     return true;
 }
@@ -420,7 +430,7 @@ bool CGridCtrl::GetItem(GridItem& item) const {
         item.fgColor = cell->fgColor;
     }
     if (item.mask & GIM_FONT) {
-        item.font = cell->font;
+        item.font = CellFont(*cell);
     }
     return true;
 }
@@ -493,13 +503,13 @@ bool CGridCtrl::SetItemFont(int row, int col, const QFont& font) {
     if (!cell) {
         return false;
     }
-    cell->font = font;
+    cell->font = FontIndex(font);
     return true;
 }
 
 QFont CGridCtrl::GetItemFont(int row, int col) const {
     const GridCell* cell = Cell(row, col);
-    return cell ? cell->font : m_font;
+    return cell ? CellFont(*cell) : m_font;
 }
 
 void CGridCtrl::SetImageList(const ImageList* imageList) {
@@ -521,10 +531,8 @@ void CGridCtrl::SetModified(bool modified, int row, int col) {
         m_modified = modified;
     }
     if (!m_modified) {
-        for (auto& cells : m_rows) {
-            for (auto& cell : cells) {
-                cell->state &= ~GCS_MODIFIED;
-            }
+        for (GridCell& cell : m_cells) {
+            cell.state &= ~GCS_MODIFIED;
         }
     }
 }
@@ -702,7 +710,7 @@ QSize CGridCtrl::MeasureCell(int row, int col) const {
         return QSize(0, 0);
     }
     const bool fixed = row < m_fixedRowCount || col < m_fixedColCount;
-    const QFontMetrics metrics(fixed ? SemiBold(cell->font) : cell->font, viewport());
+    const QFontMetrics metrics(fixed ? SemiBold(CellFont(*cell)) : CellFont(*cell), viewport());
     const int textWidth = metrics.horizontalAdvance(GetItemText(row, col));
     const int width = textWidth + 4 * m_margin + PictureExtentWidth(cell->image);
     const int height = std::max(metrics.height() + 2 * m_margin, PictureExtentHeight(cell->image));

@@ -22,7 +22,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
-#include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -223,10 +223,11 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
     virtual void PaintAll(QPainter& painter, const QRect& clip);
+    // Cells are drawn into a kept picture of the viewport, and a cell is drawn again only when
+    // its look (its own fields and, for a heading, the focus it heads) or the layout changed;
+    // so these draw from exactly those.
     virtual bool DrawHeaderCell(QPainter& painter, int row, int col, QRect rect);
     virtual bool DrawBodyCell(QPainter& painter, int row, int col, QRect rect);
-    virtual std::unique_ptr<GridCell> NewCell(int row, int col) const;
-    virtual void ReleaseCell(GridCell& cell, int row, int col);
     virtual void OnHeaderRowPress(CellId cell);
     virtual void OnHeaderColumnPress(CellId cell);
     virtual void CreateCellEditor(const QRect& rect, Qt::Alignment alignment, int row, int col,
@@ -261,6 +262,34 @@ private:
         std::size_t operator()(const TileKey& key) const noexcept;
     };
 
+    // Everything a cell's picture depends on besides its place.
+    struct CellLook {
+        QString text;
+        unsigned state = 0;
+        unsigned format = 0;
+        int image = -1;
+        QColor bkColor;
+        QColor fgColor;
+        QFont font;
+        int focusMarks = 0; // of a fixed cell heading the focus row or column
+        friend bool operator==(const CellLook&, const CellLook&) = default;
+    };
+    // What places and draws all cells alike: when it changes, every cell is drawn again.
+    struct ShownLayout {
+        QSize viewportSize;
+        qreal pixelRatio = 0;
+        std::vector<int> rows; // the fixed rows, then the scrolled rows shown
+        std::vector<int> cols;
+        std::vector<int> rowHeights;
+        std::vector<int> colWidths;
+        qint64 palette = 0;
+        int colorGroup = 0; // active, inactive or disabled colours
+        int gridLines = 0;
+        int margin = 0;
+        const ImageList* imageList = nullptr;
+        friend bool operator==(const ShownLayout&, const ShownLayout&) = default;
+    };
+
     // The visible range with the right and bottom edges reached, not cut to the viewport.
     struct VisibleExtent {
         CellRange range;
@@ -270,12 +299,19 @@ private:
 
     // A copy of `font` in the weight of the headings of the focus row and column.
     static QFont SemiBold(QFont font);
-    GridCell* Cell(int row, int col) const;
+    GridCell* Cell(int row, int col);
+    const GridCell* Cell(int row, int col) const;
+    const QFont& CellFont(const GridCell& cell) const { return m_cellFonts[cell.font]; }
+    std::uint32_t FontIndex(const QFont& font);
+    // Inserts the cells of `count` rows before row `row`, each taking the format of the cell
+    // above it (format 0 in row 0).
+    void InsertCells(int row, int count);
+    // Drops the cells of rows [first, last) and columns [firstCol, lastCol) from the selection.
+    void ForgetSelected(int firstRow, int lastRow, int firstCol, int lastCol);
     void FollowFocus(QWidget* focusWidget);
     void ApplyFont(const QFont& font);
     void Notify(int code, int row, int col) { emit GridNotify(code, row, col); }
     void RedrawFixedOf(int index, int otherIndex, bool column);
-    void ReleaseAndDeleteRow(int row);
     const std::vector<int>& RowOffsets() const;
     const std::vector<int>& ColOffsets() const;
     VisibleExtent ComputeVisibleExtent() const;
@@ -292,6 +328,11 @@ private:
     bool DrawPlainCell(QPainter& painter, const GridCell& cell, const QRect& rect,
                        const QColor& background);
     void DrawTrackingLine(QPainter& painter) const;
+    ShownLayout CurrentLayout(const CellRange& range) const;
+    CellLook LookOf(int row, int col) const;
+    // Draws the cells inside `clip` from the kept picture of the cells, drawing again only the
+    // cells whose look changed since they were last drawn there.
+    void DrawCells(QPainter& painter, const QRect& clip, const CellRange& range, QPoint reached);
     // The scroll position after one line step from `pos`.
     int LineScrolled(Qt::Orientation orientation, int pos, bool forward) const;
     // The scroll position a request code leads to.
@@ -347,7 +388,10 @@ private:
     int m_hScrollMax = 0;
     QFont m_font;
     const ImageList* m_imageList = nullptr;
-    std::vector<std::vector<std::unique_ptr<GridCell>>> m_rows;
+    // Row by row, m_colCount cells each.
+    std::vector<GridCell> m_cells;
+    // The fonts cells are drawn in; entry 0 is always the grid font.
+    std::vector<QFont> m_cellFonts{QFont()};
     int m_mouseMode = MOUSE_NOTHING;
     QPoint m_clickDownPoint;
     CellId m_clickDownCell;
@@ -369,6 +413,11 @@ private:
     std::set<CellId> m_prevSelectedCells;
     GridTextCache m_textCache;
     std::unordered_map<TileKey, QPixmap, TileKeyHash> m_tiles;
+    // The cells as last drawn, in viewport coordinates, with the layout they were drawn in and
+    // the look of each cell shown in that layout (row by row; none: not drawn yet).
+    QPixmap m_shown;
+    ShownLayout m_shownLayout;
+    std::vector<std::optional<CellLook>> m_shownLooks;
     QPointer<GridInPlaceEdit> m_editor;
     GridListener* m_listener = nullptr;
 };

@@ -68,65 +68,103 @@ void CGridCtrl::PaintAll(QPainter& painter, const QRect& clip) {
     if (clip.isEmpty()) {
         return;
     }
-    const int fixedW = GetHeaderWidth();
-    const int fixedH = GetHeaderHeight();
-    const CellId topLeft = GetFirstScrolledCell();
     QPoint reached;
     const CellRange range = GetVisibleScrollRange(&reached);
     FillBackground(painter, clip, reached);
+    DrawCells(painter, clip, range, reached);
+}
 
-    const auto rowsInClip = [&](int firstRow, int lastRow, int y, auto&& drawRow) {
-        for (int row = firstRow; row <= lastRow; ++row) {
-            const int height = m_rowHeights[row];
-            if (y > clip.bottom()) {
-                break;
-            }
-            if (y + height - 1 >= clip.top()) {
-                drawRow(row, y, height);
-            }
-            y += height;
+CGridCtrl::ShownLayout CGridCtrl::CurrentLayout(const CellRange& range) const {
+    ShownLayout layout;
+    layout.viewportSize = viewport()->size();
+    layout.pixelRatio = viewport()->devicePixelRatioF();
+    const auto shown = [](int fixed, int first, int last, const std::vector<int>& sizes,
+                          std::vector<int>& indices, std::vector<int>& shownSizes) {
+        for (int i = 0; i < fixed; ++i) {
+            indices.push_back(i);
+        }
+        for (int i = first; i <= last; ++i) {
+            indices.push_back(i);
+        }
+        for (int i : indices) {
+            shownSizes.push_back(sizes[i]);
         }
     };
-    const auto colsInClip = [&](int firstCol, int lastCol, int x, auto&& drawCell) {
-        for (int col = firstCol; col <= lastCol; ++col) {
-            const int width = m_colWidths[col];
-            if (x > clip.right()) {
-                break;
-            }
-            if (x + width - 1 >= clip.left()) {
-                drawCell(col, x, width);
-            }
-            x += width;
-        }
-    };
+    shown(m_fixedRowCount, range.minRow, range.maxRow, m_rowHeights, layout.rows,
+          layout.rowHeights);
+    shown(m_fixedColCount, range.minCol, range.maxCol, m_colWidths, layout.cols, layout.colWidths);
+    const QPalette& colors = palette();
+    layout.palette = colors.cacheKey();
+    layout.colorGroup = colors.currentColorGroup();
+    layout.gridLines = m_gridLines;
+    layout.margin = m_margin;
+    layout.imageList = m_imageList;
+    return layout;
+}
 
-    // The fixed corner.
-    int y = 0;
-    for (int row = 0; row < m_fixedRowCount; ++row) {
-        int x = 0;
-        for (int col = 0; col < m_fixedColCount; ++col) {
-            DrawHeaderCell(painter, row, col, QRect(x, y, m_colWidths[col], m_rowHeights[row]));
-            x += m_colWidths[col];
-        }
-        y += m_rowHeights[row];
+CGridCtrl::CellLook CGridCtrl::LookOf(int row, int col) const {
+    const GridCell& cell = *Cell(row, col);
+    CellLook look{cell.text,    cell.state,   cell.format,   cell.image,
+                  cell.bkColor, cell.fgColor, CellFont(cell)};
+    if ((row < m_fixedRowCount || col < m_fixedColCount) &&
+        (row == m_focusCell.row || col == m_focusCell.col)) {
+        look.focusMarks = IsValid(m_focusCell) ? 2 : 1;
     }
-    // The fixed columns of the visible rows, the fixed rows of the visible columns.
-    rowsInClip(topLeft.row, range.maxRow, fixedH, [&](int row, int top, int height) {
-        colsInClip(0, m_fixedColCount - 1, 0, [&](int col, int left, int width) {
-            DrawHeaderCell(painter, row, col, QRect(left, top, width, height));
-        });
-    });
-    rowsInClip(0, m_fixedRowCount - 1, 0, [&](int row, int top, int height) {
-        colsInClip(topLeft.col, range.maxCol, fixedW, [&](int col, int left, int width) {
-            DrawHeaderCell(painter, row, col, QRect(left, top, width, height));
-        });
-    });
-    // The normal cells.
-    rowsInClip(topLeft.row, range.maxRow, fixedH, [&](int row, int top, int height) {
-        colsInClip(topLeft.col, range.maxCol, fixedW, [&](int col, int left, int width) {
-            DrawBodyCell(painter, row, col, QRect(left, top, width, height));
-        });
-    });
+    return look;
+}
+
+void CGridCtrl::DrawCells(QPainter& painter, const QRect& clip, const CellRange& range,
+                          QPoint reached) {
+    const QRect area = QRect(QPoint(0, 0), QPoint(reached.x() - 1, reached.y() - 1)) & clip;
+    if (area.isEmpty()) {
+        return;
+    }
+    ShownLayout layout = CurrentLayout(range);
+    if (layout != m_shownLayout || m_shown.isNull()) {
+        const QSize pixels = layout.viewportSize * layout.pixelRatio;
+        if (m_shown.size() != pixels) {
+            m_shown = QPixmap(pixels);
+        }
+        m_shown.setDevicePixelRatio(layout.pixelRatio);
+        m_shownLayout = std::move(layout);
+        m_shownLooks.assign(m_shownLayout.rows.size() * m_shownLayout.cols.size(), std::nullopt);
+    }
+    const std::vector<int>& rows = m_shownLayout.rows;
+    const std::vector<int>& cols = m_shownLayout.cols;
+    QPainter composer;
+    int top = 0;
+    for (std::size_t r = 0; r < rows.size() && top <= area.bottom(); ++r) {
+        const int row = rows[r];
+        const int height = m_rowHeights[row];
+        int left = 0;
+        for (std::size_t c = 0;
+             c < cols.size() && left <= area.right() && top + height - 1 >= area.top(); ++c) {
+            const int col = cols[c];
+            const int width = m_colWidths[col];
+            std::optional<CellLook>& kept = m_shownLooks[r * cols.size() + c];
+            if (left + width - 1 >= area.left()) {
+                CellLook look = LookOf(row, col);
+                if (!kept || !(*kept == look)) {
+                    if (!composer.isActive()) {
+                        composer.begin(&m_shown);
+                    }
+                    const QRect rect(left, top, width, height);
+                    if (row < m_fixedRowCount || col < m_fixedColCount) {
+                        DrawHeaderCell(composer, row, col, rect);
+                    } else {
+                        DrawBodyCell(composer, row, col, rect);
+                    }
+                    kept = std::move(look);
+                }
+            }
+            left += width;
+        }
+        top += height;
+    }
+    if (composer.isActive()) {
+        composer.end();
+    }
+    painter.drawPixmap(area, m_shown, area);
 }
 
 void CGridCtrl::FillBackground(QPainter& painter, const QRect& clip, QPoint reached) {
@@ -270,7 +308,7 @@ bool CGridCtrl::DrawHeaderCell(QPainter& painter, int row, int col, QRect rect) 
     if (!cell->text.isEmpty()) {
         painter.setPen(cell->fgColor.isValid() ? cell->fgColor
                                                : colors.color(QPalette::ButtonText));
-        painter.setFont(headsFocus ? SemiBold(cell->font) : cell->font);
+        painter.setFont(headsFocus ? SemiBold(CellFont(*cell)) : CellFont(*cell));
         DrawCellText(painter, *cell, rect);
     }
     return true;
@@ -321,8 +359,8 @@ bool CGridCtrl::DrawBodyCell(QPainter& painter, int row, int col, QRect rect) {
     }
     if (!cell->text.isEmpty()) {
         painter.setPen(fg);
-        if (painter.font() != cell->font) {
-            painter.setFont(cell->font);
+        if (painter.font() != CellFont(*cell)) {
+            painter.setFont(CellFont(*cell));
         }
         DrawCellText(painter, *cell, rect);
     }

@@ -2,7 +2,6 @@
 // One cell of a grid, its state bits and the text format flags it keeps.
 
 #include <QColor>
-#include <QFont>
 #include <QString>
 #include <cstdint>
 
@@ -22,16 +21,15 @@ constexpr unsigned DT_BOTTOM = 0x08;
 constexpr unsigned DT_WORDBREAK = 0x10;
 constexpr unsigned DT_SINGLELINE = 0x20;
 
-class GridCell {
-public:
-    virtual ~GridCell() = default;
-
+// Kept by value in one array per grid, so it owns no heap memory of its own until it is given a
+// text; its font is an index into the grid's list of cell fonts.
+struct GridCell {
     unsigned state = 0;
     unsigned format = 0;
     QString text;
-    int image = -1; // index into the grid's image list; negative for no picture
-    QColor bkColor; // invalid: the grid's colour for the cell's kind
-    QColor fgColor; // invalid: the grid's colour for the cell's kind
-    QFont font;
+    int image = -1;         // index into the grid's image list; negative for no picture
+    QColor bkColor;         // invalid: the grid's colour for the cell's kind
+    QColor fgColor;         // invalid: the grid's colour for the cell's kind
     std::int32_t param = 0; // free value for the owner
+    std::uint32_t font = 0; // index into the grid's cell fonts; 0 is the grid font
 };

@@ -4,6 +4,7 @@
 
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <functional>
 
 namespace {
 
@@ -244,6 +245,73 @@ TEST_F(GridDrawingTest, AGridOfFixedRowsOnlyKeepsItsScrollBars) {
     grid->SetFixedRowCount(40);
     grid->UpdateScrollBars();
     EXPECT_EQ(grid->verticalScrollBar()->maximum(), max);
+}
+
+// A grid keeps what it drew between paints; after each change it must show exactly what a grid
+// built with the same changes from the start shows.
+TEST_F(GridDrawingTest, RepaintsAfterChangesMatchAFreshGrid) {
+    const ImageList pictures(PictureStrip(), QSize(20, 20));
+    const auto build = [&](CGridCtrl& target) {
+        target.SetRowCount(12);
+        target.SetColumnCount(6);
+        target.SetFixedRowCount(1);
+        target.SetFixedColumnCount(1);
+        target.SetImageList(&pictures);
+        for (int row = 0; row < 12; ++row) {
+            target.SetItemText(row, 0, QString::number(row));
+            for (int col = 1; col < 6; ++col) {
+                target.SetItemImage(row, col, (row + col) % 3);
+            }
+        }
+        target.SetItemText(0, 2, QStringLiteral("Head"));
+    };
+    const std::vector<std::function<void(CGridCtrl&)>> changes = {
+        [](CGridCtrl& g) { g.SetItemText(2, 2, QStringLiteral("abc")); },
+        [](CGridCtrl& g) { g.SetItemBkColor(3, 1, QColor(255, 0, 0)); },
+        [](CGridCtrl& g) { g.SetItemImage(4, 4, -1); },
+        [](CGridCtrl& g) { g.SetFocusCell(2, 3); },
+        [](CGridCtrl& g) { g.SelectRange(5, 1, 6, 2); },
+        [](CGridCtrl& g) { g.SetItemState(7, 3, GCS_DROPHILITED); },
+        [](CGridCtrl& g) { g.SetFont(QFont(g.GetFont().family(), 14)); },
+        [](CGridCtrl& g) {
+            QPalette colors = g.palette();
+            colors.setColor(QPalette::Base, QColor(200, 220, 255));
+            colors.setColor(QPalette::Button, QColor(90, 90, 90));
+            g.setPalette(colors);
+        },
+        [](CGridCtrl& g) { g.SetGridLines(CGridCtrl::GVL_HORZ); },
+        [](CGridCtrl& g) { g.SetColumnWidth(1, 55); },
+        [](CGridCtrl& g) { g.setEnabled(false); },
+        [](CGridCtrl& g) {
+            g.UpdateScrollBars();
+            g.OnVScroll(CGridCtrl::SB_LINEDOWN);
+        },
+        [](CGridCtrl& g) { g.resize(g.width() - 40, g.height()); },
+    };
+    const auto paint = [](CGridCtrl& target) {
+        QImage image(target.viewport()->size(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        target.viewport()->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    const QRect place(0, 30, 200, 300);
+    auto* kept = new CGridCtrl(0, 0, 0, 0, &window);
+    kept->setGeometry(place);
+    build(*kept);
+    kept->show();
+    paint(*kept);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "after change " << i);
+        changes[i](*kept);
+        CGridCtrl fresh(0, 0, 0, 0, &window);
+        fresh.setGeometry(place);
+        build(fresh);
+        fresh.show();
+        for (std::size_t j = 0; j <= i; ++j) {
+            changes[j](fresh);
+        }
+        EXPECT_EQ(paint(*kept), paint(fresh));
+    }
 }
 
 } // namespace
