@@ -1,10 +1,12 @@
 #include "res/Resources.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 // Registers the pictures compiled into this static library; the linker would otherwise drop
 // the unreferenced resource object. Must be called outside any namespace.
@@ -131,10 +133,24 @@ QIcon DrawIcon(const char* file) {
     return icon;
 }
 
-} // namespace
+// Pictures already drawn, by id. Emptied when the application object goes, since pixmaps must
+// not outlive it.
+template <typename Picture> std::map<int, Picture> drawnPictures;
 
-QPixmap LoadBitmapResource(int id) {
-    RegisterPictures();
+// The picture of `id`, drawn by `draw` on the first request only.
+template <typename Picture, typename Draw> Picture Cached(int id, Draw draw) {
+    std::map<int, Picture>& drawn = drawnPictures<Picture>;
+    if (drawn.empty()) {
+        qAddPostRoutine([] { drawnPictures<Picture>.clear(); });
+    }
+    auto known = drawn.find(id);
+    if (known == drawn.end()) {
+        known = drawn.emplace(id, draw()).first;
+    }
+    return known->second;
+}
+
+QPixmap DrawBitmap(int id) {
     switch (id) {
     case 102:
         return LoadTitlePicture();
@@ -147,9 +163,19 @@ QPixmap LoadBitmapResource(int id) {
     }
 }
 
+} // namespace
+
+QPixmap LoadBitmapResource(int id) {
+    RegisterPictures();
+    return Cached<QPixmap>(id, [id] { return DrawBitmap(id); });
+}
+
 QIcon LoadIconResource(int id) {
     RegisterPictures();
     const auto* source = std::find_if(std::begin(kIcons), std::end(kIcons),
                                       [id](const IconSource& icon) { return icon.id == id; });
-    return source == std::end(kIcons) ? QIcon() : DrawIcon(source->file);
+    if (source == std::end(kIcons)) {
+        return {};
+    }
+    return Cached<QIcon>(id, [source] { return DrawIcon(source->file); });
 }

@@ -3,8 +3,8 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The program's pictures, drawn from the SVG files under res/pictures and rasterised on load.
-// User-interface thread only (QPixmap).
+// The program's pictures, drawn from the SVG files under res/pictures and rasterised on the
+// first load of each; later loads share that picture. User-interface thread only (QPixmap).
 //
 // Bitmaps:
 //   102  title picture, 320 x 200, opaque.
