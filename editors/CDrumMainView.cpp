@@ -3,6 +3,7 @@
 #include "app/CDrumMainDoc.h"
 #include "app/CVorrelApp.h"
 #include "editors/LeadingDecimal.h"
+#include "editors/TextAdvanceCache.h"
 #include "grid/CGridCtrl.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
@@ -10,9 +11,9 @@
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 
-#include <QFontMetrics>
-#include <QHash>
 #include <QPushButton>
+#include <charconv>
+#include <iterator>
 #include <new>
 #include <unordered_map>
 
@@ -29,23 +30,24 @@ constexpr unsigned kIdFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
 class BodyTextMeter {
 public:
     BodyTextMeter(const CGridCtrl& grid, int row, int col)
-        : m_metrics(grid.GetItemFont(row, col), grid.viewport()),
+        : m_advances(grid.GetItemFont(row, col), grid.viewport()),
           m_extra(grid.MeasureCell(row, col).width() -
-                  m_metrics.horizontalAdvance(grid.GetItemText(row, col))) {}
+                  m_advances.Advance(grid.GetItemText(row, col))) {}
 
-    int Width(const QString& text) {
-        auto known = m_widths.constFind(text);
-        if (known == m_widths.constEnd()) {
-            known = m_widths.insert(text, m_metrics.horizontalAdvance(text) + m_extra);
-        }
-        return *known;
-    }
+    int Width(const QString& text) { return m_advances.Advance(text) + m_extra; }
 
 private:
-    QFontMetrics m_metrics;
+    TextAdvanceCache m_advances;
     int m_extra;
-    QHash<QString, int> m_widths;
 };
+
+// The same text as QString::number(value), without its locale machinery: the song fills a bar
+// number into every row.
+QString DecimalText(int value) {
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    return QString::fromLatin1(digits, end - digits);
+}
 
 void SetText(CGridCtrl& grid, int row, int col, const QString& text, unsigned format) {
     GridItem item;
@@ -150,21 +152,26 @@ void CDrumMainView::RefreshFromSong() {
     nameWidths[appending] = nameMeter.Width(QString());
     commentWidths[appending] = commentMeter.Width(QString());
 
-    // Each pattern's texts are made once, however many rows name it.
-    std::unordered_map<std::int32_t, PatternTexts> patterns;
+    // Each pattern's texts are made and measured once, however many rows name it.
+    struct ShownPattern {
+        PatternTexts texts;
+        int nameWidth = 0;
+    };
+    std::unordered_map<std::int32_t, ShownPattern> patterns;
     const PatternFactory& factory = GetPatternFactory();
     for (int i = 0; i < count; ++i) {
         const auto [known, added] = patterns.try_emplace(entries[i].patternId);
         if (added) {
-            known->second = TextsOf(factory.FindPattern(entries[i].patternId).get());
+            known->second.texts = TextsOf(factory.FindPattern(entries[i].patternId).get());
+            known->second.nameWidth = nameMeter.Width(known->second.texts.name);
         }
-        const PatternTexts& texts = known->second;
-        const QString comment =
-            texts.shown ? QString::fromStdString(entries[i].comment) : QString();
+        const PatternTexts& texts = known->second.texts;
+        const bool commented = texts.shown && !entries[i].comment.empty();
+        const QString comment = commented ? QString::fromStdString(entries[i].comment) : QString();
         FillSongRow(i + 1, texts, comment);
         SetNameReadOnly(i + 1);
-        nameWidths[i + 1] = nameMeter.Width(texts.name);
-        commentWidths[i + 1] = commentMeter.Width(comment);
+        nameWidths[i + 1] = known->second.nameWidth;
+        commentWidths[i + 1] = commented ? commentMeter.Width(comment) : commentWidths[appending];
     }
     WidthsOf(kNameColumn).Assign(std::move(nameWidths));
     WidthsOf(kCommentColumn).Assign(std::move(commentWidths));
@@ -261,7 +268,7 @@ CDrumMainView::PatternTexts CDrumMainView::TextsOf(const Measure* pattern) {
 }
 
 void CDrumMainView::FillSongRow(int row, const PatternTexts& pattern, const QString& comment) {
-    m_grid->SetItemText(row, kBarColumn, QString::number(row));
+    m_grid->SetItemText(row, kBarColumn, DecimalText(row));
     m_grid->SetItemText(row, kIdColumn, pattern.id);
     m_grid->SetItemText(row, kNameColumn, pattern.name);
     m_grid->SetItemText(row, kCommentColumn, comment);
