@@ -168,14 +168,27 @@ std::uint32_t CGridCtrl::FontIndex(const QFont& font) {
 }
 
 void CGridCtrl::InsertCells(int row, int count) {
-    const auto at = m_cells.begin() + static_cast<std::ptrdiff_t>(row) * m_colCount;
-    const auto first = m_cells.insert(at, static_cast<std::size_t>(count) * m_colCount, GridCell());
+    const std::size_t added = static_cast<std::size_t>(count) * m_colCount;
+    const auto first = static_cast<std::ptrdiff_t>(row) * m_colCount;
+    if (row == m_rowCount) {
+        // Appended cells are written once each, format and all.
+        if (m_cells.capacity() < m_cells.size() + added) {
+            m_cells.reserve(std::max(m_cells.size() + added, 2 * m_cells.capacity()));
+        }
+        for (std::size_t i = 0; i < added; ++i) {
+            GridCell& cell = m_cells.emplace_back();
+            if (row > 0) {
+                cell.format = m_cells[m_cells.size() - 1 - m_colCount].format;
+            }
+        }
+        return;
+    }
+    m_cells.insert(m_cells.begin() + first, added, GridCell());
     if (row == 0) {
         return;
     }
     // Row by row, each cell copies the one just above it.
-    for (auto cell = first; cell != first + static_cast<std::ptrdiff_t>(count) * m_colCount;
-         ++cell) {
+    for (auto cell = m_cells.begin() + first; cell != m_cells.begin() + first + added; ++cell) {
         cell->format = (cell - m_colCount)->format;
     }
 }
