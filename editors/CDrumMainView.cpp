@@ -70,11 +70,11 @@ CDrumMainView::CDrumMainView() {
         int id;
         int x;
     } buttons[] = {{ID_PLAY_FROM_START, 7}, {ID_PLAY_FROM_SELECTION, 21}, {ID_STOP, 35}};
-    for (const auto& spec : buttons) {
+    for (const auto& entry : buttons) {
         auto* button = new QPushButton(this);
-        button->setObjectName(QString::number(spec.id));
-        units.Place(button, spec.x, 7, 14, 14);
-        const int id = spec.id;
+        button->setObjectName(QString::number(entry.id));
+        units.Place(button, entry.x, 7, 14, 14);
+        const int id = entry.id;
         connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
     }
 
@@ -97,9 +97,9 @@ void CDrumMainView::OnInitialUpdate() {
         int id;
         int icon;
     } icons[] = {{ID_PLAY_FROM_START, 132}, {ID_PLAY_FROM_SELECTION, 148}, {ID_STOP, 147}};
-    for (const auto& spec : icons) {
-        if (auto* button = findChild<QPushButton*>(QString::number(spec.id))) {
-            button->setIcon(LoadIconResource(spec.icon));
+    for (const auto& entry : icons) {
+        if (auto* button = findChild<QPushButton*>(QString::number(entry.id))) {
+            button->setIcon(LoadIconResource(entry.icon));
             button->setIconSize(button->size() - QSize(6, 6));
         }
     }

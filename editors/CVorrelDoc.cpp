@@ -2,22 +2,10 @@
 
 #include "app/CDrumMainDoc.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
-#include "editors/CPatternListDlg.h"
 #include "editors/CVorrelView.h"
 #include "editors/LeadingDecimal.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/PlayThread.h"
-
-namespace {
-
-void RefreshPatternList() {
-    if (CPatternListDlg* list = theApp.GetPatternList()) {
-        list->RefreshList();
-    }
-}
-
-} // namespace
 
 CVorrelDoc::CVorrelDoc() = default;
 
@@ -31,7 +19,7 @@ bool CVorrelDoc::OnNewDocument() {
     if (!m_pMeasure) {
         return false;
     }
-    RefreshPatternList();
+    theApp.RefreshPatternList();
     MarkSongModified();
     return true;
 }
@@ -42,7 +30,7 @@ bool CVorrelDoc::OnOpenDocument(const QString& path) {
         return false;
     }
     SetTitle(QString::fromStdString(m_pMeasure->GetName()));
-    RefreshPatternList();
+    theApp.RefreshPatternList();
     return true;
 }
 
@@ -59,12 +47,6 @@ bool CVorrelDoc::OnCommand(int id) {
         return true;
     case ID_CLEAR:
         OnClear();
-        return true;
-    case cmd::Save:
-        theApp.OnFileSave();
-        return true;
-    case cmd::SaveAs:
-        theApp.OnFileSaveAs();
         return true;
     default:
         return platform::Document::OnCommand(id);

@@ -56,18 +56,6 @@ void SetButtonIcon(QWidget* form, int id, int icon) {
     }
 }
 
-// Step of the shown slots: 3 for division 16, 2 for 24, 1 for 48 (and any other value).
-int ShownSlotStep(int division) {
-    switch (division) {
-    case 16:
-        return 3;
-    case 24:
-        return 2;
-    default:
-        return 1;
-    }
-}
-
 int PictureOfLevel(std::int32_t level) {
     switch (level) {
     case ACCENT_STRONG:
@@ -257,7 +245,7 @@ void CVorrelView::ShowPatternCells() {
     const Measure& pattern = *GetDocument()->GetMeasure();
     const auto& instruments = GetDrumSet().instruments;
     const int rows = static_cast<int>(instruments.size());
-    const int step = ShownSlotStep(pattern.division);
+    const int step = SlotStep(pattern.division);
     for (int r = 1; r < m_grid->GetRowCount(); ++r) {
         for (int c = 1; c < m_grid->GetColumnCount(); ++c) {
             m_grid->SetItemImage(r, c, kPictureNone);
