@@ -115,4 +115,23 @@ bool IsCp932Representable(std::string_view utf8) {
     return EncodeCp932(utf8).has_value();
 }
 
+std::optional<std::string> FirstCharacterCp932CannotHold(std::string_view utf8) {
+    if (IsCp932Representable(utf8)) {
+        return std::nullopt;
+    }
+    std::size_t start = 0;
+    while (start < utf8.size()) {
+        std::size_t end = start + 1;
+        while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        const std::string_view character = utf8.substr(start, end - start);
+        if (!IsCp932Representable(character)) {
+            return std::string(character);
+        }
+        start = end;
+    }
+    return std::string(utf8.substr(0, 1));
+}
+
 } // namespace platform

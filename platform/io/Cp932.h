@@ -23,4 +23,8 @@ std::optional<std::string> EncodeCp932(std::string_view utf8);
 // True when EncodeCp932 would succeed; for refusing a text where it is typed.
 bool IsCp932Representable(std::string_view utf8);
 
+// The first character of `utf8` (as its UTF-8 bytes) that CP932 cannot hold, or nullopt when
+// EncodeCp932 would succeed; for naming the character when a typed text is refused.
+std::optional<std::string> FirstCharacterCp932CannotHold(std::string_view utf8);
+
 } // namespace platform

@@ -52,4 +52,10 @@ TEST(Cp932, TextCp932CannotHoldExactlyIsRefused) {
     EXPECT_TRUE(platform::IsCp932Representable("Drum Pattern サビ前"));
 }
 
+TEST(Cp932, NamesTheFirstCharacterItCannotHold) {
+    EXPECT_EQ(platform::FirstCharacterCp932CannotHold("サビ前 Fill"), std::nullopt);
+    EXPECT_EQ(platform::FirstCharacterCp932CannotHold("Aé😀"), "é");
+    EXPECT_EQ(platform::FirstCharacterCp932CannotHold("サビ😀"), "😀");
+}
+
 } // namespace
