@@ -2,11 +2,10 @@
 // its reset. Whatever reads must keep the data's invariants, and saving it and reading that
 // back must give the same bytes again.
 
-#include "fuzz/FuzzArchive.h"
+#include "fuzz/FuzzDocument.h"
 #include "songdata/DrumSet.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
-#include "songdata/SongData.h"
 
 #include <cstdint>
 #include <string>
@@ -15,16 +14,8 @@ namespace {
 
 using fuzz::Bytes;
 using fuzz::Check;
-
-bool Load(const Bytes& bytes) {
-    ResetSongData();
-    return fuzz::ReadBytes(bytes, [](platform::Archive& in) { SerializeAll(in); });
-}
-
-// False when the song cannot be saved (a text that did not decode cannot be stored).
-bool Save(Bytes& bytes) {
-    return fuzz::WriteBytes(bytes, [](platform::Archive& out) { SerializeAll(out); });
-}
+using fuzz::LoadDocument;
+using fuzz::SaveDocument;
 
 void CheckInvariants() {
     for (const DrumInstrument* instrument : GetDrumSet().instruments) {
@@ -57,17 +48,17 @@ bool HoldsUndecodedText() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Load(Bytes(data, data + size)); // what a failed read left behind must hold together too
+    LoadDocument(Bytes(data, data + size)); // what a failed read left behind must hold together too
     CheckInvariants();
     Bytes saved;
-    if (!Save(saved)) {
+    if (!SaveDocument(saved)) {
         // Only a text with bytes that did not decode (now U+FFFD) may refuse to be saved.
         Check(HoldsUndecodedText());
         return 0;
     }
-    Check(Load(saved));
+    Check(LoadDocument(saved));
     Bytes resaved;
-    Check(Save(resaved));
+    Check(SaveDocument(resaved));
     Check(resaved == saved);
     return 0;
 }

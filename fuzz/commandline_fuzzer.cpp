@@ -1,0 +1,159 @@
+// Runs the command-line front end on arbitrary arguments and an arbitrary song file inside a
+// scratch folder. Whatever the arguments, the song file is never changed, a failure leaves no
+// file behind and says why in one "vorrel: " message, and an export that succeeds leaves one
+// well-formed MIDI file.
+//
+// The input is "ARGUMENTS\0SONG": the arguments after the program name, one per line, then the
+// bytes of the song file "song.vrl" (no song file when the input holds no '\0'). Operands name
+// files in the scratch folder. Arguments that would play the song (sound on the configured
+// output) or render it (seconds of synthesis each) are not run.
+
+#include "fuzz/FuzzArchive.h"
+#include "playback/CommandLine.h"
+#include "tests/platform/io/ByteFixtures.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fuzz::Bytes;
+using fuzz::Check;
+
+constexpr std::string_view kSongName = "song.vrl";
+constexpr std::string_view kOptions[] = {"--help", "--export-midi", "--render-wav", "--play"};
+
+struct Invocation {
+    std::vector<std::string> arguments;
+    std::optional<Bytes> song;
+};
+
+Invocation Parse(const std::uint8_t* data, std::size_t size) {
+    const std::uint8_t* const end = data + size;
+    const std::uint8_t* const header = std::find(data, end, '\0');
+    Invocation invocation;
+    if (header != end) {
+        invocation.song = Bytes(header + 1, end);
+    }
+    std::istringstream lines(std::string(data, header));
+    for (std::string line; std::getline(lines, line);) {
+        invocation.arguments.push_back(line);
+    }
+    return invocation;
+}
+
+// Only names inside the scratch folder: an argument with a '/' could name any file.
+bool StaysInFolder(const std::vector<std::string>& arguments) {
+    return std::none_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument.find('/') != std::string::npos;
+    });
+}
+
+bool PlaysOrRenders(const std::vector<std::string>& arguments) {
+    return (arguments.size() == 2 && arguments[0] == "--play") ||
+           (arguments.size() == 3 && arguments[0] == "--render-wav");
+}
+
+bool IsOption(const std::vector<std::string>& arguments) {
+    return !arguments.empty() &&
+           std::find(std::begin(kOptions), std::end(kOptions), arguments[0]) != std::end(kOptions);
+}
+
+void EmptyFolder(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        fs::remove_all(entry.path());
+    }
+}
+
+struct Result {
+    std::optional<int> exitCode;
+    std::string out;
+    std::string err;
+};
+
+// The option, then the operands as paths in `folder`.
+Result Run(const std::vector<std::string>& arguments, const fs::path& folder) {
+    std::vector<std::string> argv = {"vorrel"};
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        argv.push_back(i == 0 ? arguments[i] : (folder / arguments[i]).string());
+    }
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+
+    std::ostringstream out;
+    std::ostringstream err;
+    std::streambuf* const savedOut = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* const savedErr = std::cerr.rdbuf(err.rdbuf());
+    Result result;
+    result.exitCode = RunCommandLine(static_cast<int>(argv.size()), pointers.data());
+    std::cout.rdbuf(savedOut);
+    std::cerr.rdbuf(savedErr);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+std::uint32_t BigEndian32(const Bytes& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
+           bytes[at + 3];
+}
+
+// A format-0 header chunk, then one track chunk that runs exactly to the end of the file.
+bool IsMidiFile(const Bytes& bytes) {
+    const Bytes header = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
+    const std::size_t trackStart = 22;
+    return bytes.size() >= trackStart && std::equal(header.begin(), header.end(), bytes.begin()) &&
+           std::equal(bytes.begin() + 14, bytes.begin() + 18, "MTrk") &&
+           BigEndian32(bytes, 18) == bytes.size() - trackStart;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const fixtures::ScratchFolder folder;
+    const Invocation invocation = Parse(data, size);
+    const std::vector<std::string>& arguments = invocation.arguments;
+    if (!StaysInFolder(arguments) || PlaysOrRenders(arguments)) {
+        return 0;
+    }
+    EmptyFolder(folder.Path());
+    std::vector<std::string> names;
+    if (invocation.song) {
+        fixtures::WriteFile(folder / std::string(kSongName), *invocation.song);
+        names.push_back(std::string(kSongName));
+    }
+
+    const Result result = Run(arguments, folder.Path());
+
+    Check(result.exitCode.has_value() == IsOption(arguments));
+    if (!result.exitCode) {
+        Check(result.out.empty() && result.err.empty() && folder.Names() == names);
+        return 0;
+    }
+    const int exitCode = *result.exitCode;
+    Check(exitCode == 0 || exitCode == 1 || exitCode == 2);
+    Check(exitCode == 0 ? result.err.empty() : result.err.starts_with("vorrel: "));
+    Check(result.out.empty() == (arguments[0] != "--help"));
+    if (invocation.song) {
+        Check(fixtures::ReadFile(folder / std::string(kSongName)) == *invocation.song);
+    }
+    if (exitCode == 0 && arguments[0] == "--export-midi") {
+        const std::string& output = arguments[2];
+        Check(IsMidiFile(fixtures::ReadFile(folder / output)));
+        names.push_back(output);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+    }
+    Check(folder.Names() == names);
+    return 0;
+}
