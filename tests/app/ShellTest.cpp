@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -245,6 +246,14 @@ TEST_F(AppShellTest, APressWhileTheTitleWindowShowsOnlyClosesIt) {
 
     ASSERT_TRUE(Trigger(cmd::AddPattern));
     EXPECT_EQ(WindowTitles().size(), 2);
+}
+
+TEST_F(AppShellTest, ClosingTheMainWindowEndsTheRunWithExitCodeZero) {
+    // Start-up processes no events, so the close arrives once the message loop runs.
+    QTimer::singleShot(0, [] { theApp.GetMainFrame()->close(); });
+
+    EXPECT_EQ(theApp.Run({}), 0);
+    EXPECT_EQ(theApp.GetMainFrame(), nullptr);
 }
 
 } // namespace
