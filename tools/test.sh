@@ -22,6 +22,8 @@ run_suite() {
 echo "== normal build" >&2
 run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build" >&2
-run_suite build-asan "" -DCMAKE_BUILD_TYPE=Debug -DVORREL_SANITIZE=address,undefined
+# Leaks are detected, also while the build lists the tests, minus the one of libdbus.
+LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp \
+    run_suite build-asan "" -DCMAKE_BUILD_TYPE=Debug -DVORREL_SANITIZE=address,undefined
 echo "== ThreadSanitizer build (thread tests)" >&2
 run_suite build-tsan thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORREL_SANITIZE=thread -DVORREL_GUI=OFF
