@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -117,6 +118,35 @@ bool IsMidiFile(const Bytes& bytes) {
            BigEndian32(bytes, 18) == bytes.size() - trackStart;
 }
 
+// Nothing printed for arguments left to the window, the list of options only for --help, and
+// a failure says why in a message of its own.
+void CheckMessages(const std::vector<std::string>& arguments, const Result& result) {
+    if (!result.exitCode) {
+        Check(result.out.empty() && result.err.empty());
+        return;
+    }
+    const int exitCode = *result.exitCode;
+    Check(exitCode == 0 || exitCode == 1 || exitCode == 2);
+    Check(exitCode == 0 ? result.err.empty() : result.err.starts_with("vorrel: "));
+    Check(result.out.empty() == (arguments[0] != "--help"));
+}
+
+bool Exported(const std::vector<std::string>& arguments, const Result& result) {
+    return result.exitCode == 0 && arguments[0] == "--export-midi";
+}
+
+// The files the folder must hold afterwards: the song, and what an export that succeeded wrote.
+std::vector<std::string> ExpectedNames(const Invocation& invocation, const Result& result) {
+    std::set<std::string> names;
+    if (invocation.song) {
+        names.insert(std::string(kSongName));
+    }
+    if (Exported(invocation.arguments, result)) {
+        names.insert(invocation.arguments[2]);
+    }
+    return {names.begin(), names.end()};
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -127,33 +157,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     EmptyFolder(folder.Path());
-    std::vector<std::string> names;
+    const fs::path song = folder / std::string(kSongName);
     if (invocation.song) {
-        fixtures::WriteFile(folder / std::string(kSongName), *invocation.song);
-        names.push_back(std::string(kSongName));
+        fixtures::WriteFile(song, *invocation.song);
     }
 
     const Result result = Run(arguments, folder.Path());
 
     Check(result.exitCode.has_value() == IsOption(arguments));
-    if (!result.exitCode) {
-        Check(result.out.empty() && result.err.empty() && folder.Names() == names);
-        return 0;
-    }
-    const int exitCode = *result.exitCode;
-    Check(exitCode == 0 || exitCode == 1 || exitCode == 2);
-    Check(exitCode == 0 ? result.err.empty() : result.err.starts_with("vorrel: "));
-    Check(result.out.empty() == (arguments[0] != "--help"));
+    CheckMessages(arguments, result);
     if (invocation.song) {
-        Check(fixtures::ReadFile(folder / std::string(kSongName)) == *invocation.song);
+        Check(fixtures::ReadFile(song) == *invocation.song);
     }
-    if (exitCode == 0 && arguments[0] == "--export-midi") {
-        const std::string& output = arguments[2];
-        Check(IsMidiFile(fixtures::ReadFile(folder / output)));
-        names.push_back(output);
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
+    Check(folder.Names() == ExpectedNames(invocation, result));
+    if (Exported(arguments, result)) {
+        Check(IsMidiFile(fixtures::ReadFile(folder / arguments[2])));
     }
-    Check(folder.Names() == names);
     return 0;
 }

@@ -12,6 +12,11 @@ cmake -S fuzz -B fuzz-build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build fuzz-build -j "$(nproc)"
 mkdir -p fuzz-build/findings
+# The targets' scratch files go to memory when it can hold them: the settings file and the
+# command line save through fsync, which on a disk slows them down many times.
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+    export TMPDIR=/dev/shm
+fi
 
 failed=()
 # run_target NAME MAX_LEN SEED_FOLDER...
