@@ -190,7 +190,8 @@ TEST_F(SongFileTest, MidiExport) {
 
     fileAnswers = {PathIn("missing/song.mid")};
     ASSERT_TRUE(Trigger(cmd::ExportMidi));
-    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("保存できなかったす")});
+    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("保存できなかったす\n"
+                                                   "保存先のフォルダがありません。")});
     EXPECT_FALSE(std::filesystem::exists(Folder() / "missing"));
 
     ASSERT_TRUE(Trigger(cmd::ExportMidi)); // cancelled
