@@ -12,6 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace platform::detail {
+// Names the kind in test names and messages.
+void PrintTo(TemporaryFile kind, std::ostream* out) {
+    *out << (kind == TemporaryFile::Anonymous ? "Anonymous" : "Named");
+}
+} // namespace platform::detail
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -240,8 +247,6 @@ TEST_P(SaveFileAtomicallyTest, WhatAKilledSaveLeftIsRemovedByTheNextSave) {
 
 INSTANTIATE_TEST_SUITE_P(TemporaryFiles, SaveFileAtomicallyTest,
                          ::testing::Values(TemporaryFile::Anonymous, TemporaryFile::Named),
-                         [](const ::testing::TestParamInfo<TemporaryFile>& info) {
-                             return info.param == TemporaryFile::Anonymous ? "Anonymous" : "Named";
-                         });
+                         ::testing::PrintToStringParamName());
 
 } // namespace
