@@ -482,6 +482,59 @@ SaveResult TakeOwnerAndMode(int fd, const struct stat& old) {
     return {};
 }
 
+// The file a save writes into: an anonymous one when `kind` asks for it and the folder can
+// have one, else a named one, whose name `temporary` takes. -1 with errno set on failure.
+int OpenTemporaryFile(const std::filesystem::path& folder, const std::string& name,
+                      detail::TemporaryFile kind, TemporaryName& temporary) {
+    if (kind == detail::TemporaryFile::Anonymous) {
+        const int fd = OpenAnonymousFile(folder);
+        if (fd >= 0 || errno != EOPNOTSUPP) {
+            return fd;
+        }
+    }
+    return OpenNamedFile(folder, name, temporary);
+}
+
+// Runs `write` on `archive` and syncs its file `fd` to the disk.
+SaveResult WriteAndSync(Archive& archive, int fd, const std::function<void(Archive&)>& write) {
+    try {
+        write(archive);
+        archive.Flush();
+    } catch (const UnsavableTextError& failure) {
+        return SaveResult::UnsavableCharacter(failure.Character());
+    } catch (const ArchiveError& failure) {
+        return SaveResult::SystemError(failure.ErrorNumber() != 0 ? failure.ErrorNumber() : EIO);
+    }
+    return ::fsync(fd) == 0 ? SaveResult() : SaveResult::SystemError(errno);
+}
+
+// Puts the complete file `fd` where `target` is: an anonymous file that has nothing to replace
+// takes the name at once; one that replaces a file is first linked under a temporary name,
+// since a link cannot replace a file, and renamed like a named file.
+SaveResult PutInPlace(int fd, const std::filesystem::path& target, bool replacing,
+                      TemporaryName& temporary) {
+    if (temporary.Path().empty()) {
+        const std::string fdPath = ProcPathOf(fd);
+        if (!replacing &&
+            ::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return {};
+        }
+        if (!replacing && errno != EEXIST) {
+            return SaveResult::SystemError(errno);
+        }
+        // A file appeared since the save began: it is replaced like the old one.
+        if (LinkUnderTemporaryName(fd, FolderOf(target), target.filename().string(), temporary) <
+            0) {
+            return SaveResult::SystemError(errno);
+        }
+    }
+    if (::rename(temporary.Path().c_str(), target.c_str()) != 0) {
+        return SaveResult::SystemError(errno);
+    }
+    temporary.Release();
+    return {};
+}
+
 void SyncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -514,15 +567,8 @@ SaveResult detail::SaveFileAtomically(const std::filesystem::path& path,
     RemoveStaleTemporaries(folder, name);
 
     TemporaryName temporary;
-    int fd = -1;
-    if (temporaryFile == TemporaryFile::Anonymous) {
-        fd = OpenAnonymousFile(folder);
-        if (fd < 0 && errno != EOPNOTSUPP) {
-            return SaveResult::SystemError(errno);
-        }
-    }
-    const bool anonymous = fd >= 0;
-    if (!anonymous && (fd = OpenNamedFile(folder, name, temporary)) < 0) {
+    const int fd = OpenTemporaryFile(folder, name, temporaryFile, temporary);
+    if (fd < 0) {
         return SaveResult::SystemError(errno);
     }
     Archive archive(std::make_unique<Archive::Impl>(Archive::Direction::Storing, fd, 0));
@@ -531,39 +577,14 @@ SaveResult detail::SaveFileAtomically(const std::filesystem::path& path,
             return taken;
         }
     }
-    try {
-        write(archive);
-        archive.Flush();
-        if (::fsync(fd) != 0) {
-            throw ErrnoError("cannot sync", target);
-        }
-    } catch (const UnsavableTextError& failure) {
-        return SaveResult::UnsavableCharacter(failure.Character());
-    } catch (const ArchiveError& failure) {
-        return SaveResult::SystemError(failure.ErrorNumber() != 0 ? failure.ErrorNumber() : EIO);
+    if (SaveResult written = WriteAndSync(archive, fd, write); !written) {
+        return written;
     }
-    // After fsync the file is complete: a new file takes its name at once, an existing one is
-    // replaced through a temporary name, since a link cannot replace a file.
-    if (anonymous) {
-        const bool linked = !replacing && ::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD,
-                                                   target.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        if (linked) {
-            SyncFolder(folder);
-            return {};
-        }
-        if (!replacing && errno != EEXIST) {
-            return SaveResult::SystemError(errno);
-        }
-        if (LinkUnderTemporaryName(fd, folder, name, temporary) < 0) {
-            return SaveResult::SystemError(errno);
-        }
+    SaveResult placed = PutInPlace(fd, target, replacing, temporary);
+    if (placed) {
+        SyncFolder(folder);
     }
-    if (::rename(temporary.Path().c_str(), target.c_str()) != 0) {
-        return SaveResult::SystemError(errno);
-    }
-    temporary.Release();
-    SyncFolder(folder);
-    return {};
+    return placed;
 }
 
 SaveResult SaveFileAtomically(const std::filesystem::path& path,
