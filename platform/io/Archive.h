@@ -174,8 +174,8 @@ private:
 // file keeps the old one's permission bits, and its owner and group where the process may set
 // them; a file that did not exist gets 0666 less the umask. An existing file that the process
 // may not write (the user made it read-only) is refused, as is a folder in its place.
-// The result says why a save failed: any ArchiveError (from `write` or from the file system);
-// any other exception from `write` is passed on after the temporary file is removed.
+// The result says why a save failed: a file-system error, or an ArchiveError from `write`; any
+// other exception from `write` is passed on after the temporary file is removed.
 SaveResult SaveFileAtomically(const std::filesystem::path& path,
                               const std::function<void(Archive&)>& write);
 
