@@ -18,6 +18,7 @@
 #include "editors/CVorrelView.h"
 #include "grid/CGridCtrl.h"
 #include "platform/io/IniFile.h"
+#include "platform/io/Paths.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FileDialog.h"
@@ -464,8 +465,15 @@ void CVorrelApp::OnExportMidi() {
     if (!path) {
         return;
     }
-    if (!WriteMidiFile(GetMelody(), std::filesystem::path(path->toStdString()))) {
-        platform::MessageBox(GetMainFrame(), QStringLiteral("保存できなかったす"));
+    const std::filesystem::path target = path->toStdString();
+    const QString songPath = GetSongDocument()->GetPathName();
+    const platform::SaveResult saved =
+        !songPath.isEmpty() && platform::IsSameFile(songPath.toStdString(), target)
+            ? platform::SaveResult::SourceFile()
+            : WriteMidiFile(GetMelody(), target);
+    if (!saved) {
+        platform::MessageBox(GetMainFrame(), QStringLiteral("保存できなかったす\n") +
+                                                 QString::fromStdString(saved.Reason()));
     }
 }
 

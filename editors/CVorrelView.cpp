@@ -387,8 +387,13 @@ void CVorrelView::OnSave() {
                                   name.c_str()));
             return;
         }
-        if (!path || !pattern.SaveToFile(*path)) {
-            platform::MessageBox(this, "保存に失敗しますた");
+        if (!path) {
+            platform::MessageBox(this, "保存に失敗しますた\nファイル名に使えない名前です。");
+            return;
+        }
+        if (const platform::SaveResult saved = pattern.SaveToFile(*path); !saved) {
+            platform::MessageBox(this,
+                                 "保存に失敗しますた\n" + QString::fromStdString(saved.Reason()));
             return;
         }
     }

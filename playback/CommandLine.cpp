@@ -1,6 +1,7 @@
 #include "playback/CommandLine.h"
 
 #include "platform/io/Archive.h"
+#include "platform/io/Paths.h"
 #include "platform/sound/MidiSettings.h"
 #include "platform/sound/OfflineSynth.h"
 #include "platform/thread/InterruptWatcher.h"
@@ -76,13 +77,17 @@ bool LoadSong(const fs::path& path, std::string& error) {
     return true;
 }
 
+int CannotWrite(const fs::path& outPath, const platform::SaveResult& failure) {
+    return Fail("cannot write " + outPath.string() + ": " + failure.Reason());
+}
+
 int ExportMidi(const fs::path& songPath, const fs::path& outPath) {
     std::string error;
     if (!LoadSong(songPath, error)) {
         return Fail(error);
     }
-    if (!WriteMidiFile(GetMelody(), outPath)) {
-        return Fail("cannot write " + outPath.string());
+    if (const platform::SaveResult saved = WriteMidiFile(GetMelody(), outPath); !saved) {
+        return CannotWrite(outPath, saved);
     }
     return 0;
 }
@@ -136,8 +141,8 @@ int RenderWav(const fs::path& songPath, const fs::path& outPath) {
         player.Close();
         synth.RenderUntilSilent(kRenderTailLimit);
         progress.Finish();
-        if (!synth.WriteWav(outPath)) {
-            return Fail("cannot write " + outPath.string());
+        if (const platform::SaveResult saved = synth.WriteWav(outPath); !saved) {
+            return CannotWrite(outPath, saved);
         }
     } catch (const platform::MidiOutputError& failure) {
         return Fail(std::string(failure.kind() == platform::MidiOutputError::Kind::NoDevice
@@ -194,6 +199,9 @@ std::optional<int> RunOption(int argc, char** argv) {
     if (option == "--export-midi" || option == "--render-wav") {
         if (operands.size() != 2) {
             return Usage(std::string(option) + " takes a song file and an output file");
+        }
+        if (platform::IsSameFile(operands[0], operands[1])) {
+            return CannotWrite(operands[1], platform::SaveResult::SourceFile());
         }
         return option == "--export-midi" ? ExportMidi(operands[0], operands[1])
                                          : RenderWav(operands[0], operands[1]);

@@ -4,7 +4,8 @@
 //   --render-wav SONG.vrl OUT.wav    the song rendered offline through the built-in synth
 //   --play SONG.vrl                  the song on the configured output; Ctrl+C stops it
 //   --help                           the list of options
-// Errors print one line on standard error and give a nonzero exit code.
+// Errors print one line on standard error, with the reason a file could not be written, and give
+// a nonzero exit code. An output that is the song file itself (under any name) is refused.
 
 #include <optional>
 

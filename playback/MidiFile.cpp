@@ -111,7 +111,7 @@ void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song) {
     Append(bytes, kEndOfTrack);
 }
 
-bool WriteMidiFile(const Melody& song, const std::filesystem::path& path) {
+platform::SaveResult WriteMidiFile(const Melody& song, const std::filesystem::path& path) {
     std::vector<std::uint8_t> track;
     track.reserve(1000);
     BuildMidiTrack(track, song);

@@ -4,6 +4,8 @@
 //
 // Threads: user-interface thread; song data are read with SongDataMutex() held.
 
+#include "platform/io/SaveResult.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -11,9 +13,9 @@
 class Measure;
 class Melody;
 
-// Writes the file through a temporary file renamed over `path`: true when it was written; on
-// false nothing was written and an old file at `path` is untouched.
-bool WriteMidiFile(const Melody& song, const std::filesystem::path& path);
+// Writes the file through a temporary file renamed over `path` (see SaveFileAtomically); on
+// failure the result says why, nothing was written and an old file at `path` is untouched.
+platform::SaveResult WriteMidiFile(const Melody& song, const std::filesystem::path& path);
 
 // Appends the track's bytes (without the chunk header) to `bytes`: the GM reset, the time
 // signature and the song's tempo, every row's pattern from the first row (rows naming no

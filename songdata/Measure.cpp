@@ -214,7 +214,7 @@ void Measure::Read(platform::Archive& archive) {
     slotBegin_ = begin;
 }
 
-bool Measure::SaveToFile(const std::filesystem::path& path) const {
+platform::SaveResult Measure::SaveToFile(const std::filesystem::path& path) const {
     return platform::SaveFileAtomically(path,
                                         [this](platform::Archive& archive) { Write(archive); });
 }

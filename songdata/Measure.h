@@ -5,6 +5,8 @@
 // `division` are written by the user-interface thread with that lock held. The play thread
 // holds the lock while it reads a slot: a Slot view is valid only until the next change.
 
+#include "platform/io/SaveResult.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -63,9 +65,9 @@ public:
     // 48 reads as 16; a level other than 1 reads as weak; a note repeated in one slot record
     // keeps its last level.
     void Serialize(platform::Archive& archive);
-    // Writes the record to a temporary file renamed over `path`; false on any failure, with
-    // no partial file left behind.
-    bool SaveToFile(const std::filesystem::path& path) const;
+    // Writes the record to a temporary file renamed over `path` (see SaveFileAtomically); on
+    // failure the result says why, and no partial file is left behind.
+    platform::SaveResult SaveToFile(const std::filesystem::path& path) const;
     // Reads one record from `path`; false when it cannot be opened or is too short.
     bool LoadFromFile(const std::filesystem::path& path);
 

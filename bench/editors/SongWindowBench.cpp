@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -48,7 +49,10 @@ std::filesystem::path SongFile(int rows) {
         song.SetEntry(static_cast<std::size_t>(row), {row % kPatterns, comment});
     }
     const std::filesystem::path path = programFolder / ("song" + std::to_string(rows) + ".vrl");
-    platform::SaveFileAtomically(path, SerializeAll);
+    if (const platform::SaveResult saved = platform::SaveFileAtomically(path, SerializeAll);
+        !saved) {
+        throw std::runtime_error("cannot write " + path.string() + ": " + saved.Reason());
+    }
     ResetSongData();
     files[rows] = path;
     return path;

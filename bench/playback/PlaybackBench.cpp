@@ -251,7 +251,13 @@ int main(int argc, char** argv) {
     }
 
     BuildLargeDocument();
-    WriteMidiFile(GetMelody(), folder / "large.mid"); // for the raw write's size
+    // For the raw write's size.
+    if (const platform::SaveResult saved = WriteMidiFile(GetMelody(), folder / "large.mid");
+        !saved) {
+        std::fprintf(stderr, "cannot write large.mid: %s\n", saved.Reason().c_str());
+        std::filesystem::remove_all(folder);
+        return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
 
     DestroySongData();

@@ -1,7 +1,8 @@
 // Loads and saves a large document (65,536 patterns of 40 hits, 100,000 song rows) and prints
 // the times beside reading and writing the same bytes raw, and the peak memory of a load beside
-// the file size. The peak is measured in a fresh process (this program run with --peak-load),
-// so that nothing else this program allocated counts.
+// the file size; and saves a small file into an empty and a crowded folder. The peak is measured in
+// a fresh process (this program run with --peak-load), so that nothing else this program allocated
+// counts.
 
 #include "bench/RawFileWrite.h"
 #include "platform/io/Archive.h"
@@ -120,11 +121,36 @@ void BM_SaveDocument(benchmark::State& state) {
     }
 }
 
+// A preset-sized save (213 bytes) into a folder beside state.range(0) other files: what a save
+// costs on top of the write, the folder's fsync and the look for temporary files that killed
+// saves left.
+void BM_SaveSmallFileInAFolderOf(benchmark::State& state) {
+    const std::filesystem::path crowded = folder / ("crowded-" + std::to_string(state.range(0)));
+    std::filesystem::create_directories(crowded);
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        std::ofstream(crowded / ("p" + std::to_string(i) + ".pat")) << "x";
+    }
+    const auto writePattern = [](platform::Archive& archive) {
+        archive.WriteRaw(std::vector<std::uint8_t>(213).data(), 213);
+    };
+    for (auto _ : state) {
+        if (!platform::SaveFileAtomically(crowded / "saved.pat", writePattern)) {
+            state.SkipWithError("save failed");
+        }
+    }
+}
+
 // Medians of five runs: the figures are compared with each other, on machines that are busy.
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_SaveSmallFileInAFolderOf)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 // Remembers the real time per iteration of each benchmark (its median when repeated) for the
 // ratios printed at the end.

@@ -3,12 +3,15 @@
 // little-endian integers and length-prefixed strings (UTF-8 in memory, CP932 on disk).
 // An archive is used by one thread at a time.
 
+#include "platform/io/SaveResult.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -17,8 +20,42 @@ namespace platform {
 // or a text cannot be represented in CP932.
 class ArchiveError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // `errorNumber`: the errno of the system call that failed; 0 when the data failed.
+    explicit ArchiveError(const std::string& what, int errorNumber = 0)
+        : std::runtime_error(what), errorNumber_(errorNumber) {}
+
+    int ErrorNumber() const { return errorNumber_; }
+
+private:
+    int errorNumber_;
 };
+
+// Raised by WriteString for a text that CP932 cannot hold.
+class UnsavableTextError : public ArchiveError {
+public:
+    // `character`: the first character of the text (UTF-8) that CP932 cannot hold.
+    explicit UnsavableTextError(std::string character)
+        : ArchiveError("text cannot be stored in CP932: " + character),
+          character_(std::move(character)) {}
+
+    const std::string& Character() const { return character_; }
+
+private:
+    std::string character_;
+};
+
+class Archive;
+
+namespace detail {
+// Where a save writes before the file replaces the old one: an anonymous file (O_TMPFILE), which
+// no one sees until it is complete, or a named one, "." + the file's name + ".vorrel-<pid>-
+// <random>.tmp", which the next save of the same file removes once its writer is gone.
+enum class TemporaryFile { Anonymous, Named };
+// SaveFileAtomically with the kind of temporary file given; Anonymous still falls back to Named
+// where the file system has no anonymous files.
+SaveResult SaveFileAtomically(const std::filesystem::path& path,
+                              const std::function<void(Archive&)>& write, TemporaryFile temporary);
+} // namespace detail
 
 class Archive {
 public:
@@ -125,16 +162,21 @@ private:
     std::uint8_t* space_ = nullptr;
     std::uint8_t* spaceEnd_ = nullptr;
 
-    friend bool SaveFileAtomically(const std::filesystem::path& path,
-                                   const std::function<void(Archive&)>& write);
+    friend SaveResult detail::SaveFileAtomically(const std::filesystem::path& path,
+                                                 const std::function<void(Archive&)>& write,
+                                                 detail::TemporaryFile temporary);
 };
 
-// Writes a file through `write` into a temporary file beside `path` and renames it over `path`
-// only when everything was written and synced; on failure the temporary file is removed and
-// the old file (if any) is left untouched. Returns false on any ArchiveError (from `write`
-// or from the file system); any other exception from `write` is passed on after the
-// temporary file is removed.
-bool SaveFileAtomically(const std::filesystem::path& path,
-                        const std::function<void(Archive&)>& write);
+// Writes a file through `write` into a temporary file in the folder of the file and renames it
+// over the file only when everything was written and synced; the old file (if any) is left
+// untouched by a failure, and no temporary file is left behind. A symbolic link stays and the
+// file at the end of its chain gets the new bytes (a dangling link creates that file). The new
+// file keeps the old one's permission bits, and its owner and group where the process may set
+// them; a file that did not exist gets 0666 less the umask. An existing file that the process
+// may not write (the user made it read-only) is refused, as is a folder in its place.
+// The result says why a save failed: a file-system error, or an ArchiveError from `write`; any
+// other exception from `write` is passed on after the temporary file is removed.
+SaveResult SaveFileAtomically(const std::filesystem::path& path,
+                              const std::function<void(Archive&)>& write);
 
 } // namespace platform

@@ -168,9 +168,9 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         text += line;
         text += '\n';
     }
-    return SaveFileAtomically(path_, [&](Archive& archive) {
+    return static_cast<bool>(SaveFileAtomically(path_, [&](Archive& archive) {
         archive.WriteRaw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    });
+    }));
 }
 
 std::filesystem::path SettingsFilePath(const std::filesystem::path& programFile) {

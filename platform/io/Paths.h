@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -15,5 +16,16 @@ std::filesystem::path ProgramFolder();
 std::string FileNamePart(const std::filesystem::path& path);
 // True when something exists at `path`; false also when that cannot be found out.
 bool PathExists(const std::filesystem::path& path);
+
+// The file that writing `path` creates or replaces: `path` with its symbolic links followed to
+// the end of the chain (a relative link counts from the link's own folder), which need not
+// exist. `error` is set when a link cannot be read or the chain does not end.
+std::filesystem::path FollowSymbolicLinks(const std::filesystem::path& path,
+                                          std::error_code& error);
+
+// True when `a` and `b` are one file: the same file system and inode when both exist (through
+// symbolic links or a second hard link alike), else the same path once links are followed and
+// the paths made absolute and canonical.
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 } // namespace platform

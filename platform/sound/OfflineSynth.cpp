@@ -137,7 +137,7 @@ void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
     }
 }
 
-bool OfflineSynth::WriteWav(const std::filesystem::path& path) const {
+SaveResult OfflineSynth::WriteWav(const std::filesystem::path& path) const {
     constexpr int kChannels = 2;
     constexpr int kBytesPerSample = 2;
     const auto dataSize = static_cast<std::uint32_t>(samples_.size() * kBytesPerSample);

@@ -3,6 +3,7 @@
 // the length of sound rendered so far, and sleeping renders sound. A player driven by it thus
 // puts every note exactly where its timeline says, however fast the machine renders.
 
+#include "platform/io/SaveResult.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/MidiOutput.h"
 
@@ -33,8 +34,9 @@ public:
 
     // 16-bit stereo, left and right interleaved.
     const std::vector<std::int16_t>& Samples() const { return samples_; }
-    // Writes the samples as a WAV file (through a temporary file); false on failure.
-    bool WriteWav(const std::filesystem::path& path) const;
+    // Writes the samples as a WAV file (see SaveFileAtomically); on failure the result says
+    // why.
+    SaveResult WriteWav(const std::filesystem::path& path) const;
 
 private:
     class Engine;

@@ -9,8 +9,11 @@
 #include "platform/ui/View.h"
 
 #include <QFileInfo>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <new>
+#include <string>
 
 namespace platform {
 namespace {
@@ -64,15 +67,20 @@ bool Document::OnOpenDocument(const QString& path) {
 }
 
 bool Document::OnSaveDocument(const QString& path) {
-    bool saved = false;
+    std::string reason;
     try {
-        saved = SaveFileAtomically(ToPath(path), [this](Archive& archive) { Serialize(archive); });
-    } catch (const std::exception&) {
-        saved = false;
+        const SaveResult saved =
+            SaveFileAtomically(ToPath(path), [this](Archive& archive) { Serialize(archive); });
+        reason = saved.Reason();
+    } catch (const std::bad_alloc&) {
+        reason = SaveResult::SystemError(ENOMEM).Reason();
+    } catch (const std::exception& failure) {
+        reason = failure.what();
     }
-    if (!saved) {
+    if (!reason.empty()) {
         MessageBox(MainWindow(),
-                   QStringLiteral("%1 を保存できませんでした。").arg(QFileInfo(path).fileName()),
+                   QStringLiteral("%1 を保存できませんでした。\n%2")
+                       .arg(QFileInfo(path).fileName(), QString::fromStdString(reason)),
                    MessageButtons::Ok, MessageIcon::Warning);
         return false;
     }

@@ -29,7 +29,8 @@ public:
     // read); a failure is reported in a message box. Clears the modified flag on success.
     virtual bool OnOpenDocument(const QString& path);
     // Save: writes `path` through Serialize with a storing archive into a temporary file that
-    // replaces `path` only when complete; a failure is reported and leaves the old file.
+    // replaces `path` only when complete; a failure is reported, its reason on the message's
+    // second line, and leaves the old file.
     // Clears the modified flag on success.
     virtual bool OnSaveDocument(const QString& path);
     // Close: destroys every frame showing the document, then the document itself (deferred to

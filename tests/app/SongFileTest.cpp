@@ -9,6 +9,7 @@
 #include "grid/CGridCtrl.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
+#include "tests/support/PermissionsEnforced.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,11 +87,33 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndTheSongModified) {
     GetPatternFactory().FindPattern(0)->SetName("ドラム🥁"); // no CP932 form
     ASSERT_TRUE(Trigger(cmd::Save));
 
-    ASSERT_EQ(boxTexts.size(), 1);
-    EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("song.vrl"))) << boxTexts[0].toStdString();
+    EXPECT_EQ(boxTexts, QStringList{QStringLiteral(
+                            "song.vrl を保存できませんでした。\n"
+                            "「🥁」はファイルに保存できない文字です。")});
     EXPECT_EQ(ReadFileBytes(Folder() / "song.vrl"), saved);
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
     EXPECT_EQ(QDir(PathIn("")).entryList(QDir::Files), QStringList{"song.vrl"});
+}
+
+TEST_F(SongFileTest, ASongFileMadeReadOnlyIsNotReplacedAndTheMessageSaysWhy) {
+    ASSERT_TRUE(StartApp());
+    fileAnswers = {PathIn("song.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Save));
+    const std::filesystem::path song = Folder() / "song.vrl";
+    const std::vector<std::uint8_t> saved = ReadFileBytes(song);
+    using std::filesystem::perms;
+    std::filesystem::permissions(song, perms::owner_read | perms::group_read | perms::others_read);
+
+    ASSERT_TRUE(Trigger(cmd::AddPattern));
+    {
+        const PermissionsEnforced plainUser;
+        ASSERT_TRUE(Trigger(cmd::Save));
+    }
+
+    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("song.vrl を保存できませんでした。\n"
+                                                   "ファイルが読み取り専用になっています。")});
+    EXPECT_EQ(ReadFileBytes(song), saved);
+    EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
 }
 
 // A song file with two patterns and two rows, made by the program itself.
@@ -190,11 +213,32 @@ TEST_F(SongFileTest, MidiExport) {
 
     fileAnswers = {PathIn("missing/song.mid")};
     ASSERT_TRUE(Trigger(cmd::ExportMidi));
-    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("保存できなかったす")});
+    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("保存できなかったす\n"
+                                                   "保存先のフォルダがありません。")});
     EXPECT_FALSE(std::filesystem::exists(Folder() / "missing"));
 
     ASSERT_TRUE(Trigger(cmd::ExportMidi)); // cancelled
     EXPECT_EQ(boxTexts.size(), 1);
+}
+
+TEST_F(SongFileTest, MidiExportNeverOverwritesTheOpenSongsFile) {
+    ASSERT_TRUE(StartApp());
+    fileAnswers = {PathIn("song.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Save));
+    const std::filesystem::path song = Folder() / "song.vrl";
+    const std::vector<std::uint8_t> saved = ReadFileBytes(song);
+    std::filesystem::create_symlink("song.vrl", Folder() / "link.mid");
+
+    for (const char* name : {"song.vrl", "link.mid"}) {
+        boxTexts.clear();
+        fileAnswers = {PathIn(name)};
+        ASSERT_TRUE(Trigger(cmd::ExportMidi));
+        EXPECT_EQ(boxTexts,
+                  QStringList{QStringLiteral("保存できなかったす\n書き出し元と同じファイルです。")})
+            << name;
+    }
+    EXPECT_EQ(ReadFileBytes(song), saved);
+    EXPECT_TRUE(std::filesystem::is_symlink(Folder() / "link.mid"));
 }
 
 } // namespace

@@ -216,7 +216,10 @@ protected:
         QTest::mouseClick(&Control<QPushButton>(view, CVorrelView::IDC_SAVE), Qt::LeftButton);
     }
     static constexpr const char* kQuestion = "このパターンをプリセットパターンとして保存しますか？";
-    static constexpr const char* kFailed = "保存に失敗しますた";
+    // The failure message with `reason` on its second line.
+    static QString Failed(const char* reason) {
+        return QStringLiteral("保存に失敗しますた\n") + QString::fromUtf8(reason);
+    }
 };
 
 TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
@@ -247,7 +250,7 @@ TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
 TEST_F(PresetSaveTest, CancelWritesNothingButReloadsTheLibrary) {
     CVorrelView& view = AddPattern();
     GetPatternFactory().LoadPresets(PresetFolder());
-    PatternOf(view).SaveToFile(PresetFolder() / "Other.pat");
+    ASSERT_TRUE(PatternOf(view).SaveToFile(PresetFolder() / "Other.pat"));
     ASSERT_EQ(GetPatternFactory().GetPresetCount(), 0);
 
     answers = {MessageResult::Cancel};
@@ -262,7 +265,9 @@ TEST_F(PresetSaveTest, NamesThatAreNoFileNameInTheFolderFail) {
     for (const QString name : {"", "..", "...", "../escape", "a/b", "/tmp/x"}) {
         Rename(view, name);
         Save(view);
-        EXPECT_EQ(messages, (std::vector<QString>{kQuestion, kFailed})) << name.toStdString();
+        EXPECT_EQ(messages,
+                  (std::vector<QString>{kQuestion, Failed("ファイル名に使えない名前です。")}))
+            << name.toStdString();
     }
     EXPECT_TRUE(std::filesystem::is_empty(PresetFolder()));
     EXPECT_FALSE(std::filesystem::exists(ProgramFolder() / "escape.pat"));
@@ -272,7 +277,8 @@ TEST_F(PresetSaveTest, MissingFolderFailsAndIsNotCreated) {
     CVorrelView& view = AddPattern();
     std::filesystem::remove_all(PresetFolder());
     Save(view);
-    EXPECT_EQ(messages, (std::vector<QString>{kQuestion, kFailed}));
+    EXPECT_EQ(messages,
+              (std::vector<QString>{kQuestion, Failed("保存先のフォルダがありません。")}));
     EXPECT_FALSE(std::filesystem::exists(PresetFolder()));
 }
 
@@ -280,7 +286,8 @@ TEST_F(PresetSaveTest, NameThatTheFileCannotHoldFails) {
     CVorrelView& view = AddPattern();
     Rename(view, "😀");
     Save(view);
-    EXPECT_EQ(messages, (std::vector<QString>{kQuestion, kFailed}));
+    EXPECT_EQ(messages,
+              (std::vector<QString>{kQuestion, Failed("「😀」はファイルに保存できない文字です。")}));
     EXPECT_TRUE(std::filesystem::is_empty(PresetFolder()));
 }
 

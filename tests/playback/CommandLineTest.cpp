@@ -84,16 +84,25 @@ TEST_F(CommandLineTest, ExportMidiWritesWhatTheExportCommandWrites) {
 TEST_F(CommandLineTest, FailuresPrintOneLineAndExitNonZero) {
     fixtures::WriteFile(folder_ / "damaged.vrl", fixtures::Hex("09 00 00 00 31 00"));
     const std::string good = SaveSong("good.vrl");
+    const fixtures::Bytes goodBytes = fixtures::ReadFile(good);
+    std::filesystem::create_symlink("good.vrl", folder_ / "link.mid");
+    std::filesystem::create_hard_link(good, folder_ / "hard.wav");
     const struct {
         std::vector<std::string> arguments;
         const char* says;
     } cases[] = {
         {{"--export-midi", Path("missing.vrl"), Path("out.mid")}, "missing.vrl"},
         {{"--export-midi", Path("damaged.vrl"), Path("out.mid")}, "damaged.vrl"},
-        {{"--export-midi", good, Path("no/such/folder/out.mid")}, "out.mid"},
+        {{"--export-midi", good, Path("no/such/folder/out.mid")},
+         "out.mid: 保存先のフォルダがありません。"},
         {{"--render-wav", Path("damaged.vrl"), Path("out.wav")}, "damaged.vrl"},
-        {{"--render-wav", good, Path("no/such/folder/out.wav")}, "out.wav"},
+        {{"--render-wav", good, Path("no/such/folder/out.wav")},
+         "out.wav: 保存先のフォルダがありません。"},
         {{"--play", Path("missing.vrl")}, "missing.vrl"},
+        // The song file itself, under any of its names, is never an output.
+        {{"--export-midi", good, good}, "good.vrl: 書き出し元と同じファイルです。"},
+        {{"--export-midi", good, Path("link.mid")}, "link.mid: 書き出し元と同じファイルです。"},
+        {{"--render-wav", good, Path("hard.wav")}, "hard.wav: 書き出し元と同じファイルです。"},
     };
     for (const auto& c : cases) {
         ::testing::internal::CaptureStderr();
@@ -105,6 +114,8 @@ TEST_F(CommandLineTest, FailuresPrintOneLineAndExitNonZero) {
     }
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out.mid"));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out.wav"));
+    EXPECT_EQ(fixtures::ReadFile(good), goodBytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.mid"));
 }
 
 // An output that counts what it is sent and presses Ctrl+C at the first note.
