@@ -10,6 +10,7 @@
 #include "editors/CVorrelView.h"
 #include "grid/CGridCtrl.h"
 #include "platform/ui/ChildFrame.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +61,8 @@ void EditorTest::SetUp() {
         answers.pop_front();
         return answer;
     });
+    // A file dialog is cancelled: no real one opens in a test.
+    platform::SetFileDialogHandler([](const platform::FileDialogRequest&) { return std::nullopt; });
     std::filesystem::remove_all(PresetFolder());
     std::filesystem::create_directory(PresetFolder());
     if (CDrumMainDoc* song = theApp.GetSongDocument()) {
@@ -72,6 +75,7 @@ void EditorTest::SetUp() {
 }
 
 void EditorTest::TearDown() {
+    platform::SetFileDialogHandler({});
     platform::SetMessageBoxHandler({});
 }
 
@@ -132,7 +136,8 @@ CVorrelView* EditorTest::PatternView(int id) {
 void EditorTest::ActivateMainWindow() {
     CMainFrame* frame = theApp.GetMainFrame();
     frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    // The window system reports the activation to the window before the widgets learn it.
+    ASSERT_TRUE(QTest::qWaitFor([frame] { return frame->isActiveWindow(); }));
 }
 
 void EditorTest::Click(CGridCtrl& grid, int row, int col, Qt::MouseButton button) {

@@ -1,7 +1,8 @@
 #pragma once
 // The running program for the editor tests: the application started once per test process in
 // a temporary program folder (with an empty "preset" folder), a fresh song before every test,
-// and message boxes answered from a script while their texts are recorded.
+// message boxes answered from a script while their texts are recorded, and file dialogs
+// cancelled.
 
 #include "platform/ui/MessageBox.h"
 
