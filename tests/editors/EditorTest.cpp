@@ -166,9 +166,25 @@ void EditorTest::TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& 
     ProcessDeferred();
 }
 
+namespace {
+
+QListWidget& PatternList() {
+    return *theApp.GetPatternList()->List();
+}
+
+QPoint ListItemCentre(int index) {
+    return PatternList().visualItemRect(PatternList().item(index)).center();
+}
+
+} // namespace
+
+void EditorTest::ClickListItem(int index) {
+    QTest::mouseClick(PatternList().viewport(), Qt::LeftButton, {}, ListItemCentre(index));
+}
+
 void EditorTest::RightClickListItem(int index, const QString& entry) {
-    QListWidget& list = *theApp.GetPatternList()->List();
-    const QPoint at = list.visualItemRect(list.item(index)).center();
+    QListWidget& list = PatternList();
+    const QPoint at = ListItemCentre(index);
     QTimer::singleShot(0, [entry] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);

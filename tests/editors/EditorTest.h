@@ -47,6 +47,8 @@ protected:
     static void StartTypingIntoCell(CGridCtrl& grid, int row, int col, const QString& text);
     // The same, then presses Enter.
     static void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text);
+    // Clicks item `index` of the pattern list.
+    static void ClickListItem(int index);
     // Right-clicks item `index` of the pattern list and picks `entry` of the menu that opens
     // ("" closes it).
     static void RightClickListItem(int index, const QString& entry);

@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -42,10 +41,6 @@ protected:
         }
         return selected;
     }
-    QPoint ItemCentre(int index) { return List().visualItemRect(List().item(index)).center(); }
-    void ClickItem(int index) {
-        QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, ItemCentre(index));
-    }
     // Patterns 0 "Drum Pattern", 2 "A" and 10 "B", their windows closed.
     void MakePatterns() {
         for (int i = 0; i <= 10; ++i) {
@@ -71,25 +66,25 @@ TEST_F(PatternListTest, ListsPatternsByIdTextInOrder) {
 
 TEST_F(PatternListTest, ClickOpensOrActivatesAndActivationSelects) {
     MakePatterns();
-    ClickItem(1);
+    ClickListItem(1);
     CVorrelView* view = PatternView(2);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(theApp.GetMainFrame()->GetActiveFrame(), view->GetParentFrame());
     EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false}));
 
-    ClickItem(2);
+    ClickListItem(2);
     ASSERT_NE(PatternView(10), nullptr);
     theApp.GetMainFrame()->MDIActivate(view->GetParentFrame());
     EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false}));
 
-    ClickItem(2); // open already: activated, not opened twice
+    ClickListItem(2); // open already: activated, not opened twice
     EXPECT_EQ(theApp.GetMainFrame()->GetActiveFrame(), PatternView(10)->GetParentFrame());
     EXPECT_EQ(theApp.GetMainFrame()->ChildFrames().size(), 3u);
 }
 
 TEST_F(PatternListTest, DeleteAsksThenRemovesPatternAndWindow) {
     MakePatterns();
-    ClickItem(1); // opens pattern 2's window
+    ClickListItem(1); // opens pattern 2's window
 
     answers = {MessageResult::Cancel};
     RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)");
@@ -114,7 +109,7 @@ TEST_F(PatternListTest, DeleteAsksThenRemovesPatternAndWindow) {
 
 TEST_F(PatternListTest, DeleteRightAfterTheNameBoxTakesTheRightClickedItem) {
     MakePatterns();
-    ClickItem(1); // opens pattern 2's window
+    ClickListItem(1); // opens pattern 2's window
     ActivateMainWindow();
     auto* name = PatternView(2)->findChild<QLineEdit*>(QString::number(CVorrelView::IDC_NAME));
     ASSERT_NE(name, nullptr);
