@@ -27,6 +27,7 @@
 #include "playback/PlayThread.h"
 #include "res/Resources.h"
 #include "res/StringTable.h"
+#include "songdata/DrumSet.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 #include "songdata/SongData.h"
@@ -36,6 +37,7 @@
 #include <QMdiArea>
 #include <QMetaObject>
 #include <mutex>
+#include <utility>
 
 CVorrelApp theApp;
 
@@ -61,6 +63,13 @@ bool IsInteractiveSession() {
 
 QString PatternPath(int id) {
     return QString::number(id);
+}
+
+// Runs the modal `dialog`; true when it ended with OK and what `stored` reads of the song data
+// differs from before.
+template <typename ReadStored> bool ChangedOnOk(QDialog& dialog, ReadStored stored) {
+    const auto before = stored();
+    return dialog.exec() == QDialog::Accepted && stored() != before;
 }
 
 } // namespace
@@ -166,7 +175,6 @@ platform::Document* CVorrelApp::OpenDocumentFile(const QString& path) {
         }
     }
     m_patternListDlg->RefreshList();
-    document->SetModifiedFlag(false);
     return document;
 }
 
@@ -197,6 +205,12 @@ CDrumMainDoc* CVorrelApp::GetSongDocument() const {
     }
     const std::vector<platform::Document*> documents = m_pSongTemplate->Documents();
     return documents.empty() ? nullptr : static_cast<CDrumMainDoc*>(documents.front());
+}
+
+void CVorrelApp::MarkSongModified() {
+    if (CDrumMainDoc* song = GetSongDocument()) {
+        song->SetModifiedFlag(true);
+    }
 }
 
 CVorrelDoc* CVorrelApp::FindPatternDocument(int id) const {
@@ -265,6 +279,7 @@ void CVorrelApp::DeletePattern(const Measure& pattern) {
         }
     }
     GetPatternFactory().RemovePattern(id);
+    MarkSongModified();
 }
 
 void CVorrelApp::RefreshPatternWindows() {
@@ -442,6 +457,7 @@ void CVorrelApp::OnCopyPattern() {
         std::lock_guard lock(SongDataMutex());
         pattern->CopyContentFrom(*source);
     }
+    MarkSongModified();
     m_pPatternTemplate->OpenDocumentFile(PatternPath(pattern->id));
 }
 
@@ -479,19 +495,28 @@ void CVorrelApp::OnExportMidi() {
 
 void CVorrelApp::OnDrumSet() {
     CDrumSetDlg dialog(GetMainFrame());
-    if (dialog.exec() == QDialog::Accepted) {
+    if (ChangedOnOk(dialog, [] { return GetDrumSet().instruments; })) {
         RefreshPatternWindows();
+        MarkSongModified();
     }
 }
 
 void CVorrelApp::OnVolume() {
     CVolumeDlg dialog(GetMainFrame());
-    dialog.exec();
+    const auto velocities = [] {
+        const Melody& song = GetMelody();
+        return std::pair(song.strongVelocity, song.weakVelocity);
+    };
+    if (ChangedOnOk(dialog, velocities)) {
+        MarkSongModified();
+    }
 }
 
 void CVorrelApp::OnTempo() {
     CTempoDlg dialog(GetMainFrame());
-    dialog.exec();
+    if (ChangedOnOk(dialog, [] { return GetMelody().tempo; })) {
+        MarkSongModified();
+    }
 }
 
 void CVorrelApp::OnSystemSettings() {

@@ -43,12 +43,15 @@ public:
 
     // Window coordination (user-interface thread).
     CDrumMainDoc* GetSongDocument() const;
+    // The song document (if any) becomes modified: its one flag stands for all song data.
+    void MarkSongModified();
     CVorrelDoc* FindPatternDocument(int id) const;
     void ShowPatternWindow(const Measure& pattern);
     void ShowPatternWindowBehindSong(const Measure& pattern);
     void ActivateSongWindow();
     void CloseAllPatternWindows();
     void CloseSongWindow();
+    // Closes the pattern's window and removes it from the registry: the song is modified.
     void DeletePattern(const Measure& pattern);
     // Every open pattern window shows the current drum set (LayoutGrid, ShowPatternCells).
     void RefreshPatternWindows();

@@ -1,6 +1,5 @@
 #pragma once
-// Dialog 140: the song's tempo, typed or set with the slider. Only the typed text counts on OK;
-// the song is not marked modified.
+// Dialog 140: the song's tempo, typed or set with the slider. Only the typed text counts on OK.
 
 #include <QDialog>
 #include <QString>

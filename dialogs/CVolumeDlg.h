@@ -1,6 +1,6 @@
 #pragma once
 // Dialog 139: the velocities of strong and weak hits. Reads the song's values on opening and
-// writes them back on OK; the song is not marked modified.
+// writes them back on OK.
 
 #include <QDialog>
 #include <cstdint>

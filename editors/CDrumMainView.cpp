@@ -134,6 +134,10 @@ void CDrumMainView::OnInitialUpdate() {
     MeasureColumn(kCommentColumn);
 }
 
+void CDrumMainView::EndPendingEdit() {
+    m_grid->EndEditing();
+}
+
 void CDrumMainView::RefreshFromSong() {
     const std::vector<MelodyEntry>& entries = GetMelody().entries;
     const int count = static_cast<int>(entries.size());

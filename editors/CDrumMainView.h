@@ -39,6 +39,8 @@ public:
 
     // Button icons, grid switches, the headings and bar 1.
     void OnInitialUpdate() override;
+    // An id or comment still being typed is taken (or refused) as if the user had left it.
+    void EndPendingEdit() override;
 
     // Rebuilds every row from the song and the registry.
     void RefreshFromSong();

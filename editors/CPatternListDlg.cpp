@@ -135,8 +135,12 @@ void CPatternListDlg::OnClick() {
     }
 }
 
-void CPatternListDlg::OnRightClick() {
-    if (m_list->selectedItems().isEmpty()) {
+void CPatternListDlg::OnRightClick(const QPoint& position) {
+    // The pattern is taken now: the list may be rebuilt while the menu is open (the name box
+    // of a pattern window refreshes it when it loses the focus), which clears the selection.
+    const QListWidgetItem* clicked = m_list->itemAt(position);
+    const MeasurePtr pattern = clicked != nullptr ? PatternOf(clicked) : GetSelectedPattern();
+    if (!pattern) {
         return;
     }
     QMenu menu(this);
@@ -145,15 +149,11 @@ void CPatternListDlg::OnRightClick() {
     copy->setData(ID_COPY);
     QAction* remove = menu.addAction("ﾊﾟﾀｰﾝの削除(&R)");
     remove->setData(ID_DELETE);
-    connect(remove, &QAction::triggered, this, &CPatternListDlg::OnDelete);
+    connect(remove, &QAction::triggered, this, [this, pattern] { OnDelete(pattern); });
     menu.exec(QCursor::pos());
 }
 
-void CPatternListDlg::OnDelete() {
-    const MeasurePtr pattern = GetSelectedPattern();
-    if (!pattern) {
-        return;
-    }
+void CPatternListDlg::OnDelete(const MeasurePtr& pattern) {
     const QString question = QString::asprintf("「%d %s」を削除してもよろしいですか？", pattern->id,
                                                pattern->GetName().c_str());
     if (platform::MessageBox(this, question, platform::MessageButtons::OkCancel) !=

@@ -50,8 +50,11 @@ protected:
 
 private:
     void OnClick();
-    void OnRightClick();
-    void OnDelete();
+    // Offers the menu for the item under `position` (in the list's viewport), or for the
+    // selected one when there is none there.
+    void OnRightClick(const QPoint& position);
+    // Asks, then deletes `pattern`.
+    void OnDelete(const MeasurePtr& pattern);
     void SetMenuCheck(bool checked);
 
     QListWidget* m_list = nullptr;

@@ -1,6 +1,5 @@
 #include "editors/CVorrelDoc.h"
 
-#include "app/CDrumMainDoc.h"
 #include "app/CVorrelApp.h"
 #include "editors/CVorrelView.h"
 #include "editors/LeadingDecimal.h"
@@ -20,7 +19,7 @@ bool CVorrelDoc::OnNewDocument() {
         return false;
     }
     theApp.RefreshPatternList();
-    MarkSongModified();
+    theApp.MarkSongModified();
     return true;
 }
 
@@ -57,12 +56,6 @@ CVorrelView* CVorrelDoc::GetPatternView() const {
     return qobject_cast<CVorrelView*>(GetFirstView());
 }
 
-void CVorrelDoc::MarkSongModified() {
-    if (CDrumMainDoc* song = theApp.GetSongDocument()) {
-        song->SetModifiedFlag(true);
-    }
-}
-
 void CVorrelDoc::OnPlay() {
     GetPlayThread().RequestPattern(m_pMeasure);
 }
@@ -79,5 +72,5 @@ void CVorrelDoc::OnClear() {
         view->ShowPatternCells();
         view->repaint();
     }
-    MarkSongModified();
+    theApp.MarkSongModified();
 }

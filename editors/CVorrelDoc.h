@@ -33,9 +33,6 @@ public:
     const MeasurePtr& GetMeasure() const { return m_pMeasure; }
     CVorrelView* GetPatternView() const;
 
-    // Marks the song document (if any) modified: it alone stands for all song data.
-    static void MarkSongModified();
-
 private:
     void OnPlay();
     void OnClear();

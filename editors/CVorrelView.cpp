@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <mutex>
 #include <new>
 
@@ -87,7 +86,8 @@ CVorrelView::CVorrelView() {
     m_editName->setObjectName(QString::number(IDC_NAME));
     units.Place(m_editName, 86, 7, 105, 14);
     m_editName->installEventFilter(this);
-    connect(m_editName, &QLineEdit::textChanged, this, &CVorrelView::OnNameChanged);
+    // Only the user's edits: filling the box when the window opens changes nothing.
+    connect(m_editName, &QLineEdit::textEdited, this, &CVorrelView::OnNameChanged);
 
     QPushButton* play = AddIconButton(this, IDC_PLAY);
     units.Place(play, 196, 7, 14, 14);
@@ -133,12 +133,7 @@ void CVorrelView::OnInitialUpdate() {
     const Measure& pattern = *GetDocument()->GetMeasure();
     const QString name = QString::fromStdString(pattern.GetName());
     GetDocument()->SetTitle(name);
-    {
-        // The name box's change handler runs once, as for any change of the text.
-        const QSignalBlocker blocker(m_editName);
-        m_editName->setText(name);
-    }
-    OnNameChanged();
+    m_editName->setText(name);
 
     m_strId = QString::number(pattern.id);
     switch (pattern.division) {
@@ -296,7 +291,7 @@ void CVorrelView::OnCellClick(int row, int col) {
         break;
     }
     RepaintNow();
-    CVorrelDoc::MarkSongModified();
+    theApp.MarkSongModified();
 }
 
 void CVorrelView::OnCellRClick(int row, int col) {
@@ -310,7 +305,7 @@ void CVorrelView::OnCellRClick(int row, int col) {
     if (pattern.GetAccent(slot, key) != 0) {
         m_grid->SetItemImage(row, col, kPictureNone);
         pattern.RemoveHit(slot, key);
-        CVorrelDoc::MarkSongModified();
+        theApp.MarkSongModified();
     }
     RepaintNow();
 }
@@ -348,7 +343,7 @@ void CVorrelView::OnNameChanged() {
     const QString text = m_editName->text();
     document->SetTitle(text);
     document->GetMeasure()->SetName(text.toStdString());
-    CVorrelDoc::MarkSongModified();
+    theApp.MarkSongModified();
 }
 
 void CVorrelView::OnNameKillFocus() {
@@ -360,12 +355,17 @@ void CVorrelView::OnNameKillFocus() {
 void CVorrelView::OnDivisionChanged() {
     UpdateData(true);
     const int division = m_nDivisionIndex == 1 ? 24 : m_nDivisionIndex == 2 ? 48 : 16;
+    Measure& pattern = *GetDocument()->GetMeasure();
+    if (pattern.division == division) {
+        return;
+    }
     {
         std::lock_guard lock(SongDataMutex());
-        GetDocument()->GetMeasure()->division = division;
+        pattern.division = division;
     }
     LayoutGrid();
     ShowPatternCells();
+    theApp.MarkSongModified();
 }
 
 void CVorrelView::OnSave() {

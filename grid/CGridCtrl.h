@@ -203,6 +203,9 @@ public:
     // Applies an edited text: when it differs from the cell's, marks the cell modified, stores
     // the text, then calls OnCellEdited.
     virtual void FinishCellEdit(int row, int col, const QString& text);
+    // Ends an open in-place edit now, as leaving the cell does (its text is applied); nothing
+    // when none is open.
+    void EndEditing();
 
 signals:
     // The grid's notifications (NotifyCode) with the cell they concern.

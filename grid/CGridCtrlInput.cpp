@@ -752,6 +752,12 @@ void CGridCtrl::CreateCellEditor(const QRect& rect, Qt::Alignment alignment, int
     m_editor = new GridInPlaceEdit(this, rect, alignment, row, col, text, firstKey, typed);
 }
 
+void CGridCtrl::EndEditing() {
+    if (m_editor) {
+        m_editor->Leave();
+    }
+}
+
 void CGridCtrl::OnEditEnded(GridInPlaceEdit* editor, int row, int col, const QString& text,
                             int lastKey, Qt::KeyboardModifiers lastModifiers) {
     if (m_editor == editor) {

@@ -48,6 +48,10 @@ void GridInPlaceEdit::Detach() {
     m_ended = true;
 }
 
+void GridInPlaceEdit::Leave() {
+    LeaveWithKey(0, Qt::NoModifier);
+}
+
 void GridInPlaceEdit::ApplyFirstKey(int firstKey, const QString& typed) {
     switch (firstKey) {
     case CGridCtrl::kEditByMouse:

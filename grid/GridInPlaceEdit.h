@@ -20,6 +20,9 @@ public:
 
     // Forgets the grid: the end of the edit then reaches nobody.
     void Detach();
+    // Ends the edit now, as leaving the cell does: the focus goes back to the grid, which gets
+    // the text.
+    void Leave();
 
 protected:
     bool event(QEvent* event) override;

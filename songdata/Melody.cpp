@@ -11,6 +11,11 @@ namespace {
 
 std::unique_ptr<Melody> sharedMelody;
 
+void StoreLocked(std::int32_t& field, std::int32_t value) {
+    std::lock_guard lock(SongDataMutex());
+    field = value;
+}
+
 } // namespace
 
 void Melody::SetEntry(std::size_t index, const MelodyEntry& entry) {
@@ -38,16 +43,11 @@ void Melody::Serialize(platform::Archive& archive) {
         }
         return;
     }
-    const std::int32_t readTempo = archive.ReadInt32();
-    const std::int32_t readStrong = archive.ReadInt32();
-    const std::int32_t readWeak = archive.ReadInt32();
-    {
-        std::lock_guard lock(SongDataMutex());
-        // The player divides by the tempo; a foreign file's value is brought into range.
-        tempo = std::clamp(readTempo, kMinTempo, kMaxTempo);
-        strongVelocity = readStrong;
-        weakVelocity = readWeak;
-    }
+    // Each number is stored as soon as it is read, so a block that ends early keeps them.
+    // The player divides by the tempo; a foreign file's value is brought into range.
+    StoreLocked(tempo, std::clamp(archive.ReadInt32(), kMinTempo, kMaxTempo));
+    StoreLocked(strongVelocity, archive.ReadInt32());
+    StoreLocked(weakVelocity, archive.ReadInt32());
     const std::int32_t count = archive.ReadInt32();
     for (std::int32_t i = 0; i < count; ++i) {
         MelodyEntry entry;

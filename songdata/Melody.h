@@ -35,7 +35,7 @@ public:
     void RemoveAllEntries();
     // Writes or reads the song block: tempo, the two velocities, a count, then each row.
     // Reading clamps the tempo to kMinTempo..kMaxTempo and stores row i with SetEntry(i); on a
-    // short file (ArchiveError) the rows read so far stay.
+    // short file (ArchiveError) the numbers and rows read so far stay.
     void Serialize(platform::Archive& archive);
 };
 

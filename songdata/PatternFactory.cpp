@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -22,10 +23,14 @@ bool IsPresetFile(const std::filesystem::directory_entry& entry) {
     if (!entry.is_regular_file(error)) {
         return false;
     }
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return extension == ".pat";
+    // The name's end, not its extension: a file named just ".pat" has none, yet is a preset.
+    const std::string name = entry.path().filename().string();
+    const std::string_view suffix = ".pat";
+    return name.size() >= suffix.size() &&
+           std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(),
+                      [](char wanted, char c) {
+                          return wanted == (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+                      });
 }
 
 // The "*.pat" files of `folder`, in file-name order; empty when it cannot be listed.

@@ -139,6 +139,11 @@ void Document::SetModifiedFlag(bool modified) {
 }
 
 bool Document::SaveModified() {
+    // A copy: ending an edit may show a message, during which the views could change.
+    const std::vector<View*> views = views_;
+    for (View* view : views) {
+        view->EndPendingEdit();
+    }
     if (!IsModified()) {
         return true;
     }

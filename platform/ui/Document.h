@@ -48,8 +48,10 @@ public:
     virtual bool IsModified() const { return modified_; }
     virtual void SetModifiedFlag(bool modified = true);
 
-    // Asks whether to save a modified document: Yes saves (false when the save fails or is
-    // cancelled), No discards, Cancel answers false. An unmodified document answers true.
+    // Asks whether the document may close: first every view ends the edit it still has open
+    // (EndPendingEdit), then a modified document asks whether to save it: Yes saves (false
+    // when the save fails or is cancelled), No discards, Cancel answers false. An unmodified
+    // document answers true.
     virtual bool SaveModified();
     // Saves under the current path, or asks for one when there is none.
     bool DoFileSave();

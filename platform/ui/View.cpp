@@ -26,6 +26,8 @@ void View::OnInitialUpdate() {}
 
 void View::OnActivateView(bool, View*, View*) {}
 
+void View::EndPendingEdit() {}
+
 void View::ResizeParentToFit(bool shrinkOnly) {
     ChildFrame* frame = GetParentFrame();
     if (frame == nullptr || formSize_.isEmpty()) {

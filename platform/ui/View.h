@@ -27,6 +27,9 @@ public:
     virtual void OnInitialUpdate();
     // Called when this view's frame becomes (activate) or stops being the active child frame.
     virtual void OnActivateView(bool activate, View* activatedView, View* deactivatedView);
+    // Ends an edit still open in the view, with the end it has when the user leaves it, so
+    // that the document holds it before it is asked whether it may close. None by default.
+    virtual void EndPendingEdit();
 
     // Size of the form in pixels (from its dialog-unit size); empty for views without a form.
     void SetFormSize(QSize size) { formSize_ = size; }

@@ -160,13 +160,15 @@ TEST_F(AppShellTest, DeletePatternWithAndWithoutItsWindow) {
     theApp.DeletePattern(*withoutWindow);
     EXPECT_EQ(GetPatternFactory().FindPattern(1), nullptr);
     EXPECT_EQ(WindowTitles().size(), 2);
+    EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
+    theApp.GetSongDocument()->SetModifiedFlag(false);
 
     theApp.DeletePattern(*withWindow);
     QApplication::processEvents();
     EXPECT_TRUE(GetPatternFactory().Patterns().empty());
     EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
     EXPECT_EQ(theApp.FindPatternDocument(0), nullptr);
-    EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
+    EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
 }
 
 TEST_F(AppShellTest, PatternListToggleHidesAndShowsTheList) {

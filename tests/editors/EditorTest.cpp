@@ -5,17 +5,24 @@
 #include "app/CVorrelApp.h"
 #include "app/CommandIds.h"
 #include "editors/CDrumMainView.h"
+#include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
 #include "grid/CGridCtrl.h"
 #include "platform/ui/ChildFrame.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -54,6 +61,8 @@ void EditorTest::SetUp() {
         answers.pop_front();
         return answer;
     });
+    // A file dialog is cancelled: no real one opens in a test.
+    platform::SetFileDialogHandler([](const platform::FileDialogRequest&) { return std::nullopt; });
     std::filesystem::remove_all(PresetFolder());
     std::filesystem::create_directory(PresetFolder());
     if (CDrumMainDoc* song = theApp.GetSongDocument()) {
@@ -66,6 +75,7 @@ void EditorTest::SetUp() {
 }
 
 void EditorTest::TearDown() {
+    platform::SetFileDialogHandler({});
     platform::SetMessageBoxHandler({});
 }
 
@@ -78,6 +88,26 @@ void EditorTest::Trigger(int command) {
     QAction* action = theApp.Commands().Action(command);
     ASSERT_NE(action, nullptr);
     action->trigger();
+}
+
+void EditorTest::Trigger(int command, const std::function<void(QDialog&)>& user) {
+    // Shared with the timer, which runs inside the dialog's own event loop.
+    auto worked = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [worked, user, command] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "command " << command << " opened no dialog";
+            return;
+        }
+        user(*dialog);
+        *worked = true;
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog of command " << command << " was left open";
+            dialog->reject();
+        }
+    });
+    Trigger(command);
+    EXPECT_TRUE(*worked) << "command " << command << " opened no modal dialog";
 }
 
 void EditorTest::ProcessDeferred() {
@@ -103,6 +133,13 @@ CVorrelView* EditorTest::PatternView(int id) {
     return document == nullptr ? nullptr : document->GetPatternView();
 }
 
+void EditorTest::ActivateMainWindow() {
+    CMainFrame* frame = theApp.GetMainFrame();
+    frame->activateWindow();
+    // The window system reports the activation to the window before the widgets learn it.
+    ASSERT_TRUE(QTest::qWaitFor([frame] { return frame->isActiveWindow(); }));
+}
+
 void EditorTest::Click(CGridCtrl& grid, int row, int col, Qt::MouseButton button) {
     grid.EnsureVisible(row, col);
     QRect rect;
@@ -110,7 +147,7 @@ void EditorTest::Click(CGridCtrl& grid, int row, int col, Qt::MouseButton button
     QTest::mouseClick(grid.viewport(), button, {}, rect.center());
 }
 
-void EditorTest::TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+void EditorTest::StartTypingIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
     if (grid.GetFocusCell() != CellId(row, col)) {
         Click(grid, row, col); // a click on the focus cell would start an edit by mouse
     }
@@ -119,6 +156,48 @@ void EditorTest::TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& 
     auto* editor = grid.findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, text.mid(1));
+}
+
+void EditorTest::TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    StartTypingIntoCell(grid, row, col, text);
+    auto* editor = grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Return);
+    ProcessDeferred();
+}
+
+namespace {
+
+QListWidget& PatternList() {
+    return *theApp.GetPatternList()->List();
+}
+
+QPoint ListItemCentre(int index) {
+    return PatternList().visualItemRect(PatternList().item(index)).center();
+}
+
+} // namespace
+
+void EditorTest::ClickListItem(int index) {
+    QTest::mouseClick(PatternList().viewport(), Qt::LeftButton, {}, ListItemCentre(index));
+}
+
+void EditorTest::RightClickListItem(int index, const QString& entry) {
+    QListWidget& list = PatternList();
+    const QPoint at = ListItemCentre(index);
+    QTimer::singleShot(0, [entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == entry) {
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list.viewport(), &event);
+    QTest::mouseRelease(list.viewport(), Qt::RightButton, {}, at);
     ProcessDeferred();
 }

@@ -13,6 +13,7 @@
 #include "songdata/DrumSet.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -159,7 +160,7 @@ TEST_F(PatternEditorTest, HitOffTheDivisionsGridIsHiddenAndShownAgain) {
     }
     EXPECT_EQ(view.SlotOfColumn(5), 8); // division 24
     EXPECT_EQ(pattern.GetAccent(1, kSnare), ACCENT_STRONG);
-    EXPECT_FALSE(SongModified());
+    EXPECT_TRUE(SongModified()); // the file holds the division
 
     ChooseDivision(view, 2);
     EXPECT_EQ(grid.GetItemImage(kSnareRow, 2), CVorrelView::kPictureStrong);
@@ -208,8 +209,14 @@ TEST_F(PatternEditorTest, ClearAsksFirst) {
 
 class PresetSaveTest : public EditorTest {
 protected:
+    // Replaces the name as the user types it; an input method hands over any text at once.
     void Rename(CVorrelView& view, const QString& text) {
-        Control<QLineEdit>(view, CVorrelView::IDC_NAME).setText(text);
+        auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
+        name.selectAll();
+        QTest::keyClick(&name, Qt::Key_Delete);
+        QInputMethodEvent typing;
+        typing.setCommitString(text);
+        QCoreApplication::sendEvent(&name, &typing);
     }
     void Save(CVorrelView& view) {
         messages.clear();

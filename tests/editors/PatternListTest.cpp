@@ -13,11 +13,8 @@
 #include "songdata/PatternFactory.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
-#include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -44,30 +41,6 @@ protected:
         }
         return selected;
     }
-    QPoint ItemCentre(int index) { return List().visualItemRect(List().item(index)).center(); }
-    void ClickItem(int index) {
-        QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, ItemCentre(index));
-    }
-    // Right-clicks item `index` and picks `entry` of the menu that opens ("" closes it).
-    void RightClickItem(int index, const QString& entry) {
-        QTimer::singleShot(0, [entry] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            for (QAction* action : menu->actions()) {
-                if (action->text() == entry) {
-                    action->trigger();
-                }
-            }
-            menu->close();
-        });
-        QTest::mousePress(List().viewport(), Qt::RightButton, {}, ItemCentre(index));
-        QContextMenuEvent event(QContextMenuEvent::Mouse, ItemCentre(index),
-                                List().viewport()->mapToGlobal(ItemCentre(index)));
-        QCoreApplication::sendEvent(List().viewport(), &event);
-        QTest::mouseRelease(List().viewport(), Qt::RightButton, {}, ItemCentre(index));
-        ProcessDeferred();
-    }
-
     // Patterns 0 "Drum Pattern", 2 "A" and 10 "B", their windows closed.
     void MakePatterns() {
         for (int i = 0; i <= 10; ++i) {
@@ -93,45 +66,60 @@ TEST_F(PatternListTest, ListsPatternsByIdTextInOrder) {
 
 TEST_F(PatternListTest, ClickOpensOrActivatesAndActivationSelects) {
     MakePatterns();
-    ClickItem(1);
+    ClickListItem(1);
     CVorrelView* view = PatternView(2);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(theApp.GetMainFrame()->GetActiveFrame(), view->GetParentFrame());
     EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false}));
 
-    ClickItem(2);
+    ClickListItem(2);
     ASSERT_NE(PatternView(10), nullptr);
     theApp.GetMainFrame()->MDIActivate(view->GetParentFrame());
     EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false}));
 
-    ClickItem(2); // open already: activated, not opened twice
+    ClickListItem(2); // open already: activated, not opened twice
     EXPECT_EQ(theApp.GetMainFrame()->GetActiveFrame(), PatternView(10)->GetParentFrame());
     EXPECT_EQ(theApp.GetMainFrame()->ChildFrames().size(), 3u);
 }
 
 TEST_F(PatternListTest, DeleteAsksThenRemovesPatternAndWindow) {
     MakePatterns();
-    ClickItem(1); // opens pattern 2's window
+    ClickListItem(1); // opens pattern 2's window
 
     answers = {MessageResult::Cancel};
-    RightClickItem(1, "ﾊﾟﾀｰﾝの削除(&R)");
+    RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)");
     EXPECT_EQ(messages, std::vector<QString>{"「2 A」を削除してもよろしいですか？"});
     EXPECT_NE(GetPatternFactory().FindPattern(2), nullptr);
     EXPECT_NE(PatternView(2), nullptr);
 
-    RightClickItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); // with its window open
+    RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); // with its window open
     EXPECT_EQ(GetPatternFactory().FindPattern(2), nullptr);
     EXPECT_EQ(PatternView(2), nullptr);
     EXPECT_EQ(Items(), (std::vector<QString>{"000 Drum Pattern", "010 B"}));
 
-    RightClickItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); // without one
+    RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); // without one
     EXPECT_EQ(GetPatternFactory().FindPattern(10), nullptr);
     EXPECT_EQ(Items(), std::vector<QString>{"000 Drum Pattern"});
 
     messages.clear();
-    RightClickItem(0, "ﾊﾟﾀｰﾝのｺﾋﾟｰ(&C)"); // does nothing
+    RightClickListItem(0, "ﾊﾟﾀｰﾝのｺﾋﾟｰ(&C)"); // does nothing
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Items(), std::vector<QString>{"000 Drum Pattern"});
+}
+
+TEST_F(PatternListTest, DeleteRightAfterTheNameBoxTakesTheRightClickedItem) {
+    MakePatterns();
+    ClickListItem(1); // opens pattern 2's window
+    ActivateMainWindow();
+    auto* name = PatternView(2)->findChild<QLineEdit*>(QString::number(CVorrelView::IDC_NAME));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    ASSERT_TRUE(name->hasFocus());
+
+    RightClickListItem(2, "ﾊﾟﾀｰﾝの削除(&R)"); // the name box loses the focus on the way
+    EXPECT_EQ(messages, std::vector<QString>{"「10 B」を削除してもよろしいですか？"});
+    EXPECT_EQ(GetPatternFactory().FindPattern(10), nullptr);
+    EXPECT_EQ(Items(), (std::vector<QString>{"000 Drum Pattern", "002 A"}));
 }
 
 TEST_F(PatternListTest, SitsWithItsTopRightCornerAtTheAnchor) {

@@ -5,6 +5,7 @@
 #include "app/CDrumMainDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
+#include "app/CommandIds.h"
 #include "editors/CDrumMainView.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
@@ -15,6 +16,8 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -134,6 +137,67 @@ TEST_F(SongEditorTest, EmptiedIdCellLeavesTheSongAlone) {
     ProcessDeferred();
     EXPECT_EQ(SongEntries(), (std::vector<Entry>{{1, ""}}));
     EXPECT_FALSE(SongModified());
+}
+
+// Every way the song can go first takes the id still being typed, then asks about the song.
+TEST_F(SongEditorTest, AnIdTypedWithoutEnterIsTakenBeforeTheSongIsAskedAbout) {
+    const QString recentFile = QString::fromStdString((ProgramFolder() / "old.vrl").string());
+    const struct {
+        const char* way;
+        std::function<void()> leave;
+    } ways[] = {
+        {"新規データ", [] { Trigger(cmd::NewData); }},
+        {"開く", [] { Trigger(cmd::Open); }},
+        {"a recent file", [] { Trigger(cmd::RecentFile); }},
+        {"閉じる", [] { Trigger(cmd::Close); }},
+        {"終了", [] { Trigger(cmd::Exit); }},
+        {"the song window's close box", [] { SongView().GetParentFrame()->close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        theApp.GetSongDocument()->SetModifiedFlag(false);
+        Trigger(cmd::NewData);
+        ProcessDeferred();
+        AddTwoPatterns();
+        theApp.AddToRecentFileList(recentFile);
+        ActivateMainWindow();
+        StartTypingIntoCell(Grid(), 1, CDrumMainView::kIdColumn, "0");
+        messages.clear();
+        answers = {platform::MessageResult::Cancel};
+
+        way.leave();
+        ProcessDeferred();
+        EXPECT_EQ(messages.size(), 1u); // the save question, and nothing else
+        ASSERT_NE(theApp.GetSongDocument(), nullptr);
+        EXPECT_TRUE(theApp.GetMainFrame()->isVisible());
+        EXPECT_EQ(SongEntries(), (std::vector<Entry>{{0, ""}}));
+        EXPECT_EQ(RowTexts(Grid(), 1), (Row{"1", "0", "Drum Pattern", ""}));
+        EXPECT_TRUE(SongModified());
+    }
+    theApp.RecentFiles().Remove(0);
+}
+
+TEST_F(SongEditorTest, AnUnknownIdTypedWithoutEnterIsRefusedWhileTheSongWindowIsWhole) {
+    std::vector<bool> songWindowWhole;
+    platform::SetMessageBoxHandler([&](const platform::MessageBoxRequest& request) {
+        messages.push_back(request.text);
+        const CDrumMainDoc* song = theApp.GetSongDocument();
+        const auto frames = theApp.GetMainFrame()->ChildFrames();
+        songWindowWhole.push_back(
+            song != nullptr && song->GetSongView() != nullptr &&
+            std::ranges::count(frames, song->GetSongView()->GetParentFrame()) == 1);
+        return platform::MessageResult::Ok;
+    });
+    ActivateMainWindow();
+    StartTypingIntoCell(Grid(), 1, CDrumMainView::kIdColumn, "7");
+
+    Trigger(cmd::NewData);
+    ProcessDeferred();
+    EXPECT_EQ(messages, std::vector<QString>{kNotRegistered});
+    EXPECT_EQ(songWindowWhole, std::vector<bool>{true});
+    ASSERT_NE(theApp.GetSongDocument(), nullptr); // the new song
+    EXPECT_EQ(RowTexts(Grid(), 1), (Row{"1", "", "", ""}));
+    EXPECT_TRUE(SongEntries().empty());
 }
 
 TEST_F(SongEditorTest, BarNumberClickShowsThePatternBehindTheSongWindow) {

@@ -99,4 +99,28 @@ TEST_F(MelodyTest, ShortBlockKeepsTheRowsReadSoFar) {
     EXPECT_EQ(GetMelody().entries[0].patternId, 1);
 }
 
+TEST_F(MelodyTest, ShortBlockKeepsTheNumbersReadSoFar) {
+    struct Case {
+        Bytes block;
+        std::int32_t tempo, strong, weak; // the song's numbers afterwards
+    };
+    const Case cases[] = {
+        {Hex("5A 00"), 120, 127, 67},
+        {Int32(90), 90, 127, 67},
+        {Concat({Int32(200), Int32(100)}), 180, 100, 67},
+        {Concat({Int32(90), Int32(100), Int32(40)}), 90, 100, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block.size());
+        Melody& song = GetMelody();
+        song.tempo = 120;
+        song.strongVelocity = 127;
+        song.weakVelocity = 67;
+        EXPECT_THROW(ReadSongBlock(c.block), platform::ArchiveError);
+        EXPECT_EQ(song.tempo, c.tempo);
+        EXPECT_EQ(song.strongVelocity, c.strong);
+        EXPECT_EQ(song.weakVelocity, c.weak);
+    }
+}
+
 } // namespace

@@ -135,15 +135,18 @@ TEST_F(PresetLibrary, LoadsTheCompleteFilesInFileNameOrder) {
     const Bytes cut = fixtures::ReadFile(folder_ / "cut.pat");
     fixtures::WriteFile(folder_ / "cut.pat", Bytes(cut.begin(), cut.begin() + 100));
     WritePreset("notes.txt", "Not a preset");
+    WritePreset(".pat", "Unnamed");
+    WritePreset("LOUD.PAT", "Loud");
     std::filesystem::create_directory(folder_ / "folder.pat");
 
     PatternFactory& factory = GetPatternFactory();
     factory.LoadPresets(folder_.Path());
-    EXPECT_EQ(PresetNames(), (std::vector<std::string>{"Ballad", "Rock"}));
+    const std::vector<std::string> loaded{"Unnamed", "Loud", "Ballad", "Rock"};
+    EXPECT_EQ(PresetNames(), loaded);
     EXPECT_EQ(factory.GetPreset(0)->GetAccent(0, 36), ACCENT_STRONG);
 
     factory.LoadPresets(folder_.Path());
-    EXPECT_EQ(PresetNames(), (std::vector<std::string>{"Ballad", "Rock"}));
+    EXPECT_EQ(PresetNames(), loaded);
     EXPECT_TRUE(factory.Patterns().empty()); // presets are never registered
 
     factory.LoadPresets(folder_ / "missing");
