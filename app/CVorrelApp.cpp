@@ -17,7 +17,6 @@
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
 #include "grid/CGridCtrl.h"
-#include "platform/io/IniFile.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FileDialog.h"
@@ -72,13 +71,12 @@ bool CVorrelApp::InitInstance() {
     QApplication::setApplicationName(LoadString(57344));
     CSplashWnd::SetTitleEnabled(IsInteractiveSession());
 
-    const std::filesystem::path programFile = ProgramFile();
-    m_strExeDir = QString::fromStdString(programFile.parent_path().string());
-    SetProfileFile(platform::SettingsFilePath(programFile));
+    m_files = platform::LocateFiles(ProgramFile(), platform::UserFoldersFromEnvironment());
+    SetProfileFile(m_files.settingsFile);
     LoadStdProfileSettings(cmd::RecentFileCount);
     m_setting.Load();
 
-    GetPatternFactory().LoadPresets(programFile.parent_path() / "preset");
+    GetPatternFactory().LoadPresets(m_files.presetFolders);
     BuildImageList();
     if (IsInteractiveSession()) {
         platform::WarmUpDefaultMidiOutput();
@@ -134,6 +132,7 @@ int CVorrelApp::ExitInstance() {
     m_pSongTemplate = nullptr;
     m_pPatternTemplate = nullptr;
     DestroySongData();
+    m_files.PrepareFolder(m_files.settingsFile.parent_path());
     m_setting.Save();
     m_imageList.clear();
     return platform::Application::ExitInstance();

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -67,8 +68,12 @@ int PictureOfLevel(std::int32_t level) {
     }
 }
 
-std::filesystem::path PresetFolder() {
-    return std::filesystem::path(theApp.m_strExeDir.toStdString()) / "preset";
+// True when a folder of the preset library already holds a preset file named `name`.
+bool PresetExists(const platform::FileLocations& files, const std::string& name) {
+    return std::ranges::any_of(files.presetFolders, [&](const std::filesystem::path& folder) {
+        const std::optional<std::filesystem::path> path = PresetFilePath(folder, name);
+        return path && platform::PathExists(*path);
+    });
 }
 
 } // namespace
@@ -372,14 +377,13 @@ void CVorrelView::OnSave() {
     using platform::MessageButtons;
     using platform::MessageIcon;
     using platform::MessageResult;
-    const std::filesystem::path folder = PresetFolder();
+    const platform::FileLocations& files = theApp.m_files;
     if (platform::MessageBox(this, "このパターンをプリセットパターンとして保存しますか？",
                              MessageButtons::OkCancel,
                              MessageIcon::Question) == MessageResult::Ok) {
         const Measure& pattern = *GetDocument()->GetMeasure();
         const std::string name = pattern.GetName();
-        const std::optional<std::filesystem::path> path = PresetFilePath(folder, name);
-        if (path && platform::PathExists(*path)) {
+        if (PresetExists(files, name)) {
             platform::MessageBox(
                 this,
                 QString::asprintf("すでに%sという名前でプリセットパターンが登録されています。\n"
@@ -387,12 +391,14 @@ void CVorrelView::OnSave() {
                                   name.c_str()));
             return;
         }
-        if (!path || !pattern.SaveToFile(*path)) {
+        const std::filesystem::path folder = files.UserPresetFolder();
+        const std::optional<std::filesystem::path> path = PresetFilePath(folder, name);
+        if (!path || !files.PrepareFolder(folder) || !pattern.SaveToFile(*path)) {
             platform::MessageBox(this, "保存に失敗しますた");
             return;
         }
     }
-    GetPatternFactory().LoadPresets(folder);
+    GetPatternFactory().LoadPresets(files.presetFolders);
 }
 
 void CVorrelView::SendCommand(int id) {

@@ -246,7 +246,7 @@ TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
 
 TEST_F(PresetSaveTest, CancelWritesNothingButReloadsTheLibrary) {
     CVorrelView& view = AddPattern();
-    GetPatternFactory().LoadPresets(PresetFolder());
+    GetPatternFactory().LoadPresets({PresetFolder()});
     PatternOf(view).SaveToFile(PresetFolder() / "Other.pat");
     ASSERT_EQ(GetPatternFactory().GetPresetCount(), 0);
 
