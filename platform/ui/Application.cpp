@@ -54,10 +54,12 @@ bool Application::Start(const QStringList& arguments) {
 }
 
 int Application::Run(const QStringList& arguments) {
-    if (Start(arguments)) {
+    const bool started = Start(arguments);
+    if (started) {
         QApplication::exec();
     }
-    return ExitInstance();
+    const int exitCode = ExitInstance();
+    return started ? exitCode : kStartFailed;
 }
 
 int Application::ExitInstance() {

@@ -134,8 +134,8 @@ TEST_P(OpenSongTest, OpeningFromTheCommandLineFollowsOpenOnLoad) {
 
 INSTANTIATE_TEST_SUITE_P(OpenOnLoad, OpenSongTest, ::testing::Bool());
 
-TEST_F(SongFileTest, OpeningAMissingFileFromTheCommandLineEndsStartUp) {
-    EXPECT_FALSE(StartApp({PathIn("missing.vrl")}));
+TEST_F(SongFileTest, OpeningAMissingFileFromTheCommandLineEndsTheProgramWithAFailure) {
+    EXPECT_EQ(theApp.Run({PathIn("missing.vrl")}), platform::Application::kStartFailed);
     ASSERT_EQ(boxTexts.size(), 1);
     EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("missing.vrl")));
 }
