@@ -21,6 +21,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/QtTranslation.h"
 #include "playback/MidiFile.h"
 #include "playback/PlayThread.h"
 #include "res/Resources.h"
@@ -69,6 +70,7 @@ CVorrelApp::~CVorrelApp() = default;
 
 bool CVorrelApp::InitInstance() {
     QApplication::setApplicationName(LoadString(57344));
+    platform::InstallQtTranslation(QStringLiteral("ja"));
     CSplashWnd::SetTitleEnabled(IsInteractiveSession());
 
     m_files = platform::LocateFiles(ProgramFile(), platform::UserFoldersFromEnvironment());
