@@ -31,6 +31,7 @@
 #include "songdata/SongData.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMetaObject>
@@ -301,6 +302,11 @@ void CVorrelApp::OnFileSaveAs() {
     }
 }
 
+QString CVorrelApp::SongFolder() const {
+    const CDrumMainDoc* document = GetSongDocument();
+    return document == nullptr ? QString() : platform::FolderOf(document->GetPathName());
+}
+
 void CVorrelApp::OnPlayFromStart() {
     PlayFromStart(GetPlayThread(), GetMelody(), this);
 }
@@ -331,7 +337,7 @@ bool CVorrelApp::OnCommand(int id) {
         return true;
     case cmd::Open:
         if (SaveAllModified()) {
-            OnFileOpen();
+            OnFileOpen(SongFolder());
         }
         return true;
     case cmd::Save:
@@ -461,6 +467,11 @@ void CVorrelApp::OnExportMidi() {
     request.mode = platform::FileDialogRequest::Mode::Save;
     request.filter = QStringLiteral("MIDI File(*.mid)");
     request.defaultSuffix = QStringLiteral("mid");
+    request.folder = SongFolder();
+    if (CDrumMainDoc* document = GetSongDocument()) {
+        request.initialName =
+            QFileInfo(document->GetTitle()).completeBaseName() + QStringLiteral(".mid");
+    }
     const std::optional<QString> path = platform::RunFileDialog(GetMainFrame(), request);
     if (!path) {
         return;

@@ -93,6 +93,8 @@ private:
     void OnSystemSettings();
     void OnAbout();
     void BuildImageList();
+    // The folder of the song's file; empty for a song not saved yet or no song.
+    QString SongFolder() const;
     // Closes every window without asking and empties the song data.
     void CloseSong();
     void NewSong();

@@ -102,9 +102,9 @@ public:
     bool SaveAllModified();
     void CloseAllDocuments();
 
-    // The file-open command: the file dialog with the first template's filter, then
-    // OpenDocumentFile.
-    void OnFileOpen();
+    // The file-open command: the file dialog with the first template's filter, opening in
+    // `folder` (empty: the last folder used), then OpenDocumentFile.
+    void OnFileOpen(const QString& folder);
     // Opens recent-file entry `index`; an entry that fails to open is removed.
     void OnOpenRecentFile(int index);
 
