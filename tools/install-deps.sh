@@ -15,9 +15,9 @@ packages=(
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   # end-to-end checks with other software
   xvfb xauth xdotool timidity python3-mido
-  # installing and packaging: the desktop files' validators, the MIME database, the .deb's
-  # dependencies (dpkg-shlibdeps)
-  desktop-file-utils appstream shared-mime-info dpkg-dev
+  # installing and packaging: the desktop files' validators, the MIME database, the manual
+  # page reader, the .deb's dependencies (dpkg-shlibdeps)
+  desktop-file-utils appstream shared-mime-info man-db dpkg-dev
 )
 
 missing=()

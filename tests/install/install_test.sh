@@ -60,9 +60,9 @@ run() {
 }
 
 [[ $(run "$prefix/bin/vorrel" --version) == "vorrel "* ]] || fail "--version"
-# A fresh song, as the program saves it, exported to MIDI.
-echo "09000000 31000000 33000000 2E000000 2A000000 32000000 30000000 26000000 29000000
-      24000000 00000000 78000000 7F000000 43000000 00000000" | xxd -r -p >"$home/song.vrl"
+# A fresh song as the program saves it (its 60 bytes), exported to MIDI.
+printf '%b' '\x09\0\0\0\x31\0\0\0\x33\0\0\0\x2E\0\0\0\x2A\0\0\0\x32\0\0\0\x30\0\0\0' \
+    '\x26\0\0\0\x29\0\0\0\x24\0\0\0\0\0\0\0\x78\0\0\0\x7F\0\0\0\x43\0\0\0\0\0\0\0' >"$home/song.vrl"
 chmod a+r "$home/song.vrl"
 run "$prefix/bin/vorrel" --export-midi "$home/song.vrl" "$home/song.mid" ||
     fail "the installed program cannot export MIDI"
