@@ -71,6 +71,9 @@ CVorrelApp::~CVorrelApp() = default;
 
 bool CVorrelApp::InitInstance() {
     QApplication::setApplicationName(LoadString(57344));
+    // The desktop entry an installed copy ships (res/desktop/): the desktop matches the windows
+    // to it for their icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vorrel.Vorrel"));
     platform::InstallQtTranslation(QStringLiteral("ja"));
     CSplashWnd::SetTitleEnabled(IsInteractiveSession());
 
