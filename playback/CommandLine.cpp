@@ -56,20 +56,19 @@ constexpr std::string_view kUsage = "Usage: vorrel [--] [SONG.vrl]\n"
 constexpr std::string_view kProgramOptions[] = {"--export-midi", "--render-wav", "--play",
                                                 "--help",        "-h",           "--version"};
 
-// The window system's own options (Qt's), with the number of values each takes; the valued
-// ones are also taken as "-name=value".
+// The window system's own options (Qt's); one that takes a value is also taken as
+// "-name=value".
 constexpr struct {
     std::string_view name;
-    int values;
+    bool takesValue;
 } kWindowSystemOptions[] = {
-    {"-platform", 1},        {"-platformpluginpath", 1},
-    {"-platformtheme", 1},   {"-plugin", 1},
-    {"-display", 1},         {"-geometry", 1},
-    {"-qwindowgeometry", 1}, {"-qwindowicon", 1},
-    {"-qwindowtitle", 1},    {"-session", 1},
-    {"-style", 1},           {"-stylesheet", 1},
-    {"-qmljsdebugger", 1},   {"-reverse", 0},
-    {"-widgetcount", 0},
+    {"-platform", true},        {"-platformpluginpath", true},
+    {"-platformtheme", true},   {"-plugin", true},
+    {"-display", true},         {"-geometry", true},
+    {"-qwindowgeometry", true}, {"-qwindowicon", true},
+    {"-qwindowtitle", true},    {"-session", true},
+    {"-style", true},           {"-stylesheet", true},
+    {"-reverse", false},        {"-widgetcount", false},
 };
 
 int Fail(const std::string& message) {
@@ -209,14 +208,14 @@ bool IsProgramOption(std::string_view argument) {
     return std::ranges::find(kProgramOptions, argument) != std::end(kProgramOptions);
 }
 
-// The number of values that follow the window system's option `argument`, or nothing when
-// `argument` is none of them.
+// The number of values that follow the window system's option `argument` (0 or 1), or
+// nothing when `argument` is none of them.
 std::optional<int> WindowSystemOptionValues(std::string_view argument) {
     for (const auto& option : kWindowSystemOptions) {
         if (argument == option.name) {
-            return option.values;
+            return option.takesValue ? 1 : 0;
         }
-        if (option.values > 0 && argument.starts_with(option.name) &&
+        if (option.takesValue && argument.starts_with(option.name) &&
             argument.substr(option.name.size()).starts_with('=')) {
             return 0;
         }
