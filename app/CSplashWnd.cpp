@@ -124,7 +124,7 @@ void CSplashWnd::OnTimer() {
 
 void CSplashWnd::PlaySolo() {
     Measure solo;
-    if (!solo.LoadFromFile((theApp.m_strExeDir + QStringLiteral("/startup.pat")).toStdString())) {
+    if (!solo.LoadFromFile(theApp.m_files.startupPattern)) {
         return;
     }
     MidiPlayer player;

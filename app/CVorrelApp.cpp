@@ -23,6 +23,7 @@
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/QtTranslation.h"
 #include "playback/MidiFile.h"
 #include "playback/PlayThread.h"
 #include "res/Resources.h"
@@ -33,6 +34,7 @@
 #include "songdata/SongData.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMetaObject>
@@ -80,15 +82,18 @@ CVorrelApp::~CVorrelApp() = default;
 
 bool CVorrelApp::InitInstance() {
     QApplication::setApplicationName(LoadString(57344));
+    // The desktop entry an installed copy ships (res/desktop/): the desktop matches the windows
+    // to it for their icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vorrel.Vorrel"));
+    platform::InstallQtTranslation(QStringLiteral("ja"));
     CSplashWnd::SetTitleEnabled(IsInteractiveSession());
 
-    const std::filesystem::path programFile = ProgramFile();
-    m_strExeDir = QString::fromStdString(programFile.parent_path().string());
-    SetProfileFile(platform::SettingsFilePath(programFile));
+    m_files = platform::LocateFiles(ProgramFile(), platform::UserFoldersFromEnvironment());
+    SetProfileFile(m_files.settingsFile);
     LoadStdProfileSettings(cmd::RecentFileCount);
     m_setting.Load();
 
-    GetPatternFactory().LoadPresets(programFile.parent_path() / "preset");
+    GetPatternFactory().LoadPresets(m_files.presetFolders);
     BuildImageList();
     if (IsInteractiveSession()) {
         platform::WarmUpDefaultMidiOutput();
@@ -144,7 +149,9 @@ int CVorrelApp::ExitInstance() {
     m_pSongTemplate = nullptr;
     m_pPatternTemplate = nullptr;
     DestroySongData();
-    m_setting.Save();
+    if (m_files.PrepareFolder(m_files.settingsFile.parent_path())) {
+        m_setting.Save();
+    }
     m_imageList.clear();
     return platform::Application::ExitInstance();
 }
@@ -316,6 +323,11 @@ void CVorrelApp::OnFileSaveAs() {
     }
 }
 
+QString CVorrelApp::SongFolder() const {
+    const CDrumMainDoc* document = GetSongDocument();
+    return document == nullptr ? QString() : platform::FolderOf(document->GetPathName());
+}
+
 void CVorrelApp::OnPlayFromStart() {
     PlayFromStart(GetPlayThread(), GetMelody(), this);
 }
@@ -346,7 +358,7 @@ bool CVorrelApp::OnCommand(int id) {
         return true;
     case cmd::Open:
         if (SaveAllModified()) {
-            OnFileOpen();
+            OnFileOpen(SongFolder());
         }
         return true;
     case cmd::Save:
@@ -477,6 +489,11 @@ void CVorrelApp::OnExportMidi() {
     request.mode = platform::FileDialogRequest::Mode::Save;
     request.filter = QStringLiteral("MIDI File(*.mid)");
     request.defaultSuffix = QStringLiteral("mid");
+    request.folder = SongFolder();
+    if (CDrumMainDoc* document = GetSongDocument()) {
+        request.initialName =
+            QFileInfo(document->GetTitle()).completeBaseName() + QStringLiteral(".mid");
+    }
     const std::optional<QString> path = platform::RunFileDialog(GetMainFrame(), request);
     if (!path) {
         return;

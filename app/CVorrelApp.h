@@ -3,6 +3,7 @@
 // coordination the editors and the pattern list use. One instance, theApp.
 
 #include "app/SystemSetting.h"
+#include "platform/io/FileLocations.h"
 #include "platform/ui/Application.h"
 #include "playback/PlayThread.h"
 
@@ -70,8 +71,8 @@ public:
     // Commands that need a song document are disabled without one.
     std::optional<bool> IsCommandEnabled(int id) const override;
 
-    // Folder of the program file, without a trailing separator.
-    QString m_strExeDir;
+    // Where the settings file, the presets and startup.pat are (set by InitInstance).
+    platform::FileLocations m_files;
     SystemSetting m_setting;
     // The twelve 20 x 20 pictures of bitmap 130 (white transparent).
     std::vector<QPixmap> m_imageList;
@@ -95,6 +96,8 @@ private:
     void OnSystemSettings();
     void OnAbout();
     void BuildImageList();
+    // The folder of the song's file; empty for a song not saved yet or no song.
+    QString SongFolder() const;
     // Closes every window without asking and empties the song data.
     void CloseSong();
     void NewSong();

@@ -5,10 +5,18 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    // Console tools that need no window.
-    if (const std::optional<int> exitCode = RunCommandLine(argc, argv)) {
+    // Console tools and usage errors need no window.
+    std::variant<int, WindowStart> outcome = RunCommandLine(argc, argv);
+    if (const int* exitCode = std::get_if<int>(&outcome)) {
         return *exitCode;
     }
-    QApplication application(argc, argv);
-    return theApp.Run(QApplication::arguments().mid(1));
+    WindowStart& start = std::get<WindowStart>(outcome);
+    int windowArgc = static_cast<int>(start.windowSystemArguments.size());
+    start.windowSystemArguments.push_back(nullptr);
+    QApplication application(windowArgc, start.windowSystemArguments.data());
+    QStringList songs;
+    if (start.song) {
+        songs << QString::fromLocal8Bit(*start.song);
+    }
+    return theApp.Run(songs);
 }

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -66,8 +68,12 @@ int PictureOfLevel(std::int32_t level) {
     }
 }
 
-std::filesystem::path PresetFolder() {
-    return std::filesystem::path(theApp.m_strExeDir.toStdString()) / "preset";
+// True when a folder of the preset library already holds a preset file named `name`.
+bool PresetExists(const platform::FileLocations& files, const std::string& name) {
+    return std::ranges::any_of(files.presetFolders, [&](const std::filesystem::path& folder) {
+        const std::optional<std::filesystem::path> path = PresetFilePath(folder, name);
+        return path && platform::PathExists(*path);
+    });
 }
 
 } // namespace
@@ -372,14 +378,13 @@ void CVorrelView::OnSave() {
     using platform::MessageButtons;
     using platform::MessageIcon;
     using platform::MessageResult;
-    const std::filesystem::path folder = PresetFolder();
+    const platform::FileLocations& files = theApp.m_files;
     if (platform::MessageBox(this, "このパターンをプリセットパターンとして保存しますか？",
                              MessageButtons::OkCancel,
                              MessageIcon::Question) == MessageResult::Ok) {
         const Measure& pattern = *GetDocument()->GetMeasure();
         const std::string name = pattern.GetName();
-        const std::optional<std::filesystem::path> path = PresetFilePath(folder, name);
-        if (path && platform::PathExists(*path)) {
+        if (PresetExists(files, name)) {
             platform::MessageBox(
                 this,
                 QString::asprintf("すでに%sという名前でプリセットパターンが登録されています。\n"
@@ -387,17 +392,23 @@ void CVorrelView::OnSave() {
                                   name.c_str()));
             return;
         }
+        const std::filesystem::path folder = files.UserPresetFolder();
+        const std::optional<std::filesystem::path> path = PresetFilePath(folder, name);
         if (!path) {
             platform::MessageBox(this, "保存に失敗しますた\nファイル名に使えない名前です。");
             return;
         }
-        if (const platform::SaveResult saved = pattern.SaveToFile(*path); !saved) {
+        platform::SaveResult saved = files.PrepareFolder(folder);
+        if (saved) {
+            saved = pattern.SaveToFile(*path);
+        }
+        if (!saved) {
             platform::MessageBox(this,
                                  "保存に失敗しますた\n" + QString::fromStdString(saved.Reason()));
             return;
         }
     }
-    GetPatternFactory().LoadPresets(folder);
+    GetPatternFactory().LoadPresets(files.presetFolders);
 }
 
 void CVorrelView::SendCommand(int id) {

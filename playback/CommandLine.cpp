@@ -12,6 +12,7 @@
 #include "songdata/Melody.h"
 #include "songdata/SongData.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <iostream>
@@ -35,11 +36,11 @@ constexpr std::chrono::milliseconds kRenderTailLimit{10000};
 // A WAV file's sizes are 32-bit.
 constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
 
-constexpr std::string_view kUsage = "Usage: vorrel [SONG.vrl]\n"
+constexpr std::string_view kUsage = "Usage: vorrel [--] [SONG.vrl]\n"
                                     "       vorrel --export-midi SONG.vrl OUT.mid\n"
                                     "       vorrel --render-wav SONG.vrl OUT.wav\n"
                                     "       vorrel --play SONG.vrl\n"
-                                    "       vorrel --help\n"
+                                    "       vorrel --help | --version\n"
                                     "\n"
                                     "  SONG.vrl       open the song in the window\n"
                                     "  --export-midi  write the song as a Standard MIDI File\n"
@@ -47,7 +48,29 @@ constexpr std::string_view kUsage = "Usage: vorrel [SONG.vrl]\n"
                                     "to a 16-bit stereo WAV file\n"
                                     "  --play         play the song on the configured MIDI "
                                     "output (Ctrl+C stops)\n"
-                                    "  --help         show this list\n";
+                                    "  -h, --help     show this list\n"
+                                    "  --version      show the version\n"
+                                    "  --             end the options: a song file may start "
+                                    "with \"-\"\n";
+
+// The program's own options.
+constexpr std::string_view kProgramOptions[] = {"--export-midi", "--render-wav", "--play",
+                                                "--help",        "-h",           "--version"};
+
+// The window system's own options (Qt's); one that takes a value is also taken as
+// "-name=value".
+constexpr struct {
+    std::string_view name;
+    bool takesValue;
+} kWindowSystemOptions[] = {
+    {"-platform", true},        {"-platformpluginpath", true},
+    {"-platformtheme", true},   {"-plugin", true},
+    {"-display", true},         {"-geometry", true},
+    {"-qwindowgeometry", true}, {"-qwindowicon", true},
+    {"-qwindowtitle", true},    {"-session", true},
+    {"-style", true},           {"-stylesheet", true},
+    {"-reverse", false},        {"-widgetcount", false},
+};
 
 int Fail(const std::string& message) {
     std::cerr << "vorrel: " << message << '\n';
@@ -186,14 +209,89 @@ int Usage(std::string_view problem) {
     return kExitUsage;
 }
 
-std::optional<int> RunOption(int argc, char** argv) {
-    if (argc < 2) {
-        return std::nullopt;
+bool IsProgramOption(std::string_view argument) {
+    return std::ranges::find(kProgramOptions, argument) != std::end(kProgramOptions);
+}
+
+// The number of values that follow the window system's option `argument` (0 or 1), or
+// nothing when `argument` is none of them.
+std::optional<int> WindowSystemOptionValues(std::string_view argument) {
+    for (const auto& option : kWindowSystemOptions) {
+        if (argument == option.name) {
+            return option.takesValue ? 1 : 0;
+        }
+        if (option.takesValue && argument.starts_with(option.name) &&
+            argument.substr(option.name.size()).starts_with('=')) {
+            return 0;
+        }
     }
-    const std::string_view option = argv[1];
-    const std::vector<fs::path> operands(argv + 2, argv + argc);
-    if (option == "--help") {
+    return std::nullopt;
+}
+
+// The command line taken apart: at most one program option, the window system's options with
+// their values, and the files.
+struct Arguments {
+    std::optional<std::string_view> option;
+    WindowStart window;
+    std::vector<fs::path> operands;
+};
+
+// The arguments of `argv`, or the exit code of a usage error.
+std::variant<int, Arguments> ParseArguments(int argc, char** argv) {
+    static char programName[] = "vorrel"; // for a program started without even its name
+    Arguments parsed;
+    parsed.window.windowSystemArguments.push_back(argc > 0 ? argv[0] : programName);
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+            parsed.operands.emplace_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (IsProgramOption(argument)) {
+            if (parsed.option) {
+                return Usage(std::string(*parsed.option) + " and " + std::string(argument) +
+                             " cannot be used together");
+            }
+            parsed.option = argument;
+        } else if (const std::optional<int> values = WindowSystemOptionValues(argument)) {
+            if (i + *values >= argc) {
+                return Usage(std::string(argument) + " takes a value");
+            }
+            for (int taken = 0; taken <= *values; ++taken) {
+                parsed.window.windowSystemArguments.push_back(argv[i + taken]);
+            }
+            i += *values;
+        } else {
+            return Usage("unknown option " + std::string(argument));
+        }
+    }
+    return parsed;
+}
+
+std::variant<int, WindowStart> RunOption(int argc, char** argv) {
+    std::variant<int, Arguments> parsedOrExit = ParseArguments(argc, argv);
+    if (const int* exitCode = std::get_if<int>(&parsedOrExit)) {
+        return *exitCode;
+    }
+    Arguments& parsed = std::get<Arguments>(parsedOrExit);
+    const std::vector<fs::path>& operands = parsed.operands;
+    if (!parsed.option) {
+        if (operands.size() > 1) {
+            return Usage("the window opens one song file");
+        }
+        if (!operands.empty()) {
+            parsed.window.song = operands.front().string();
+        }
+        return std::move(parsed.window);
+    }
+    const std::string_view option = *parsed.option;
+    if (option == "--help" || option == "-h") {
         std::cout << kUsage;
+        return 0;
+    }
+    if (option == "--version") {
+        std::cout << "vorrel " << VORREL_VERSION << '\n';
         return 0;
     }
     if (option == "--export-midi" || option == "--render-wav") {
@@ -206,19 +304,17 @@ std::optional<int> RunOption(int argc, char** argv) {
         return option == "--export-midi" ? ExportMidi(operands[0], operands[1])
                                          : RenderWav(operands[0], operands[1]);
     }
-    if (option == "--play") {
-        if (operands.size() != 1) {
-            return Usage("--play takes one song file");
-        }
-        return Play(operands[0]);
+    // --play, the one option left.
+    if (operands.size() != 1) {
+        return Usage("--play takes one song file");
     }
-    return std::nullopt;
+    return Play(operands[0]);
 }
 
 } // namespace
 
 // A failure nothing above foresaw (out of memory, say) still ends in one clear line.
-std::optional<int> RunCommandLine(int argc, char** argv) {
+std::variant<int, WindowStart> RunCommandLine(int argc, char** argv) {
     try {
         return RunOption(argc, argv);
     } catch (const std::exception& failure) {

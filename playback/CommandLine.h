@@ -1,15 +1,30 @@
 #pragma once
-// The options that need no window, handled before any window is made:
+// The command line, read before any window is made:
+//   [--] [SONG.vrl]                  the window, with a new song or the one named
 //   --export-midi SONG.vrl OUT.mid   the MIDI file the export command would write
 //   --render-wav SONG.vrl OUT.wav    the song rendered offline through the built-in synth
 //   --play SONG.vrl                  the song on the configured output; Ctrl+C stops it
-//   --help                           the list of options
-// Errors print one line on standard error, with the reason a file could not be written, and give
-// a nonzero exit code. An output that is the song file itself (under any name) is refused.
+//   -h, --help                       the list of options
+//   --version                        the version
+// "--" ends the options. The window system's own options (-platform NAME, -display HOST, ...)
+// are kept for the window. Failures print one line on standard error, with the reason a file
+// could not be written, and give exit code 1; an unknown option or a wrong number of files
+// prints the usage too and gives exit code 2. An output that is the song file itself (under
+// any name) is refused.
 
 #include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
-// Main thread, before anything else. The exit code when `argv` asks for one of the options
-// above; std::nullopt for anything else (no argument, a song file to open in the window,
-// options of the window system), and the program goes on to start its window.
-std::optional<int> RunCommandLine(int argc, char** argv);
+// What the command line asks of the window.
+struct WindowStart {
+    // The program name and the window system's options, for the window system to read.
+    std::vector<char*> windowSystemArguments;
+    // The song to open; none for a new song.
+    std::optional<std::string> song;
+};
+
+// Main thread, before anything else. Runs the options that need no window and gives their
+// exit code (usage errors included); otherwise tells how to start the window.
+std::variant<int, WindowStart> RunCommandLine(int argc, char** argv);

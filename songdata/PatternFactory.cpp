@@ -93,12 +93,14 @@ void PatternFactory::ClearPresets() {
     presets_.clear();
 }
 
-void PatternFactory::LoadPresets(const std::filesystem::path& folder) {
+void PatternFactory::LoadPresets(const std::vector<std::filesystem::path>& folders) {
     std::vector<MeasurePtr> loaded;
-    for (const std::filesystem::path& file : PresetFiles(folder)) {
-        auto preset = std::make_shared<Measure>();
-        if (preset->LoadFromFile(file)) {
-            loaded.push_back(std::move(preset));
+    for (const std::filesystem::path& folder : folders) {
+        for (const std::filesystem::path& file : PresetFiles(folder)) {
+            auto preset = std::make_shared<Measure>();
+            if (preset->LoadFromFile(file)) {
+                loaded.push_back(std::move(preset));
+            }
         }
     }
     std::lock_guard lock(SongDataMutex());

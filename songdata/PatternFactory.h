@@ -32,9 +32,9 @@ public:
     const Registry& Patterns() const { return patterns_; }
 
     void ClearPresets();
-    // Replaces the library with every "*.pat" file of `folder` that reads completely, in
-    // file-name order. A missing or unreadable folder gives an empty library.
-    void LoadPresets(const std::filesystem::path& folder);
+    // Replaces the library with every "*.pat" file of `folders` that reads completely, folder
+    // after folder, each in file-name order. A missing or unreadable folder adds nothing.
+    void LoadPresets(const std::vector<std::filesystem::path>& folders);
     int GetPresetCount() const { return static_cast<int>(presets_.size()); }
     // `index` below GetPresetCount().
     MeasurePtr GetPreset(int index) const { return presets_[index]; }

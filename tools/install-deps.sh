@@ -8,12 +8,16 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-ipafont-gothic
+  qt6-translations-l10n qt6-qpa-plugins
   # sound
   libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont librtmidi-dev libasound2-dev
   # tests and benchmarks
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   # end-to-end checks with other software
   xvfb xauth xdotool timidity python3-mido
+  # installing and packaging: the desktop files' validators, the MIME database, the manual
+  # page reader, the .deb's dependencies (dpkg-shlibdeps)
+  desktop-file-utils appstream shared-mime-info man-db dpkg-dev
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vorrel and starts it. Arguments go to the program.
+# Installs what is missing, builds the program (only what it needs: tools/test.sh builds the
+# tests and benchmarks) and starts it. Arguments go to the program as given, so a song named
+# relative to the caller's folder is found there.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
-exec build/vorrel "$@"
+repo=$(cd "$(dirname "$0")/.." && pwd)
+"$repo/tools/install-deps.sh"
+cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$repo/build" --target vorrel -j "$(nproc)"
+exec "$repo/build/vorrel" "$@"

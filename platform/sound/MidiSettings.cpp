@@ -1,7 +1,7 @@
 #include "platform/sound/MidiSettings.h"
 
+#include "platform/io/FileLocations.h"
 #include "platform/io/IniFile.h"
-#include "platform/io/Paths.h"
 #include "platform/sound/SoundFont.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ MidiSettings ReadMidiSettings(const std::filesystem::path& settingsFile) {
 }
 
 MidiSettings ReadProgramMidiSettings() {
-    return ReadMidiSettings(SettingsFilePath(ProgramFilePath()));
+    return ReadMidiSettings(LocateProgramFiles().settingsFile);
 }
 
 } // namespace platform

@@ -23,7 +23,7 @@ struct MidiSettings {
 // selects the built-in synth.
 MidiSettings ReadMidiSettings(const std::filesystem::path& settingsFile);
 
-// The settings file beside the running program.
+// The running program's settings file (LocateProgramFiles).
 MidiSettings ReadProgramMidiSettings();
 
 } // namespace platform

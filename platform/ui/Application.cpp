@@ -54,10 +54,12 @@ bool Application::Start(const QStringList& arguments) {
 }
 
 int Application::Run(const QStringList& arguments) {
-    if (Start(arguments)) {
+    const bool started = Start(arguments);
+    if (started) {
         QApplication::exec();
     }
-    return ExitInstance();
+    const int exitCode = ExitInstance();
+    return started ? exitCode : kStartFailed;
 }
 
 int Application::ExitInstance() {
@@ -190,9 +192,10 @@ void Application::CloseAllDocuments() {
     }
 }
 
-void Application::OnFileOpen() {
+void Application::OnFileOpen(const QString& folder) {
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::Open;
+    request.folder = folder;
     if (!templates_.empty()) {
         request.filter = templates_.front()->FilterText();
         request.defaultSuffix = templates_.front()->DefaultExtension();
@@ -220,7 +223,7 @@ bool Application::OnCommand(int id) {
     }
     switch (id) {
     case stdcmd::FileOpen:
-        OnFileOpen();
+        OnFileOpen(QString());
         return true;
     case stdcmd::AppExit:
         if (mainWnd_) {

@@ -49,9 +49,11 @@ public:
     static Application* Instance();
 
     // Runs Start, the event loop when it succeeded, then ExitInstance, and returns the exit
-    // code. `arguments` are the command-line arguments after the program name. Needs a
-    // QApplication.
+    // code: ExitInstance's, or kStartFailed when Start failed (a song named on the command
+    // line that cannot be opened, say). `arguments` are the command-line arguments after the
+    // program name. Needs a QApplication.
     int Run(const QStringList& arguments);
+    static constexpr int kStartFailed = 1;
     // Sets up commands and the event pre-filter, then runs InitInstance and returns its result.
     // ExitInstance must follow, also after a failure.
     bool Start(const QStringList& arguments);
@@ -100,9 +102,9 @@ public:
     bool SaveAllModified();
     void CloseAllDocuments();
 
-    // The file-open command: the file dialog with the first template's filter, then
-    // OpenDocumentFile.
-    void OnFileOpen();
+    // The file-open command: the file dialog with the first template's filter, opening in
+    // `folder` (empty: the last folder used), then OpenDocumentFile.
+    void OnFileOpen(const QString& folder);
     // Opens recent-file entry `index`; an entry that fails to open is removed.
     void OnOpenRecentFile(int index);
 

@@ -173,6 +173,7 @@ bool Document::DoSave(const QString& path, bool replace) {
             request.defaultSuffix = template_->DefaultExtension();
         }
         request.initialName = title_;
+        request.folder = FolderOf(pathName_);
         if (!request.defaultSuffix.isEmpty() && QFileInfo(title_).suffix().isEmpty()) {
             request.initialName += QLatin1Char('.') + request.defaultSuffix;
         }

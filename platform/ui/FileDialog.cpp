@@ -1,6 +1,7 @@
 #include "platform/ui/FileDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace platform {
 namespace {
@@ -10,13 +11,14 @@ FileDialogHandler& Handler() {
     return handler;
 }
 
-} // namespace
+// The folder of the last file chosen in a file dialog of this run.
+QString& LastFolder() {
+    static QString folder;
+    return folder;
+}
 
-std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& request) {
-    if (Handler()) {
-        return Handler()(request);
-    }
-    QFileDialog dialog(parent);
+std::optional<QString> AskUser(QWidget* parent, const FileDialogRequest& request) {
+    QFileDialog dialog(parent, QString(), request.folder);
     dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (request.mode == FileDialogRequest::Mode::Save) {
@@ -31,6 +33,24 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& r
         return std::nullopt;
     }
     return dialog.selectedFiles().front();
+}
+
+} // namespace
+
+std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& request) {
+    FileDialogRequest placed = request;
+    if (placed.folder.isEmpty()) {
+        placed.folder = LastFolder();
+    }
+    const std::optional<QString> chosen = Handler() ? Handler()(placed) : AskUser(parent, placed);
+    if (chosen) {
+        LastFolder() = FolderOf(*chosen);
+    }
+    return chosen;
+}
+
+QString FolderOf(const QString& path) {
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
 }
 
 void SetFileDialogHandler(FileDialogHandler handler) {

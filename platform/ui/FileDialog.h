@@ -18,11 +18,17 @@ struct FileDialogRequest {
     QString defaultSuffix;
     // Proposed file name (save dialogs).
     QString initialName;
+    // The folder the dialog opens in; empty for the folder of the last file chosen in a file
+    // dialog (none yet: the working folder).
+    QString folder;
 };
 
 // The chosen path, or nothing when the user cancelled. Save dialogs ask before an existing file
-// is replaced.
+// is replaced. The handler of SetFileDialogHandler sees the request with its folder filled in.
 std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& request);
+
+// The folder of `path` (a file), or empty when `path` is empty.
+QString FolderOf(const QString& path);
 
 using FileDialogHandler = std::function<std::optional<QString>(const FileDialogRequest&)>;
 // Replaces the dialog by `handler` (tests); an empty handler restores the real dialog.

@@ -20,6 +20,8 @@
 
 void AppFixture::SetUp() {
     ASSERT_TRUE(dir_.isValid());
+    // A writable folder holding "preset/": the portable layout, everything beside the program.
+    std::filesystem::create_directory(Folder() / "preset");
     theApp.SetProgramFile(Folder() / "vorrel");
     platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& request) {
         boxTexts.push_back(request.text);

@@ -13,14 +13,20 @@
 #include "songdata/PatternFactory.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <gmock/gmock.h>
 
 namespace {
+
+using ::testing::IsSupersetOf;
 
 // Commands enabled exactly while a song document exists, and those always enabled.
 const int kSongCommands[] = {57600, 57603, 57604, 32776, 32777, 32782, 32783,
@@ -63,6 +69,32 @@ TEST_F(AppShellTest, StartsWithOneNewSongWindowAndThePatternListShown) {
         MainFrame()->ToolBar()->widgetForAction(Action(cmd::PatternList)));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isChecked());
+}
+
+// Texts of the buttons and labels of `widget`, as the user reads them.
+std::vector<std::string> TextsOn(const QWidget& widget) {
+    std::vector<std::string> texts;
+    for (const QAbstractButton* button : widget.findChildren<QAbstractButton*>()) {
+        texts.push_back(button->text().toStdString());
+    }
+    for (const QLabel* label : widget.findChildren<QLabel*>()) {
+        texts.push_back(label->text().toStdString());
+    }
+    return texts;
+}
+
+TEST_F(AppShellTest, QtsOwnDialogsSpeakJapanese) {
+    ASSERT_TRUE(StartApp());
+
+    const QMessageBox box(QMessageBox::Question, QStringLiteral("Vorrel"), QStringLiteral("?"),
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_THAT(TextsOn(box), IsSupersetOf({"はい(&Y)", "いいえ(&N)", "キャンセル"}));
+
+    QFileDialog dialog(MainFrame());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    EXPECT_THAT(TextsOn(dialog),
+                IsSupersetOf({"保存(&S)", "キャンセル", "ファイル名(&N):", "ファイルの種類:"}));
 }
 
 TEST_F(AppShellTest, MainMenuIsMenu128) {

@@ -157,8 +157,8 @@ TEST_P(OpenSongTest, OpeningFromTheCommandLineFollowsOpenOnLoad) {
 
 INSTANTIATE_TEST_SUITE_P(OpenOnLoad, OpenSongTest, ::testing::Bool());
 
-TEST_F(SongFileTest, OpeningAMissingFileFromTheCommandLineEndsStartUp) {
-    EXPECT_FALSE(StartApp({PathIn("missing.vrl")}));
+TEST_F(SongFileTest, OpeningAMissingFileFromTheCommandLineEndsTheProgramWithAFailure) {
+    EXPECT_EQ(theApp.Run({PathIn("missing.vrl")}), platform::Application::kStartFailed);
     ASSERT_EQ(boxTexts.size(), 1);
     EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("missing.vrl")));
 }
@@ -200,6 +200,33 @@ TEST_F(SongFileTest, OpeningARecentFileAsksAboutTheModifiedSongFirst) {
     EXPECT_TRUE(GetPatternFactory().Patterns().empty());
 }
 
+TEST_F(SongFileTest, FileDialogsOpenInTheSongsFolderAndProposeItsName) {
+    std::filesystem::create_directories(Folder() / "songs");
+    std::filesystem::create_directories(Folder() / "other");
+    const QString songs = PathIn("songs");
+    ASSERT_TRUE(StartApp());
+    fileAnswers = {PathIn("songs/beat.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Save));
+    EXPECT_EQ(fileRequests.back().initialName, QStringLiteral("新規.vrl"));
+
+    ASSERT_TRUE(Trigger(cmd::ExportMidi)); // cancelled
+    EXPECT_EQ(fileRequests.back().folder, songs);
+    EXPECT_EQ(fileRequests.back().initialName, QStringLiteral("beat.mid"));
+    ASSERT_TRUE(Trigger(cmd::SaveAs));
+    EXPECT_EQ(fileRequests.back().folder, songs);
+    EXPECT_EQ(fileRequests.back().initialName, QStringLiteral("beat.vrl"));
+    ASSERT_TRUE(Trigger(cmd::Open));
+    EXPECT_EQ(fileRequests.back().folder, songs);
+
+    // Without a song, the folder of the last file chosen.
+    ASSERT_TRUE(Trigger(cmd::Close));
+    fileAnswers = {PathIn("other/missing.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Open));
+    EXPECT_EQ(fileRequests.back().folder, songs);
+    ASSERT_TRUE(Trigger(cmd::Open));
+    EXPECT_EQ(fileRequests.back().folder, PathIn("other"));
+}
+
 TEST_F(SongFileTest, MidiExport) {
     ASSERT_TRUE(StartApp());
     fileAnswers = {PathIn("song.mid")};
@@ -207,7 +234,7 @@ TEST_F(SongFileTest, MidiExport) {
     ASSERT_EQ(fileRequests.size(), 1u);
     EXPECT_EQ(fileRequests[0].filter, QStringLiteral("MIDI File(*.mid)"));
     EXPECT_EQ(fileRequests[0].defaultSuffix, QStringLiteral("mid"));
-    EXPECT_TRUE(fileRequests[0].initialName.isEmpty());
+    EXPECT_EQ(fileRequests[0].initialName, QStringLiteral("新規.mid"));
     EXPECT_EQ(ReadFileBytes(Folder() / "song.mid").size(), 54u);
     EXPECT_TRUE(boxTexts.empty());
 

@@ -57,7 +57,7 @@ void DialogTest::SetUp() {
     RecordMidiOutputs();
     std::filesystem::remove_all(PresetFolder());
     std::filesystem::create_directory(PresetFolder());
-    GetPatternFactory().LoadPresets(PresetFolder());
+    GetPatternFactory().LoadPresets({PresetFolder()});
     if (CDrumMainDoc* song = theApp.GetSongDocument()) {
         song->SetModifiedFlag(false);
     }

@@ -44,7 +44,7 @@ protected:
     // A preset file in the program's preset folder, then the library reloaded.
     void AddPreset(const Measure& preset) {
         ASSERT_TRUE(preset.SaveToFile(PresetFolder() / (preset.GetName() + ".pat")));
-        GetPatternFactory().LoadPresets(PresetFolder());
+        GetPatternFactory().LoadPresets({PresetFolder()});
     }
 
     static Measure Groove() {

@@ -137,7 +137,7 @@ TEST(PresetLibrary, EveryShippedPresetHoldsTheHitsItsSourceSays) {
 
     // The program's own loader finds every one of them.
     PatternFactory factory;
-    factory.LoadPresets(VORREL_PRESET_DIR);
+    factory.LoadPresets({VORREL_PRESET_DIR});
     std::set<std::string> loaded;
     for (int i = 0; i < factory.GetPresetCount(); ++i) {
         loaded.insert(factory.GetPreset(i)->GetName());

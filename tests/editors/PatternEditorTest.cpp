@@ -256,7 +256,7 @@ TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
 
 TEST_F(PresetSaveTest, CancelWritesNothingButReloadsTheLibrary) {
     CVorrelView& view = AddPattern();
-    GetPatternFactory().LoadPresets(PresetFolder());
+    GetPatternFactory().LoadPresets({PresetFolder()});
     ASSERT_TRUE(PatternOf(view).SaveToFile(PresetFolder() / "Other.pat"));
     ASSERT_EQ(GetPatternFactory().GetPresetCount(), 0);
 

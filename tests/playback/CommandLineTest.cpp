@@ -14,15 +14,36 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
+// What the command line asked for: an exit code, or the window with these window-system
+// arguments (after the program name) and this song.
+struct Outcome {
+    std::optional<int> exitCode;
+    std::vector<std::string> windowSystemArguments;
+    std::optional<std::string> song;
+};
+
 // Runs the command line with `arguments` after the program name.
-std::optional<int> RunTool(std::vector<std::string> arguments) {
+Outcome RunCommandLineWith(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "vorrel");
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    return RunCommandLine(static_cast<int>(arguments.size()), argv.data());
+    const auto outcome = RunCommandLine(static_cast<int>(arguments.size()), argv.data());
+    if (const int* exitCode = std::get_if<int>(&outcome)) {
+        return {*exitCode, {}, std::nullopt};
+    }
+    const WindowStart& window = std::get<WindowStart>(outcome);
+    EXPECT_EQ(window.windowSystemArguments.front(), argv.front());
+    return {std::nullopt,
+            {window.windowSystemArguments.begin() + 1, window.windowSystemArguments.end()},
+            window.song};
+}
+
+// The exit code, or nothing when the command line starts the window.
+std::optional<int> RunTool(std::vector<std::string> arguments) {
+    return RunCommandLineWith(std::move(arguments)).exitCode;
 }
 
 class CommandLineTest : public SongDataTest {
@@ -41,20 +62,65 @@ protected:
     fixtures::ScratchFolder folder_;
 };
 
-TEST_F(CommandLineTest, LeavesEverythingButItsOptionsToTheWindow) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {}, {"song.vrl"}, {"-platform", "offscreen"}, {"--export"}}) {
-        EXPECT_EQ(RunTool(arguments), std::nullopt) << ::testing::PrintToString(arguments);
+TEST_F(CommandLineTest, StartsTheWindowWithTheSongAndTheWindowSystemsOptions) {
+    using Strings = std::vector<std::string>;
+    const struct {
+        Strings arguments;
+        Strings windowSystemArguments;
+        std::optional<std::string> song;
+    } cases[] = {
+        {{}, {}, std::nullopt},
+        {{"song.vrl"}, {}, "song.vrl"},
+        {{"-platform", "offscreen"}, {"-platform", "offscreen"}, std::nullopt},
+        {{"-style=fusion", "a.vrl", "-reverse"}, {"-style=fusion", "-reverse"}, "a.vrl"},
+        {{"-display", ":1", "-session", "s1"}, {"-display", ":1", "-session", "s1"}, std::nullopt},
+        {{"--", "--export"}, {}, "--export"},
+        {{"--", "-platform"}, {}, "-platform"},
+        {{"-"}, {}, "-"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunCommandLineWith(c.arguments);
+        EXPECT_EQ(outcome.exitCode, std::nullopt) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(outcome.windowSystemArguments, c.windowSystemArguments)
+            << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(outcome.song, c.song) << ::testing::PrintToString(c.arguments);
     }
 }
 
-TEST_F(CommandLineTest, HelpListsTheOptions) {
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(RunTool({"--help"}), 0);
-    const std::string help = ::testing::internal::GetCapturedStdout();
-    for (const char* option : {"--export-midi", "--render-wav", "--play", "--help"}) {
-        EXPECT_THAT(help, HasSubstr(option));
+TEST_F(CommandLineTest, UnknownOptionsAndWrongCombinationsAreRefusedWithTheUsage) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--bogus"},
+             {"--export"},
+             {"-x", "song.vrl"},
+             {"song.vrl", "--bogus"},
+             {"--help=yes"},
+             {"-platform"},
+             {"a.vrl", "b.vrl"},
+             {"--play", "a.vrl", "--export-midi", "b.mid"},
+         }) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTool(arguments), 2) << ::testing::PrintToString(arguments);
+        const std::string error = ::testing::internal::GetCapturedStderr();
+        EXPECT_THAT(error, StartsWith("vorrel: ")) << ::testing::PrintToString(arguments);
+        EXPECT_THAT(error, HasSubstr("Usage: vorrel"));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     }
+}
+
+TEST_F(CommandLineTest, HelpListsTheOptionsAndVersionNamesTheVersion) {
+    for (const char* help : {"--help", "-h"}) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(RunTool({help}), 0);
+        const std::string text = ::testing::internal::GetCapturedStdout();
+        for (const char* option :
+             {"--export-midi", "--render-wav", "--play", "--help", "-h", "--version", "--"}) {
+            EXPECT_THAT(text, HasSubstr(option));
+        }
+    }
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(RunTool({"--version"}), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "vorrel " VORREL_VERSION "\n");
 }
 
 TEST_F(CommandLineTest, WrongNumberOfOperandsIsAUsageError) {

@@ -47,7 +47,7 @@ class PlayThreadRaceTest : public SongDataTest {};
 TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
     fixtures::ScratchFolder presets;
     WritePresets(presets.Path());
-    GetPatternFactory().LoadPresets(presets.Path());
+    GetPatternFactory().LoadPresets({presets.Path()});
     BuildSong();
 
     FakeClock clock;
@@ -100,7 +100,7 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
             BuildSong();
             break;
         case 7:
-            factory.LoadPresets(presets.Path());
+            factory.LoadPresets({presets.Path()});
             break;
         default:
             StopPlaying(thread, nullptr);

@@ -68,7 +68,7 @@ TEST_F(ConcurrentAccess, PlayerReadsWhileTheUserEditsDeletesResetsAndReloads) {
         }
         factory.RemovePattern(2);
         if (round % 10 == 0) {
-            factory.LoadPresets(presets.Path());
+            factory.LoadPresets({presets.Path()});
         }
         if (round % 7 == 0) {
             ResetSongData();

@@ -153,7 +153,7 @@ TEST_F(DocumentFile, BytesAfterTheSongBlockAreIgnored) {
 TEST_F(DocumentFile, ResetEmptiesTheSongButKeepsNumbersAndPresets) {
     fixtures::ScratchFolder presets;
     ASSERT_TRUE(Measure().SaveToFile(presets / "p.pat"));
-    GetPatternFactory().LoadPresets(presets.Path());
+    GetPatternFactory().LoadPresets({presets.Path()});
     BuildRichSong();
     GetMelody().playStartRow = 2;
 

@@ -113,6 +113,7 @@ protected:
     fixtures::ScratchFolder folder_;
 
     void WritePreset(const std::string& file, const std::string& name) {
+        std::filesystem::create_directories((folder_ / file).parent_path());
         Measure pattern;
         pattern.SetName(name);
         pattern.SetAccent(0, 36, ACCENT_STRONG);
@@ -140,22 +141,30 @@ TEST_F(PresetLibrary, LoadsTheCompleteFilesInFileNameOrder) {
     std::filesystem::create_directory(folder_ / "folder.pat");
 
     PatternFactory& factory = GetPatternFactory();
-    factory.LoadPresets(folder_.Path());
+    factory.LoadPresets({folder_.Path()});
     const std::vector<std::string> loaded{"Unnamed", "Loud", "Ballad", "Rock"};
     EXPECT_EQ(PresetNames(), loaded);
     EXPECT_EQ(factory.GetPreset(0)->GetAccent(0, 36), ACCENT_STRONG);
 
-    factory.LoadPresets(folder_.Path());
+    factory.LoadPresets({folder_.Path()});
     EXPECT_EQ(PresetNames(), loaded);
     EXPECT_TRUE(factory.Patterns().empty()); // presets are never registered
 
-    factory.LoadPresets(folder_ / "missing");
+    factory.LoadPresets({folder_ / "missing"});
     EXPECT_EQ(factory.GetPresetCount(), 0);
+}
+
+TEST_F(PresetLibrary, ListsFolderAfterFolderEachInFileNameOrder) {
+    WritePreset("shipped/rock.pat", "Rock");
+    WritePreset("shipped/ballad.pat", "Ballad");
+    WritePreset("own/a.pat", "Mine");
+    GetPatternFactory().LoadPresets({folder_ / "shipped", folder_ / "missing", folder_ / "own"});
+    EXPECT_EQ(PresetNames(), (std::vector<std::string>{"Ballad", "Rock", "Mine"}));
 }
 
 TEST_F(PresetLibrary, SurvivesTheResetAndIsClearedOnRequest) {
     WritePreset("a.pat", "A");
-    GetPatternFactory().LoadPresets(folder_.Path());
+    GetPatternFactory().LoadPresets({folder_.Path()});
     const MeasurePtr held = GetPatternFactory().GetPreset(0);
     ResetSongData();
     EXPECT_EQ(PresetNames(), std::vector<std::string>{"A"});
