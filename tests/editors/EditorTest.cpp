@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,15 +111,35 @@ void EditorTest::Click(CGridCtrl& grid, int row, int col, Qt::MouseButton button
     QTest::mouseClick(grid.viewport(), button, {}, rect.center());
 }
 
-void EditorTest::TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+void EditorTest::FocusCell(CGridCtrl& grid, int row, int col) {
     if (grid.GetFocusCell() != CellId(row, col)) {
         Click(grid, row, col); // a click on the focus cell would start an edit by mouse
     }
     ASSERT_EQ(grid.GetFocusCell(), CellId(row, col));
+}
+
+void EditorTest::TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    FocusCell(grid, row, col);
     QTest::keyClicks(&grid, text.left(1));
     auto* editor = grid.findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, text.mid(1));
     QTest::keyClick(editor, Qt::Key_Return);
     ProcessDeferred();
+}
+
+void EditorTest::AppendToCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    FocusCell(grid, row, col);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    auto* editor = grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    CommitText(*editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ProcessDeferred();
+}
+
+void EditorTest::CommitText(QWidget& widget, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(&widget, &commit);
 }
