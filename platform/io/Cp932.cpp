@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <utility>
 
 namespace platform {
 
@@ -98,9 +99,8 @@ const LookAlike* LookAlikeAt(std::string_view text) {
     return nullptr;
 }
 
-// Runs `text` through `converter`. When `keepInvalid`, a byte iconv refuses becomes its
-// stand-in and conversion goes on after it; otherwise the first refusal gives nullopt.
-std::optional<std::string> Convert(Converter& converter, std::string_view text, bool keepInvalid) {
+// Runs `text` through `converter`; nullopt when iconv refuses any of it.
+std::optional<std::string> Convert(Converter& converter, std::string_view text) {
     // UTF-8 output of CP932 needs at most 3 bytes per input byte; CP932 output of UTF-8 at
     // most 1. The loop still grows the buffer if iconv asks for more.
     std::string result(text.size() * 3 + 4, '\0');
@@ -115,25 +115,57 @@ std::optional<std::string> Convert(Converter& converter, std::string_view text, 
         if (status != static_cast<std::size_t>(-1)) {
             break;
         }
-        if (errno == E2BIG) {
-            result.resize(result.size() * 2);
-        } else if (keepInvalid && (errno == EILSEQ || errno == EINVAL)) {
-            // EILSEQ: not a character; EINVAL: a lead byte cut off at the end.
-            const std::string standIn = StandInFor(static_cast<unsigned char>(*in));
-            if (result.size() - used < standIn.size()) {
-                result.resize(result.size() * 2);
-            }
-            result.replace(used, standIn.size(), standIn);
-            used += standIn.size();
-            ++in;
-            --inLeft;
-            converter.ResetState();
-        } else {
-            return std::nullopt;
+        if (errno != E2BIG) {
+            return std::nullopt; // EILSEQ: not a character; EINVAL: cut off at the end
         }
+        result.resize(result.size() * 2);
     }
     result.resize(used);
     return result;
+}
+
+std::optional<std::string> FromCp932(std::string_view bytes) {
+    thread_local Converter decoder("UTF-8", "CP932");
+    return Convert(OpenConverter(decoder), bytes);
+}
+
+std::optional<std::string> ToCp932(std::string_view utf8) {
+    thread_local Converter encoder("CP932", "UTF-8");
+    return Convert(OpenConverter(encoder), utf8);
+}
+
+// The text of `bytes` when they decode and encode back to the same bytes; nullopt when not
+// (a byte that does not decode, or a character CP932 has under two codes, read from the code
+// that Windows does not write).
+std::optional<std::string> DecodeExactly(std::string_view bytes) {
+    std::optional<std::string> text = FromCp932(bytes);
+    if (!text || ToCp932(*text) != bytes) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool IsLeadByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Decodes `bytes` one character at a time: a byte that does not begin a character that
+// decodes exactly becomes its stand-in, and decoding goes on with the next byte.
+std::string DecodeEachCharacter(std::string_view bytes) {
+    std::string text;
+    std::size_t next = 0;
+    while (next < bytes.size()) {
+        const std::string_view code = bytes.substr(next, IsLeadByte(bytes[next]) ? 2 : 1);
+        if (const std::optional<std::string> character = DecodeExactly(code)) {
+            text += *character;
+            next += code.size();
+        } else {
+            text += StandInFor(static_cast<unsigned char>(bytes[next]));
+            ++next;
+        }
+    }
+    return text;
 }
 
 // Appends the CP932 form of `text`, which holds no stand-in and no look-alike; false when CP932
@@ -143,11 +175,10 @@ bool AppendExactCp932(std::string_view text, std::string& out) {
         out += text;
         return true;
     }
-    thread_local Converter encoder("CP932", "UTF-8");
-    const std::optional<std::string> encoded = Convert(OpenConverter(encoder), text, false);
+    const std::optional<std::string> encoded = ToCp932(text);
     // iconv maps some characters to a neighbour (U+00A5 to 0x5C); only an exact round trip
     // counts as representable.
-    if (!encoded || DecodeCp932(*encoded) != text) {
+    if (!encoded || FromCp932(*encoded) != text) {
         return false;
     }
     out += *encoded;
@@ -164,8 +195,11 @@ std::string DecodeCp932(std::string_view bytes) {
     if (IsAscii(bytes)) {
         return std::string(bytes);
     }
-    thread_local Converter decoder("UTF-8", "CP932");
-    return *Convert(OpenConverter(decoder), bytes, true);
+    // At once when the whole text decodes exactly, as nearly every text does.
+    if (std::optional<std::string> text = DecodeExactly(bytes)) {
+        return *std::move(text);
+    }
+    return DecodeEachCharacter(bytes);
 }
 
 std::optional<std::string> EncodeCp932(std::string_view utf8) {

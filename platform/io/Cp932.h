@@ -13,11 +13,11 @@
 
 namespace platform {
 
-// Decodes CP932 bytes. Never fails: every byte that does not begin a valid CP932 character (a
-// stray trail byte, an unassigned code, a lead byte cut off at the end) becomes its stand-in
-// and decoding goes on with the next byte. EncodeCp932 of the result gives `bytes` back, except
-// that a character CP932 has under two codes (the NEC-selected IBM extensions and a few
-// symbols) is written under the code Windows writes for it, which reads as the same character.
+// Decodes CP932 bytes. Never fails: a byte that does not begin a character that encodes back
+// to the same bytes becomes its stand-in, and decoding goes on with the next byte. Such a byte
+// is a stray trail byte, an unassigned code, a lead byte cut off at the end, or the lead byte of
+// the code that Windows does not write for a character CP932 has under two (the NEC-selected
+// IBM extensions and a few symbols). EncodeCp932 of the result gives `bytes` back.
 std::string DecodeCp932(std::string_view bytes);
 
 // Encodes UTF-8 text as CP932 for a file. Writes the characters CP932 holds; the look-alikes

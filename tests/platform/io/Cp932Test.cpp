@@ -15,6 +15,7 @@ TEST(Cp932, JapaneseTextRoundTrips) {
         {"ｷｬﾝｾﾙ", "\xB7\xAC\xDD\xBE\xD9"}, // half-width katakana, one byte each
         {"～", "\x81\x60"},                // the fullwidth tilde CP932 holds
         {"①", "\x87\x40"},                 // a Windows extension
+        {"纊", "\xFA\x5C"},                // an IBM extension
         {"a\\b~", "a\\b~"},                // ASCII stays ASCII, backslash included
     };
     for (const Case& c : cases) {
@@ -63,6 +64,7 @@ TEST(Cp932, BytesThatDoNotDecodeAreKeptAsStandInsAndWrittenBack) {
         {"lead byte cut off at the end", "\x83\x70\x83", "パ\uF783"},
         {"lead byte with a blank as trail", "\x81 x", "\uF781 x"},
         {"unassigned double-byte code", "\x85\x40", "\uF785@"},
+        {"the code Windows does not write for 纊 (it writes FA 5C)", "\xED\x40", "\uF7ED@"},
         {"stand-ins between look-alike codes", "\x81\x60\xFD\x81\x7C", "\uFF5E\uF7FD\uFF0D"},
     };
     for (const Case& c : cases) {
