@@ -91,8 +91,12 @@ constexpr LookAlike kLookAlikes[] = {
 };
 
 const LookAlike* LookAlikeAt(std::string_view text) {
+    if (text.empty()) {
+        return nullptr;
+    }
     for (const LookAlike& lookAlike : kLookAlikes) {
-        if (text.starts_with(lookAlike.typed)) {
+        // The first byte rules out nearly every entry at once.
+        if (text[0] == lookAlike.typed[0] && text.starts_with(lookAlike.typed)) {
             return &lookAlike;
         }
     }
@@ -224,8 +228,14 @@ std::optional<std::string> EncodeCp932(std::string_view utf8) {
             run += lookAlike->cp932;
             next += lookAlike->typed.size();
         } else {
-            run += utf8[next];
-            ++next;
+            // Up to where the next stand-in or look-alike may begin: a byte that leads a 2- or
+            // 3-byte sequence.
+            const auto lead = std::find_if(rest.begin() + 1, rest.end(), [](char c) {
+                return static_cast<unsigned char>(c) >= 0xC2;
+            });
+            const auto plain = static_cast<std::size_t>(lead - rest.begin());
+            run += rest.substr(0, plain);
+            next += plain;
         }
     }
     if (!AppendExactCp932(run, encoded)) {
