@@ -4,6 +4,7 @@
 #include "app/CVorrelApp.h"
 #include "editors/LeadingDecimal.h"
 #include "editors/TextAdvanceCache.h"
+#include "editors/TypedText.h"
 #include "grid/CGridCtrl.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
@@ -220,6 +221,9 @@ void CDrumMainView::OnCellEdited(int row, int col, QString text) {
     if (row < 1 || row > count + 1) {
         return;
     }
+    if (col == kCommentColumn && RefuseUnsavableComment(row, text)) {
+        return;
+    }
     const bool idEdited = col == kIdColumn;
     const std::int32_t id = LeadingDecimal(idEdited ? text : m_grid->GetItemText(row, kIdColumn));
     const QString comment = idEdited ? m_grid->GetItemText(row, kCommentColumn) : text;
@@ -247,6 +251,29 @@ void CDrumMainView::OnCellEdited(int row, int col, QString text) {
         document->SetModifiedFlag(true);
     }
     m_grid->viewport()->repaint();
+}
+
+bool CDrumMainView::RefuseUnsavableComment(int row, const QString& text) {
+    const QString shown = SongComment(row);
+    const TypedPart typed = TypedPartOf(shown, text);
+    const std::optional<QString> refused = UnsavableCharacter(typed.text);
+    if (!refused) {
+        return false;
+    }
+    m_grid->SetItemText(row, kCommentColumn, shown);
+    m_grid->InvalidateCell(row, kCommentColumn);
+    WarnUnsavableCharacter(this, *refused);
+    return true;
+}
+
+QString CDrumMainView::SongComment(int row) const {
+    const std::vector<MelodyEntry>& entries = GetMelody().entries;
+    if (row < 1 || row > static_cast<int>(entries.size())) {
+        return QString();
+    }
+    const MelodyEntry& entry = entries[static_cast<std::size_t>(row - 1)];
+    const bool shown = GetPatternFactory().FindPattern(entry.patternId) != nullptr;
+    return shown ? QString::fromStdString(entry.comment) : QString();
 }
 
 void CDrumMainView::resizeEvent(QResizeEvent* event) {

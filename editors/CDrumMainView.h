@@ -69,6 +69,12 @@ private:
     static PatternTexts TextsOf(const Measure* pattern);
 
     void SendCommand(int id);
+    // When the comment `text` typed into grid row `row` holds a character the song file cannot
+    // hold: shows the row's comment again, tells the user and returns true.
+    bool RefuseUnsavableComment(int row, const QString& text);
+    // The comment grid row `row` shows of the song: its entry's comment when the entry's
+    // pattern exists, else nothing.
+    QString SongComment(int row) const;
     void FillSongRow(int row, const PatternTexts& pattern, const QString& comment);
     void SetNameReadOnly(int row);
     // The cached widths of the name and comment columns.

@@ -4,6 +4,7 @@
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/PresetFile.h"
+#include "editors/TypedText.h"
 #include "grid/CGridCtrl.h"
 #include "grid/ImageList.h"
 #include "platform/io/Paths.h"
@@ -347,9 +348,28 @@ void CVorrelView::OnNameChanged() {
         return;
     }
     const QString text = m_editName->text();
+    if (RefuseUnsavableName(text)) {
+        return;
+    }
     document->SetTitle(text);
     document->GetMeasure()->SetName(text.toStdString());
     theApp.MarkSongModified();
+}
+
+bool CVorrelView::RefuseUnsavableName(const QString& text) {
+    const QString name = QString::fromStdString(GetDocument()->GetMeasure()->GetName());
+    const TypedPart typed = TypedPartOf(name, text);
+    const std::optional<QString> refused = UnsavableCharacter(typed.text);
+    if (!refused) {
+        return false;
+    }
+    {
+        const QSignalBlocker blocker(m_editName);
+        m_editName->setText(name);
+        m_editName->setCursorPosition(static_cast<int>(typed.start));
+    }
+    WarnUnsavableCharacter(this, *refused);
+    return true;
 }
 
 void CVorrelView::OnNameKillFocus() {

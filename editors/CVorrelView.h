@@ -70,6 +70,9 @@ private:
     // Moves m_strId and m_nDivisionIndex into the controls, or (saveAndValidate) back.
     void UpdateData(bool saveAndValidate);
     void OnNameChanged();
+    // When `text` typed a character the song file cannot hold: puts the pattern's name back
+    // into the name box, tells the user and returns true.
+    bool RefuseUnsavableName(const QString& text);
     void OnNameKillFocus();
     void OnDivisionChanged();
     void OnSave();

@@ -93,8 +93,9 @@ public:
                                        static_cast<std::uint8_t>(value >> 8)};
         Put(bytes, sizeof bytes);
     }
-    // Length prefix of 1, 3 or 7 bytes, then the text in CP932. Throws ArchiveError, having
-    // written nothing, when the text is not valid UTF-8 or CP932 cannot hold it.
+    // Length prefix of 1, 3 or 7 bytes, then the text in CP932 (EncodeCp932: look-alikes as
+    // CP932's characters, stand-ins as the bytes they were read from). Throws ArchiveError,
+    // having written nothing, when the text is not valid UTF-8 or CP932 cannot hold it.
     void WriteString(const std::string& utf8);
     void WriteRaw(const std::uint8_t* data, std::size_t size) { Put(data, size); }
 
@@ -108,8 +109,9 @@ public:
         const std::uint8_t* b = Take(2);
         return static_cast<std::uint16_t>(b[0] | b[1] << 8);
     }
-    // Reads a length-prefixed CP932 string (see DecodeCp932 for bytes that do not decode).
-    // A length beyond the remaining bytes fails at once, before anything is allocated.
+    // Reads a length-prefixed CP932 string; bytes that do not decode are kept as stand-ins, so
+    // WriteString writes them back unchanged (DecodeCp932). A length beyond the remaining bytes
+    // fails at once, before anything is allocated.
     std::string ReadString();
 
     // Bytes not yet read (0 when storing); a reader checks a count or length against it

@@ -116,6 +116,28 @@ TEST_F(SongFileTest, ASongFileMadeReadOnlyIsNotReplacedAndTheMessageSaysWhy) {
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
 }
 
+TEST_F(SongFileTest, BytesThatDoNotDecodeAreSavedBackAsTheyWereRead) {
+    // Pattern 0 named "A" and a lead byte without its trail; one row whose comment holds the
+    // unassigned byte FD between "サビ" and a wave dash.
+    std::string emptySlots;
+    for (int slot = 0; slot < 48; ++slot) {
+        emptySlots += "00000000 ";
+    }
+    const std::vector<std::uint8_t> bytes = FromHex(
+        "09000000 31000000 33000000 2E000000 2A000000 32000000 30000000 26000000 29000000 "
+        "24000000 01000000 00000000 02 41 81 10000000 " +
+        emptySlots + "78000000 7F000000 43000000 01000000 00000000 07 83 54 83 72 FD 81 60");
+    WriteBytes(Folder() / "old.vrl", bytes);
+    ASSERT_TRUE(StartApp({PathIn("old.vrl")}));
+    EXPECT_EQ(SongView()->GetGrid().GetItemText(1, 2).left(1), QStringLiteral("A"));
+
+    theApp.GetSongDocument()->SetModifiedFlag();
+    ASSERT_TRUE(Trigger(cmd::Save));
+    EXPECT_TRUE(boxTexts.isEmpty()) << boxTexts.join('\n').toStdString();
+    EXPECT_EQ(ReadFileBytes(Folder() / "old.vrl"), bytes);
+    EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
+}
+
 // A song file with two patterns and two rows, made by the program itself.
 class OpenSongTest : public AppFixture, public ::testing::WithParamInterface<bool> {
 protected:

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -147,11 +148,15 @@ void EditorTest::Click(CGridCtrl& grid, int row, int col, Qt::MouseButton button
     QTest::mouseClick(grid.viewport(), button, {}, rect.center());
 }
 
-void EditorTest::StartTypingIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+void EditorTest::FocusCell(CGridCtrl& grid, int row, int col) {
     if (grid.GetFocusCell() != CellId(row, col)) {
         Click(grid, row, col); // a click on the focus cell would start an edit by mouse
     }
     ASSERT_EQ(grid.GetFocusCell(), CellId(row, col));
+}
+
+void EditorTest::StartTypingIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    FocusCell(grid, row, col);
     QTest::keyClicks(&grid, text.left(1));
     auto* editor = grid.findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
@@ -200,4 +205,20 @@ void EditorTest::RightClickListItem(int index, const QString& entry) {
     QCoreApplication::sendEvent(list.viewport(), &event);
     QTest::mouseRelease(list.viewport(), Qt::RightButton, {}, at);
     ProcessDeferred();
+}
+
+void EditorTest::AppendToCell(CGridCtrl& grid, int row, int col, const QString& text) {
+    FocusCell(grid, row, col);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    auto* editor = grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    CommitText(*editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ProcessDeferred();
+}
+
+void EditorTest::CommitText(QWidget& widget, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(&widget, &commit);
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <QString>
+#include <QWidget>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,13 @@ class CDrumMainView;
 class CGridCtrl;
 class CVorrelView;
 class QDialog;
+
+// The control of a form with the id `id` (its object name).
+template <typename Widget> Widget& Control(QWidget& form, int id) {
+    auto* widget = form.findChild<Widget*>(QString::number(id));
+    EXPECT_NE(widget, nullptr) << id;
+    return *widget;
+}
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -43,15 +51,28 @@ protected:
     static void ActivateMainWindow();
 
     static void Click(CGridCtrl& grid, int row, int col, Qt::MouseButton button = Qt::LeftButton);
+    // Clicks the cell unless it has the focus already.
+    static void FocusCell(CGridCtrl& grid, int row, int col);
     // Moves the focus to the cell and types `text` over it, leaving the edit open.
     static void StartTypingIntoCell(CGridCtrl& grid, int row, int col, const QString& text);
     // The same, then presses Enter.
     static void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text);
+    // Moves the focus to the cell, opens its editor with Enter, adds `text` after the cell's
+    // text as an input method does (CommitText) and presses Enter.
+    static void AppendToCell(CGridCtrl& grid, int row, int col, const QString& text);
+    // Commits `text` at the cursor of `widget` in one piece, as an input method does; a
+    // character beyond U+FFFF (an emoji) arrives whole, never as two halves.
+    static void CommitText(QWidget& widget, const QString& text);
     // Clicks item `index` of the pattern list.
     static void ClickListItem(int index);
     // Right-clicks item `index` of the pattern list and picks `entry` of the menu that opens
     // ("" closes it).
     static void RightClickListItem(int index, const QString& entry);
+
+    // The warning for a typed character that the song file cannot hold.
+    static QString UnsavableMessage(const QString& character) {
+        return "「" + character + "」はファイルに保存できない文字です。";
+    }
 
     // The next message boxes are answered with these (then OK), and their texts recorded.
     std::deque<platform::MessageResult> answers;

@@ -9,8 +9,10 @@
 #include "editors/CVorrelView.h"
 #include "grid/CGridCtrl.h"
 #include "platform/io/Archive.h"
+#include "platform/io/Cp932.h"
 #include "platform/ui/ChildFrame.h"
 #include "songdata/DrumSet.h"
+#include "songdata/PatternFactory.h"
 
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -27,12 +29,6 @@ using platform::MessageResult;
 
 constexpr int kSnareRow = 7; // "Acoustic_Snare" in the default drum set
 constexpr std::uint16_t kSnare = 38;
-
-template <typename Widget> Widget& Control(CVorrelView& view, int id) {
-    auto* widget = view.findChild<Widget*>(QString::number(id));
-    EXPECT_NE(widget, nullptr) << id;
-    return *widget;
-}
 
 Measure& PatternOf(CVorrelView& view) {
     return *view.GetDocument()->GetMeasure();
@@ -188,6 +184,43 @@ TEST_F(PatternEditorTest, NameBoxRenamesAtOnceAndTheListOnLeaving) {
     EXPECT_EQ(list.item(0)->text(), "000 Fix");
 }
 
+TEST_F(PatternEditorTest, NameBoxRefusesACharacterTheFileCannotHoldAndKeepsTheName) {
+    CVorrelView& view = AddPattern();
+    auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
+    name.setFocus();
+    name.setCursorPosition(4); // after "Drum"
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+
+    CommitText(name, "😀");
+    EXPECT_EQ(messages, std::vector<QString>{UnsavableMessage("😀")});
+    EXPECT_EQ(name.text(), "Drum Pattern");
+    EXPECT_EQ(PatternOf(view).GetName(), "Drum Pattern");
+    EXPECT_EQ(view.GetParentFrame()->windowTitle(), "Drum Pattern");
+    EXPECT_FALSE(SongModified());
+
+    // Typing goes on where the refused character was put.
+    QTest::keyClick(&name, Qt::Key_S);
+    EXPECT_EQ(PatternOf(view).GetName(), "Drums Pattern");
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(PatternEditorTest, NameReadWithABrokenByteTakesTypingAroundIt) {
+    const std::string broken = platform::DecodeCp932("A\x81"); // a lead byte without its trail
+    const MeasurePtr pattern = GetPatternFactory().CreatePattern();
+    pattern->SetName(broken);
+    theApp.ShowPatternWindow(*pattern);
+    CVorrelView* view = PatternView(pattern->id);
+    ASSERT_NE(view, nullptr);
+    auto& name = Control<QLineEdit>(*view, CVorrelView::IDC_NAME);
+    ASSERT_EQ(name.text().toStdString(), broken);
+    name.setFocus();
+    name.end(false);
+
+    CommitText(name, "〜");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(pattern->GetName(), broken + "〜");
+}
+
 TEST_F(PatternEditorTest, ClearAsksFirst) {
     CVorrelView& view = AddPattern();
     Click(view.GetGrid(), kSnareRow, 1);
@@ -289,13 +322,17 @@ TEST_F(PresetSaveTest, MissingFolderFailsAndIsNotCreated) {
     EXPECT_FALSE(std::filesystem::exists(PresetFolder()));
 }
 
-TEST_F(PresetSaveTest, NameThatTheFileCannotHoldFails) {
+TEST_F(PresetSaveTest, NameTypedWithACharacterTheFileCannotHoldSavesUnderTheNameKept) {
     CVorrelView& view = AddPattern();
-    Rename(view, "😀");
+    Rename(view, "Groove");
+    CommitText(Control<QLineEdit>(view, CVorrelView::IDC_NAME), "😀");
+    EXPECT_EQ(messages, std::vector<QString>{UnsavableMessage("😀")});
+
     Save(view);
-    EXPECT_EQ(messages,
-              (std::vector<QString>{kQuestion, Failed("「😀」はファイルに保存できない文字です。")}));
-    EXPECT_TRUE(std::filesystem::is_empty(PresetFolder()));
+    EXPECT_EQ(messages, std::vector<QString>{kQuestion});
+    std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(PresetFolder()),
+                                             {});
+    EXPECT_EQ(files, std::vector<std::filesystem::path>{PresetFolder() / "Groove.pat"});
 }
 
 } // namespace

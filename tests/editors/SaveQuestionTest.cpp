@@ -22,12 +22,6 @@ namespace {
 
 using platform::MessageResult;
 
-template <typename Widget> Widget& Control(QWidget& parent, int id) {
-    auto* widget = parent.findChild<Widget*>(QString::number(id));
-    EXPECT_NE(widget, nullptr) << id;
-    return *widget;
-}
-
 void ClickButton(QWidget& dialog, int id) {
     QTest::mouseClick(&Control<QPushButton>(dialog, id), Qt::LeftButton);
 }

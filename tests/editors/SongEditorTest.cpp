@@ -10,10 +10,14 @@
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
 #include "grid/CGridCtrl.h"
+#include "platform/io/Cp932.h"
 #include "platform/ui/ChildFrame.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
+#include "tests/platform/io/ByteFixtures.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
@@ -123,6 +127,74 @@ TEST_F(SongEditorTest, CommentOnTheAppendingRowNeedsPatternZero) {
     TypeIntoCell(Grid(), 1, 3, "chorus");
     EXPECT_EQ(SongEntries(), (std::vector<Entry>{{0, "chorus"}}));
     EXPECT_EQ(RowTexts(Grid(), 1), (Row{"1", "0", "Drum Pattern", "chorus"}));
+}
+
+TEST_F(SongEditorTest, CommentWithACharacterTheFileCannotHoldIsRefusedAndTheOldTextKept) {
+    AddTwoPatterns();
+    TypeIntoCell(Grid(), 1, 1, "0");
+    AppendToCell(Grid(), 1, 3, "サビ");
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+
+    const struct {
+        int row;
+        QString kept;
+    } cases[] = {{1, "サビ"}, {2, ""}}; // a song row, the appending row
+    for (const auto& typed : cases) {
+        messages.clear();
+        AppendToCell(Grid(), typed.row, 3, "😀");
+        EXPECT_EQ(messages, std::vector<QString>{UnsavableMessage("😀")}) << typed.row;
+        EXPECT_EQ(Grid().GetItemText(typed.row, 3), typed.kept) << typed.row;
+    }
+    // Pasted the same.
+    QGuiApplication::clipboard()->setText("x😀");
+    messages.clear();
+    FocusCell(Grid(), 1, 3);
+    QTest::keyClick(&Grid(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(messages, std::vector<QString>{UnsavableMessage("😀")});
+    EXPECT_EQ(Grid().GetItemText(1, 3), "サビ");
+
+    EXPECT_EQ(SongEntries(), (std::vector<Entry>{{0, "サビ"}}));
+    EXPECT_EQ(Grid().GetRowCount(), 3);
+    EXPECT_FALSE(SongModified());
+
+    // The user types on.
+    messages.clear();
+    AppendToCell(Grid(), 1, 3, "〜前");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(SongEntries(), (std::vector<Entry>{{0, "サビ〜前"}}));
+}
+
+TEST_F(SongEditorTest, CommentReadWithABrokenByteTakesTypingAroundIt) {
+    AddTwoPatterns();
+    const std::string broken = platform::DecodeCp932("A\x81"); // a lead byte without its trail
+    GetMelody().SetEntry(0, {0, broken});
+    SongView().RefreshFromSong();
+
+    AppendToCell(Grid(), 1, 3, "B");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(SongEntries(), (std::vector<Entry>{{0, broken + "B"}}));
+}
+
+TEST_F(SongEditorTest, TypedWaveDashesAreSavedAsCp932) {
+    auto& name = Control<QLineEdit>(AddPattern(), CVorrelView::IDC_NAME);
+    name.setFocus();
+    name.selectAll();
+    CommitText(name, "サビ〜"); // U+301C, as Japanese input on Linux types it
+    TypeIntoCell(Grid(), 1, 1, "0");
+    AppendToCell(Grid(), 1, 3, "〜fill");
+
+    const std::filesystem::path path = ProgramFolder() / "wave.vrl";
+    ASSERT_TRUE(theApp.GetSongDocument()->DoSave(QString::fromStdString(path.string())));
+    EXPECT_TRUE(messages.empty());
+    using fixtures::Hex;
+    using fixtures::Int32;
+    const fixtures::Bytes defaultDrumSet =
+        fixtures::Concat({Int32(9), Int32(0x31), Int32(0x33), Int32(0x2E), Int32(0x2A), Int32(0x32),
+                          Int32(0x30), Int32(0x26), Int32(0x29), Int32(0x24)});
+    EXPECT_EQ(fixtures::ReadFile(path),
+              fixtures::Concat({defaultDrumSet, Int32(1), Int32(0), Hex("06 83 54 83 72 81 60"),
+                                Int32(16), fixtures::Repeat(Int32(0), 48), Int32(120), Int32(127),
+                                Int32(67), Int32(1), Int32(0), Hex("06 81 60 66 69 6C 6C")}));
 }
 
 TEST_F(SongEditorTest, EmptiedIdCellLeavesTheSongAlone) {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 using fixtures::Bytes;
+using fixtures::Concat;
 using fixtures::Hex;
+using fixtures::Repeat;
 using platform::Archive;
 using platform::ArchiveError;
 
@@ -60,6 +62,23 @@ TEST(Archive, JapaneseTextIsStoredAsCp932) {
     EXPECT_EQ(bytes, Hex("08 83 70 83 5E 81 5B 83 93"));
     Archive in = Archive::LoadFromBytes(bytes);
     EXPECT_EQ(in.ReadString(), "パターン");
+}
+
+TEST(Archive, StringsWithBytesThatDoNotDecodeAreWrittenBackUnchanged) {
+    const Bytes shortString = Hex("07 41 80 83 70 FD 81 20");
+    const Bytes longString = Concat({Hex("FF 2C 01"), Repeat(Hex("83 70 A0"), 100)}); // 300 bytes
+    const Bytes cut = Hex("03 83 70 83"); // a lead byte cut off at the end of the text
+    for (const Bytes& record : {shortString, longString, cut}) {
+        const Bytes both = Concat({record, record});
+        Archive in = Archive::LoadFromBytes(both);
+        const std::string first = in.ReadString();
+        const std::string second = in.ReadString();
+        EXPECT_EQ(fixtures::StoredBytes([&](Archive& a) {
+                      a.WriteString(first);
+                      a.WriteString(second);
+                  }),
+                  both);
+    }
 }
 
 TEST(Archive, TextCp932CannotHoldFailsTheWriteAndWritesNothing) {
