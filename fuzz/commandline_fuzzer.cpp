@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -29,7 +30,8 @@ using fuzz::Bytes;
 using fuzz::Check;
 
 constexpr std::string_view kSongName = "song.vrl";
-constexpr std::string_view kOptions[] = {"--help", "--export-midi", "--render-wav", "--play"};
+constexpr std::string_view kOptions[] = {"--help",        "-h",           "--version",
+                                         "--export-midi", "--render-wav", "--play"};
 
 struct Invocation {
     std::vector<std::string> arguments;
@@ -96,7 +98,11 @@ Result Run(const std::vector<std::string>& arguments, const fs::path& folder) {
     std::streambuf* const savedOut = std::cout.rdbuf(out.rdbuf());
     std::streambuf* const savedErr = std::cerr.rdbuf(err.rdbuf());
     Result result;
-    result.exitCode = RunCommandLine(static_cast<int>(argv.size()), pointers.data());
+    const std::variant<int, WindowStart> outcome =
+        RunCommandLine(static_cast<int>(argv.size()), pointers.data());
+    if (const int* exitCode = std::get_if<int>(&outcome)) {
+        result.exitCode = *exitCode;
+    }
     std::cout.rdbuf(savedOut);
     std::cerr.rdbuf(savedErr);
     result.out = out.str();
@@ -118,8 +124,8 @@ bool IsMidiFile(const Bytes& bytes) {
            BigEndian32(bytes, 18) == bytes.size() - trackStart;
 }
 
-// Nothing printed for arguments left to the window, the list of options only for --help, and
-// a failure says why in a message of its own.
+// Nothing printed for arguments left to the window, standard output only for the list of
+// options and the version, and a failure says why in a message of its own.
 void CheckMessages(const std::vector<std::string>& arguments, const Result& result) {
     if (!result.exitCode) {
         Check(result.out.empty() && result.err.empty());
@@ -128,7 +134,9 @@ void CheckMessages(const std::vector<std::string>& arguments, const Result& resu
     const int exitCode = *result.exitCode;
     Check(exitCode == 0 || exitCode == 1 || exitCode == 2);
     Check(exitCode == 0 ? result.err.empty() : result.err.starts_with("vorrel: "));
-    Check(result.out.empty() == (arguments[0] != "--help"));
+    const bool informs = exitCode == 0 && (arguments[0] == "--help" || arguments[0] == "-h" ||
+                                           arguments[0] == "--version");
+    Check(result.out.empty() != informs);
 }
 
 bool Exported(const std::vector<std::string>& arguments, const Result& result) {

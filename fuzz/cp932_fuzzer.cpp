@@ -1,7 +1,9 @@
 // Runs arbitrary bytes through the CP932 codec, once as CP932 bytes read from a file and once
-// as UTF-8 text typed by the user. Decoding never fails and gives valid UTF-8; every text that
-// decoded without a replacement character encodes; whatever encodes decodes back to the same
-// text; a text that does not encode (invalid UTF-8 among them) names a character that does not.
+// as UTF-8 text typed by the user. Decoding never fails, gives valid UTF-8 without a
+// replacement character, and encodes back to the very bytes read; a typed text that is not
+// refused encodes, and what it encodes to reads back as a text that encodes to the same bytes
+// (look-alikes come back as CP932's own characters); a refused text (invalid UTF-8 among them)
+// names a character of it that is refused on its own.
 
 #include "fuzz/FuzzArchive.h"
 #include "platform/io/Cp932.h"
@@ -59,24 +61,23 @@ bool IsValidUtf8(std::string_view text) {
 void CheckDecoding(std::string_view bytes) {
     const std::string text = platform::DecodeCp932(bytes);
     Check(IsValidUtf8(text));
-    const std::optional<std::string> encoded = platform::EncodeCp932(text);
-    Check(encoded.has_value() == (text.find(kReplacement) == std::string::npos));
-    if (encoded) {
-        Check(platform::DecodeCp932(*encoded) == text);
-    }
+    Check(text.find(kReplacement) == std::string::npos);
+    Check(platform::EncodeCp932(text) == std::string(bytes));
 }
 
 void CheckEncoding(std::string_view utf8) {
     const std::optional<std::string> encoded = platform::EncodeCp932(utf8);
     Check(platform::IsCp932Representable(utf8) == encoded.has_value());
-    const std::optional<std::string> refused = platform::FirstCharacterCp932CannotHold(utf8);
-    Check(refused.has_value() != encoded.has_value());
     if (encoded) {
         Check(IsValidUtf8(utf8));
-        Check(platform::DecodeCp932(*encoded) == utf8);
-    } else {
+        Check(platform::EncodeCp932(platform::DecodeCp932(*encoded)) == encoded);
+    }
+    const std::optional<std::string> refused = platform::FirstCharacterCp932CannotHold(utf8);
+    if (refused) {
         Check(!refused->empty() && utf8.find(*refused) != std::string_view::npos);
-        Check(!platform::IsCp932Representable(*refused));
+        Check(platform::FirstCharacterCp932CannotHold(*refused).has_value());
+    } else {
+        Check(encoded.has_value());
     }
 }
 

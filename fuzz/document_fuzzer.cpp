@@ -28,34 +28,14 @@ void CheckInvariants() {
     Check(song.tempo >= kMinTempo && song.tempo <= kMaxTempo);
 }
 
-bool HoldsUndecodedText() {
-    const auto undecoded = [](const std::string& text) {
-        return text.find("\uFFFD") != std::string::npos;
-    };
-    for (const auto& [key, pattern] : GetPatternFactory().Patterns()) {
-        if (undecoded(pattern->GetName())) {
-            return true;
-        }
-    }
-    for (const MelodyEntry& entry : GetMelody().entries) {
-        if (undecoded(entry.comment)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     LoadDocument(Bytes(data, data + size)); // what a failed read left behind must hold together too
     CheckInvariants();
+    // Whatever was read can be saved: bytes that did not decode are written back as they were.
     Bytes saved;
-    if (!SaveDocument(saved)) {
-        // Only a text with bytes that did not decode (now U+FFFD) may refuse to be saved.
-        Check(HoldsUndecodedText());
-        return 0;
-    }
+    Check(SaveDocument(saved));
     Check(LoadDocument(saved));
     Bytes resaved;
     Check(SaveDocument(resaved));

@@ -45,12 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     CheckInvariants(pattern);
+    // Whatever was read can be written: bytes that did not decode are written back as they were.
     Bytes written;
-    if (!Write(pattern, written)) {
-        // Only a name with bytes that did not decode (now U+FFFD) may refuse to be written.
-        Check(pattern.GetName().find("\uFFFD") != std::string::npos);
-        return 0;
-    }
+    Check(Write(pattern, written));
     Measure again;
     Check(Read(written, again));
     Bytes rewritten;
