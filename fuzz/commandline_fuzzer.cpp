@@ -61,7 +61,8 @@ bool StaysInFolder(const std::vector<std::string>& arguments) {
 
 bool PlaysOrRenders(const std::vector<std::string>& arguments) {
     return (arguments.size() == 2 && arguments[0] == "--play") ||
-           (arguments.size() == 3 && arguments[0] == "--render-wav");
+           (arguments.size() == 3 &&
+            (arguments[0] == "--render" || arguments[0] == "--render-wav"));
 }
 
 bool IsOption(const std::vector<std::string>& arguments) {
@@ -172,7 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Result result = Run(arguments, folder.Path());
 
-    Check(result.exitCode.has_value() == IsOption(arguments));
+    // The program's own options end without a window; a song name alone goes to the window.
+    if (IsOption(arguments)) {
+        Check(result.exitCode.has_value());
+    }
+    if (arguments.size() == 1 && !arguments[0].starts_with('-')) {
+        Check(!result.exitCode.has_value());
+    }
     CheckMessages(arguments, result);
     if (invocation.song) {
         Check(fixtures::ReadFile(song) == *invocation.song);
