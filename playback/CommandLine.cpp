@@ -123,7 +123,8 @@ int RenderWav(const fs::path& songPath, const fs::path& outPath) {
         const Melody& song = GetMelody();
         TakeSongSettings(player, song);
 
-        const auto length = SongLength(player, song) + kRenderCloseDelay + kRenderTailLimit;
+        const auto length = std::chrono::duration_cast<std::chrono::milliseconds>(
+            SongLength(player, song) + kRenderCloseDelay + kRenderTailLimit);
         const std::uint64_t bytesPerMs = platform::OfflineSynth::kSampleRate * 4 / 1000 + 1;
         if (static_cast<std::uint64_t>(length.count()) * bytesPerMs > kMaxWavDataBytes) {
             return Fail("the song is too long for a WAV file");

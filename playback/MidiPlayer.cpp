@@ -17,10 +17,11 @@ constexpr std::chrono::milliseconds kCloseDelay{500};
 
 } // namespace
 
-std::int32_t StepLengthMs(std::int32_t tempo, std::int32_t division) {
-    const double beatsPerMinute = tempo > 0 ? tempo : kMinTempo;
-    const double stepsPerMeasure = division > 0 ? division : kSlotCount;
-    return static_cast<std::int32_t>(240000.0 / beatsPerMinute / stepsPerMeasure);
+std::int64_t TimelineMicros(std::int32_t tempo, std::int64_t measure, int slot) {
+    constexpr std::int64_t kMeasureAtOneBeatPerMinute = 240000000; // microseconds
+    const std::int64_t beatsPerMinute = tempo > 0 ? tempo : kMinTempo;
+    return measure * kMeasureAtOneBeatPerMinute / beatsPerMinute +
+           slot * kMeasureAtOneBeatPerMinute / (beatsPerMinute * kSlotCount);
 }
 
 MidiPlayer::MidiPlayer() : MidiPlayer(platform::OpenDefaultMidiOutput, platform::SystemClock()) {}
@@ -31,6 +32,7 @@ MidiPlayer::MidiPlayer(platform::MidiOutputOpener openOutput, platform::Clock& c
 MidiPlayer::~MidiPlayer() = default;
 
 void MidiPlayer::Open() {
+    measuresPlayed_ = 0;
     try {
         output_ = openOutput_();
     } catch (const platform::MidiOutputError& error) {
@@ -55,25 +57,33 @@ void MidiPlayer::PlayMeasure(const Measure& pattern) {
         std::lock_guard lock(SongDataMutex());
         division = pattern.division;
     }
-    const std::int64_t stepMicros = std::int64_t{StepLengthMs(tempo, division)} * 1000;
     const int stride = SlotStep(division);
+    if (measuresPlayed_ == 0) {
+        timelineStart_ = clock_.Now();
+    }
+    const std::int64_t measure = measuresPlayed_++;
 
     for (int slot = 0; slot < kSlotCount; slot += stride) {
         if (stopFlag != 0) {
             return;
         }
-        const platform::ClockTime start = clock_.Now();
         {
             std::lock_guard lock(SongDataMutex());
             for (const auto& [note, level] : pattern.GetSlot(slot)) {
                 SendNoteOn(note, level == ACCENT_STRONG ? strongVelocity : weakVelocity);
             }
         }
-        const platform::ClockTime end = clock_.Now();
-        const std::int64_t remaining = stepMicros - platform::MicrosecondsBetween(start, end);
-        if (remaining > 0) {
-            clock_.Sleep(std::chrono::microseconds(remaining));
-        }
+        const int next = slot + stride;
+        SleepUntil(next < kSlotCount ? TimelineMicros(tempo, measure, next)
+                                     : TimelineMicros(tempo, measure + 1));
+    }
+}
+
+void MidiPlayer::SleepUntil(std::int64_t timelineMicros) {
+    const std::int64_t remaining =
+        timelineMicros - platform::MicrosecondsBetween(timelineStart_, clock_.Now());
+    if (remaining > 0) {
+        clock_.Sleep(std::chrono::microseconds(remaining));
     }
 }
 

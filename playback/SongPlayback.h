@@ -23,6 +23,6 @@ void TakeSongSettings(MidiPlayer& player, const Melody& song);
 void PlaySongRows(MidiPlayer& player, const Melody& song, std::int32_t startRow,
                   const std::atomic<int>& stopRequested, const std::function<void(int row)>& onRow);
 
-// How long PlaySongRows takes from row 0 with the player's tempo on an ideal clock, without
-// the close.
-std::chrono::milliseconds SongLength(const MidiPlayer& player, const Melody& song);
+// How long PlaySongRows takes from row 0 with the player's tempo, without the close: one
+// measure for every row whose pattern exists.
+std::chrono::microseconds SongLength(const MidiPlayer& player, const Melody& song);

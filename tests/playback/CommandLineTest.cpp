@@ -207,7 +207,7 @@ std::vector<double> Onsets(const Wav& wav) {
 TEST_F(CommandLineTest, RenderWavPutsEveryOnsetWhereThePlayersTimelinePutsIt) {
     const auto patterns = fixtures::RegisterPatterns({0, 1});
     patterns[0]->SetAccent(0, 76, ACCENT_STRONG); // hi wood block: short, sharp
-    patterns[1]->division = 24;                   // steps of 83 ms at tempo 120
+    patterns[1]->division = 24;                   // steps of 83.33 ms at tempo 120
     patterns[1]->SetAccent(0, 76, ACCENT_STRONG);
     patterns[1]->SetAccent(24, 76, ACCENT_WEAK);
     fixtures::SetRows(GetMelody(), {0, 9, 1, 0});
@@ -218,9 +218,9 @@ TEST_F(CommandLineTest, RenderWavPutsEveryOnsetWhereThePlayersTimelinePutsIt) {
     const Wav wav = ReadWav(folder_ / "out.wav");
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.sampleRate, 44100);
-    // Row 0: 16 steps of 125 ms; row 1 is missing; row 2: 24 steps of 83 ms, its second hit
-    // 12 steps in; row 3.
-    const std::vector<double> expected = {0, 2000, 2000 + 12 * 83, 2000 + 24 * 83};
+    // Row 0: one measure of 2 s; row 1 is missing; row 2: its second hit 12 of 24 steps in;
+    // row 3 one measure after row 2.
+    const std::vector<double> expected = {0, 2000, 3000, 4000};
     const std::vector<double> onsets = Onsets(wav);
     ASSERT_EQ(onsets.size(), expected.size()) << ::testing::PrintToString(onsets);
     // The instrument's attack delays every onset alike; the synth starts notes on blocks of
