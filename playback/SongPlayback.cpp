@@ -44,12 +44,3 @@ void PlaySongRows(MidiPlayer& player, const Melody& song, std::int32_t startRow,
         player.PlayMeasure(*pattern);
     }
 }
-
-std::chrono::microseconds SongLength(const MidiPlayer& player, const Melody& song) {
-    std::lock_guard lock(SongDataMutex());
-    const auto playable =
-        std::count_if(song.entries.begin(), song.entries.end(), [](const MelodyEntry& entry) {
-            return GetPatternFactory().FindPattern(entry.patternId) != nullptr;
-        });
-    return std::chrono::microseconds{TimelineMicros(player.tempo, playable)};
-}
