@@ -75,6 +75,8 @@ public:
             fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
             fluid_settings_setnum(settings_, "synth.gain", kGain);
             fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+            // Drums have no chorus send: the chorus would only cost time.
+            fluid_settings_setint(settings_, "synth.chorus.active", 0);
             synth_ = new_fluid_synth(settings_);
         }
         if (synth_ == nullptr) {
@@ -82,6 +84,9 @@ public:
             throw MidiOutputError(MidiOutputError::Kind::OpenFailed,
                                   "cannot create the synthesizer");
         }
+        // Drum samples mostly sound at their own pitch, where linear interpolation gives the same
+        // samples as the default fourth-order one, in less time.
+        fluid_synth_set_interp_method(synth_, -1, FLUID_INTERP_LINEAR);
         if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
             Free();
             throw MidiOutputError(MidiOutputError::Kind::NoDevice,
