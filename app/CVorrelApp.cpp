@@ -1,5 +1,6 @@
 #include "app/CVorrelApp.h"
 
+#include "app/CAudioExportDlg.h"
 #include "app/CChildFrame.h"
 #include "app/CDrumMainDoc.h"
 #include "app/CDrumMainFrame.h"
@@ -19,6 +20,7 @@
 #include "grid/CGridCtrl.h"
 #include "platform/io/IniFile.h"
 #include "platform/sound/DefaultMidiOutput.h"
+#include "platform/sound/MidiSettings.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
@@ -47,9 +49,9 @@ constexpr int kPictureCount = 12;
 
 // Commands that need a song document.
 constexpr int kSongCommands[] = {
-    cmd::AddPattern,  cmd::Save,          cmd::SaveAs,           cmd::Volume,      cmd::Tempo,
-    cmd::CopyPattern, cmd::Stop,          cmd::DrumSet,          cmd::SongToFront, cmd::Close,
-    cmd::ExportMidi,  cmd::PlayFromStart, cmd::PlayFromSelection};
+    cmd::AddPattern,  cmd::Save,        cmd::SaveAs,        cmd::Volume,           cmd::Tempo,
+    cmd::CopyPattern, cmd::Stop,        cmd::DrumSet,       cmd::SongToFront,      cmd::Close,
+    cmd::ExportMidi,  cmd::ExportAudio, cmd::PlayFromStart, cmd::PlayFromSelection};
 
 // A desktop session, as opposed to a run without a display (offscreen or minimal platform):
 // only then does the title window show and the synth warm up.
@@ -342,6 +344,9 @@ bool CVorrelApp::OnCommand(int id) {
     case cmd::ExportMidi:
         OnExportMidi();
         return true;
+    case cmd::ExportAudio:
+        OnExportAudio();
+        return true;
     case cmd::Close:
         OnClose();
         return true;
@@ -466,6 +471,26 @@ void CVorrelApp::OnExportMidi() {
     }
     if (!WriteMidiFile(GetMelody(), std::filesystem::path(path->toStdString()))) {
         platform::MessageBox(GetMainFrame(), QStringLiteral("保存できなかったす"));
+    }
+}
+
+void CVorrelApp::OnExportAudio() {
+    platform::FileDialogRequest request;
+    request.mode = platform::FileDialogRequest::Mode::Save;
+    request.filter = QStringLiteral("オーディオファイル(*.wav *.flac *.ogg)");
+    request.defaultSuffix = QStringLiteral("wav");
+    const std::optional<QString> path = platform::RunFileDialog(GetMainFrame(), request);
+    if (!path) {
+        return;
+    }
+    const std::filesystem::path target(path->toStdString());
+    const std::filesystem::path soundFont =
+        platform::ReadMidiSettings(platform::SettingsFilePath(ProgramFile())).soundFont;
+    CAudioExportDlg progress(GetMainFrame());
+    if (progress.Run(GetMelody(), soundFont, target) == CAudioExportDlg::Result::Failed) {
+        platform::MessageBox(GetMainFrame(),
+                             QStringLiteral("%1 を保存できませんでした。")
+                                 .arg(QString::fromStdString(target.filename().string())));
     }
 }
 

@@ -86,6 +86,8 @@ private:
     void OnCopyPattern();
     void OnTogglePatternList();
     void OnExportMidi();
+    // Renders the song into the audio file the user names, showing the progress.
+    void OnExportAudio();
     void OnDrumSet();
     void OnVolume();
     void OnTempo();
