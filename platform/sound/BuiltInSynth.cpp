@@ -72,6 +72,9 @@ private:
             settings_ = new_fluid_settings();
         }
         if (settings_ != nullptr) {
+            // Only the samples of the presets in use are read (for drums, the kit's), not the
+            // whole font: the first note sounds a fraction of a second after start-up.
+            fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
             synth_ = new_fluid_synth(settings_);
         }
         if (synth_ == nullptr) {
