@@ -1,5 +1,7 @@
 #include "playback/MidiPlayer.h"
 
+#include "platform/io/IniFile.h"
+#include "platform/io/Paths.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "songdata/Measure.h"
 #include "songdata/Melody.h"
@@ -14,6 +16,24 @@ namespace {
 constexpr std::uint32_t kNoteOnChannel10 = 0x99;
 constexpr int kMaxDataByte = 127;
 constexpr std::chrono::milliseconds kCloseDelay{500};
+
+// The text for the kind of failure. Without an audio output a second line says which back ends
+// were tried and where another output is chosen.
+std::string OpenFailureMessage(const platform::MidiOutputError& error) {
+    using Kind = platform::MidiOutputError::Kind;
+    switch (error.kind()) {
+    case Kind::NoDevice:
+        return kNoMidiDeviceMessage;
+    case Kind::NoAudioOutput:
+        return std::string(kNoMidiDeviceMessage) + "\nオーディオ出力を開けませんでした（" +
+               error.what() + " を試しました）。ほかの出力は設定ファイル " +
+               platform::SettingsFilePath(platform::ProgramFilePath()).string() +
+               " の [MIDI] で選べます。";
+    case Kind::OpenFailed:
+        break;
+    }
+    return kMidiOpenFailedMessage;
+}
 
 } // namespace
 
@@ -36,9 +56,7 @@ void MidiPlayer::Open() {
     try {
         output_ = openOutput_();
     } catch (const platform::MidiOutputError& error) {
-        throw Exception(error.kind() == platform::MidiOutputError::Kind::NoDevice
-                            ? kNoMidiDeviceMessage
-                            : kMidiOpenFailedMessage);
+        throw Exception(OpenFailureMessage(error));
     }
     if (!output_) {
         throw Exception(kMidiOpenFailedMessage);

@@ -39,8 +39,9 @@ public:
     std::int32_t weakVelocity = 80;
 
     // Starts a new timeline. Throws Exception with kNoMidiDeviceMessage when there is nothing
-    // to play on, with kMidiOpenFailedMessage for any other failure; the player then stays
-    // closed.
+    // to play on (and, when the synth found no audio output, a second line that says which
+    // back ends it tried and where to choose another output), with kMidiOpenFailedMessage for
+    // any other failure; the player then stays closed.
     void Open();
     // Sleeps 500 ms so the last notes ring, then closes the output.
     void Close();

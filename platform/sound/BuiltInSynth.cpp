@@ -103,7 +103,11 @@ private:
             driver_ = new_fluid_audio_driver(settings_, synth_);
         }
         if (driver_ == nullptr) {
-            throw MidiOutputError(MidiOutputError::Kind::NoDevice, "no audio device");
+            std::string tried;
+            for (const char* name : kAudioDrivers) {
+                tried += (tried.empty() ? "" : ", ") + std::string(name);
+            }
+            throw MidiOutputError(MidiOutputError::Kind::NoAudioOutput, tried);
         }
     }
 

@@ -158,14 +158,25 @@ TEST_F(PlayOptionTest, CtrlCStopsThePlayCleanly) {
 
 TEST_F(PlayOptionTest, NoDeviceIsReportedInTheProgramsWords) {
     const std::string song = SaveSong("song.vrl");
-    platform::SetDefaultMidiOutputOpener([]() -> std::unique_ptr<platform::MidiOutput> {
-        throw platform::MidiOutputError(platform::MidiOutputError::Kind::NoDevice, "no audio");
-    });
-    ::testing::internal::CaptureStderr();
+    const struct {
+        platform::MidiOutputError::Kind kind;
+        const char* says;
+    } cases[] = {
+        {platform::MidiOutputError::Kind::NoDevice, "vorrel: MIDIデバイスが見つかりません\n"},
+        {platform::MidiOutputError::Kind::NoAudioOutput,
+         "vorrel: MIDIデバイスが見つかりません\nオーディオ出力を開けませんでした（pulseaudio "
+         "を試しました）。"},
+    };
+    for (const auto& c : cases) {
+        platform::SetDefaultMidiOutputOpener([&]() -> std::unique_ptr<platform::MidiOutput> {
+            throw platform::MidiOutputError(c.kind, "pulseaudio");
+        });
+        ::testing::internal::CaptureStderr();
 
-    EXPECT_EQ(RunTool({"--play", song}), 1);
+        EXPECT_EQ(RunTool({"--play", song}), 1);
 
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vorrel: MIDIデバイスが見つかりません\n");
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), StartsWith(c.says));
+    }
 }
 
 // Milliseconds at which sound starts after at least 300 ms of quiet.

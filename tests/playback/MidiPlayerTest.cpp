@@ -1,5 +1,7 @@
 #include "playback/MidiPlayer.h"
 
+#include "platform/io/IniFile.h"
+#include "platform/io/Paths.h"
 #include "platform/sound/RecordingMidiOutput.h"
 #include "tests/playback/FakeClock.h"
 #include "tests/playback/PlaybackFixture.h"
@@ -266,15 +268,25 @@ TEST_F(MidiPlayerTest, CloseReturnsNoSoonerThanHalfASecondAfterItIsCalled) {
 }
 
 TEST_F(MidiPlayerTest, OpenFailureRaisesTheDeviceMessageAndLeavesThePlayerClosed) {
+    const std::string settingsFile =
+        platform::SettingsFilePath(platform::ProgramFilePath()).string();
     const struct {
         platform::MidiOutputError::Kind kind;
-        const char* message;
-    } cases[] = {{platform::MidiOutputError::Kind::NoDevice, "MIDIデバイスが見つかりません"},
-                 {platform::MidiOutputError::Kind::OpenFailed, "MIDIデバイスのOPENに失敗しました"}};
+        const char* detail;
+        std::string message;
+    } cases[] = {
+        {platform::MidiOutputError::Kind::NoDevice, "no sound font",
+         "MIDIデバイスが見つかりません"},
+        {platform::MidiOutputError::Kind::OpenFailed, "busy", "MIDIデバイスのOPENに失敗しました"},
+        {platform::MidiOutputError::Kind::NoAudioOutput, "pulseaudio, alsa",
+         "MIDIデバイスが見つかりません\nオーディオ出力を開けませんでした（pulseaudio, alsa "
+         "を試しました）。ほかの出力は設定ファイル " +
+             settingsFile + " の [MIDI] で選べます。"},
+    };
     for (const auto& c : cases) {
         MidiPlayer player(
             [&]() -> std::unique_ptr<platform::MidiOutput> {
-                throw platform::MidiOutputError(c.kind, "no audio device");
+                throw platform::MidiOutputError(c.kind, c.detail);
             },
             clock_);
         try {
