@@ -51,13 +51,13 @@ class OfflineSynth::Limiter {
 public:
     void Apply(float* samples, int frames) {
         for (int frame = 0; frame < frames; ++frame) {
-            float* left = samples + kChannels * frame;
-            const float level = std::max(std::abs(left[0]), std::abs(left[1]));
+            float* stereo = samples + kChannels * frame;
+            const float level = std::max(std::abs(stereo[0]), std::abs(stereo[1]));
             envelope_ = std::max(level, envelope_ * kLimiterRelease);
             if (envelope_ > kLimit) {
                 const float gain = kLimit / envelope_;
-                left[0] *= gain;
-                left[1] *= gain;
+                stereo[0] *= gain;
+                stereo[1] *= gain;
             }
         }
     }
