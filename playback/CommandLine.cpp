@@ -116,10 +116,7 @@ int Render(const fs::path& songPath, const fs::path& outPath) {
                    [&](double share) { progress.Update(share); });
     } catch (const platform::MidiOutputError& failure) {
         progress.Finish();
-        return Fail(std::string(failure.kind() == platform::MidiOutputError::Kind::NoDevice
-                                    ? kNoMidiDeviceMessage
-                                    : kMidiOpenFailedMessage) +
-                    " (" + failure.what() + ")");
+        return Fail(OpenFailureMessage(failure) + " (" + failure.what() + ")");
     } catch (const platform::AudioFileError& failure) {
         progress.Finish();
         return Fail(failure.what());

@@ -17,8 +17,8 @@ constexpr std::uint32_t kNoteOnChannel10 = 0x99;
 constexpr int kMaxDataByte = 127;
 constexpr std::chrono::milliseconds kCloseDelay{500};
 
-// The text for the kind of failure. Without an audio output a second line says which back ends
-// were tried and where another output is chosen.
+} // namespace
+
 std::string OpenFailureMessage(const platform::MidiOutputError& error) {
     using Kind = platform::MidiOutputError::Kind;
     switch (error.kind()) {
@@ -34,8 +34,6 @@ std::string OpenFailureMessage(const platform::MidiOutputError& error) {
     }
     return kMidiOpenFailedMessage;
 }
-
-} // namespace
 
 std::int64_t TimelineMicros(std::int32_t tempo, std::int64_t measure, int slot) {
     constexpr std::int64_t kMeasureAtOneBeatPerMinute = 240000000; // microseconds

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Measure;
 
@@ -38,10 +39,8 @@ public:
     std::int32_t strongVelocity = 127;
     std::int32_t weakVelocity = 80;
 
-    // Starts a new timeline. Throws Exception with kNoMidiDeviceMessage when there is nothing
-    // to play on (and, when the synth found no audio output, a second line that says which
-    // back ends it tried and where to choose another output), with kMidiOpenFailedMessage for
-    // any other failure; the player then stays closed.
+    // Starts a new timeline. Throws Exception with the OpenFailureMessage of a failure; the
+    // player then stays closed.
     void Open();
     // Sleeps 500 ms so the last notes ring, then closes the output.
     void Close();
@@ -67,6 +66,11 @@ private:
     platform::ClockTime timelineStart_;
     std::int64_t measuresPlayed_ = 0; // on the current timeline
 };
+
+// Any thread. What the user is told when an output cannot be opened: kNoMidiDeviceMessage when
+// there is nothing to play on, with a second line when the synth found no audio output (the back
+// ends it tried, and where to choose another output); kMidiOpenFailedMessage for anything else.
+std::string OpenFailureMessage(const platform::MidiOutputError& error);
 
 // Microseconds from the timeline's start to slot `slot` (0..47) of measure `measure` (0-based):
 // measure x 240000000 / tempo plus slot x 240000000 / (tempo x 48), each truncated. The slots
