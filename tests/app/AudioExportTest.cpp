@@ -72,7 +72,7 @@ TEST_F(AudioExportTest, SavesTheSongAsTheAudioFileTheUserNames) {
 }
 
 TEST_F(AudioExportTest, CancellingTheProgressLeavesNoFile) {
-    StartWithSong(5000); // hours of sound: far from done when the click comes
+    StartWithSong(1000); // half an hour of sound: far from done when the click comes
     fileAnswers = {PathIn("song.wav")};
     CancelWhenTheProgressShows();
 
