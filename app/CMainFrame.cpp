@@ -40,11 +40,12 @@ constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
                                      cmd::CopyPattern,   cmd::Stop,
                                      cmd::DrumSet,       cmd::SystemSettings,
                                      cmd::SongToFront,   cmd::Close,
-                                     cmd::ExportMidi,    cmd::AddPattern,
-                                     cmd::Open,          cmd::Save,
-                                     cmd::SaveAs,        cmd::WindowArrange,
-                                     cmd::WindowCascade, cmd::WindowTile,
-                                     cmd::About,         cmd::Exit};
+                                     cmd::ExportMidi,    cmd::ExportAudio,
+                                     cmd::AddPattern,    cmd::Open,
+                                     cmd::Save,          cmd::SaveAs,
+                                     cmd::WindowArrange, cmd::WindowCascade,
+                                     cmd::WindowTile,    cmd::About,
+                                     cmd::Exit};
 
 platform::CommandRegistry& Commands() {
     return platform::Application::Instance()->Commands();
@@ -111,6 +112,7 @@ void CMainFrame::BuildMenu() {
     AddCommand(file, cmd::Save, "保存(&S)\tCtrl+S");
     AddCommand(file, cmd::SaveAs, "名前を付けて保存(&A)");
     AddCommand(file, cmd::ExportMidi, "MIDIファイルとして保存(&M)");
+    AddCommand(file, cmd::ExportAudio, "オーディオファイルとして保存(&W)...");
     AddCommand(file, cmd::Close, "閉じる(&C)");
     file->addSeparator();
     AddCommand(file, cmd::SystemSettings, "システム設定(&S)");

@@ -1,5 +1,6 @@
 #include "app/CVorrelApp.h"
 
+#include "app/CAudioExportDlg.h"
 #include "app/CChildFrame.h"
 #include "app/CDrumMainDoc.h"
 #include "app/CDrumMainFrame.h"
@@ -20,6 +21,7 @@
 #include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
 #include "platform/sound/DefaultMidiOutput.h"
+#include "platform/sound/MidiSettings.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
@@ -52,9 +54,9 @@ constexpr int kPictureCount = 12;
 
 // Commands that need a song document.
 constexpr int kSongCommands[] = {
-    cmd::AddPattern,  cmd::Save,          cmd::SaveAs,           cmd::Volume,      cmd::Tempo,
-    cmd::CopyPattern, cmd::Stop,          cmd::DrumSet,          cmd::SongToFront, cmd::Close,
-    cmd::ExportMidi,  cmd::PlayFromStart, cmd::PlayFromSelection};
+    cmd::AddPattern,  cmd::Save,        cmd::SaveAs,        cmd::Volume,           cmd::Tempo,
+    cmd::CopyPattern, cmd::Stop,        cmd::DrumSet,       cmd::SongToFront,      cmd::Close,
+    cmd::ExportMidi,  cmd::ExportAudio, cmd::PlayFromStart, cmd::PlayFromSelection};
 
 // A desktop session, as opposed to a run without a display (offscreen or minimal platform):
 // only then does the title window show and the synth warm up.
@@ -370,6 +372,9 @@ bool CVorrelApp::OnCommand(int id) {
     case cmd::ExportMidi:
         OnExportMidi();
         return true;
+    case cmd::ExportAudio:
+        OnExportAudio();
+        return true;
     case cmd::Close:
         OnClose();
         return true;
@@ -484,29 +489,66 @@ void CVorrelApp::OnTogglePatternList() {
     }
 }
 
-void CVorrelApp::OnExportMidi() {
+std::optional<std::filesystem::path> CVorrelApp::AskExportTarget(const QString& filter,
+                                                                 const QString& suffix) {
     platform::FileDialogRequest request;
     request.mode = platform::FileDialogRequest::Mode::Save;
-    request.filter = QStringLiteral("MIDI File(*.mid)");
-    request.defaultSuffix = QStringLiteral("mid");
+    request.filter = filter;
+    request.defaultSuffix = suffix;
     request.folder = SongFolder();
     if (CDrumMainDoc* document = GetSongDocument()) {
         request.initialName =
-            QFileInfo(document->GetTitle()).completeBaseName() + QStringLiteral(".mid");
+            QFileInfo(document->GetTitle()).completeBaseName() + QStringLiteral(".") + suffix;
     }
     const std::optional<QString> path = platform::RunFileDialog(GetMainFrame(), request);
     if (!path) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(path->toStdString());
+}
+
+bool CVorrelApp::IsSongFile(const std::filesystem::path& target) const {
+    const CDrumMainDoc* document = GetSongDocument();
+    const QString songPath = document != nullptr ? document->GetPathName() : QString();
+    return !songPath.isEmpty() && platform::IsSameFile(songPath.toStdString(), target);
+}
+
+void CVorrelApp::OnExportMidi() {
+    const std::optional<std::filesystem::path> target =
+        AskExportTarget(QStringLiteral("MIDI File(*.mid)"), QStringLiteral("mid"));
+    if (!target) {
         return;
     }
-    const std::filesystem::path target = path->toStdString();
-    const QString songPath = GetSongDocument()->GetPathName();
-    const platform::SaveResult saved =
-        !songPath.isEmpty() && platform::IsSameFile(songPath.toStdString(), target)
-            ? platform::SaveResult::SourceFile()
-            : WriteMidiFile(GetMelody(), target);
+    const platform::SaveResult saved = IsSongFile(*target) ? platform::SaveResult::SourceFile()
+                                                           : WriteMidiFile(GetMelody(), *target);
     if (!saved) {
         platform::MessageBox(GetMainFrame(), QStringLiteral("保存できなかったす\n") +
                                                  QString::fromStdString(saved.Reason()));
+    }
+}
+
+void CVorrelApp::OnExportAudio() {
+    const std::optional<std::filesystem::path> target = AskExportTarget(
+        QStringLiteral("オーディオファイル(*.wav *.flac *.ogg)"), QStringLiteral("wav"));
+    if (!target) {
+        return;
+    }
+    const QString failed = QStringLiteral("%1 を保存できませんでした。")
+                               .arg(QString::fromStdString(target->filename().string()));
+    if (IsSongFile(*target)) {
+        platform::MessageBox(
+            GetMainFrame(),
+            failed + "\n" + QString::fromStdString(platform::SaveResult::SourceFile().Reason()));
+        return;
+    }
+    const std::filesystem::path soundFont =
+        platform::ReadMidiSettings(platform::SettingsFilePath(ProgramFile())).soundFont;
+    CAudioExportDlg progress(GetMainFrame());
+    if (progress.Run(GetMelody(), soundFont, *target) == CAudioExportDlg::Result::Failed) {
+        const std::string& reason = progress.FailureReason();
+        platform::MessageBox(GetMainFrame(), reason.empty()
+                                                 ? failed
+                                                 : failed + "\n" + QString::fromStdString(reason));
     }
 }
 

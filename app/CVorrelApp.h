@@ -9,6 +9,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,7 +90,15 @@ private:
     void OnAddPattern();
     void OnCopyPattern();
     void OnTogglePatternList();
+    // The file the user names for an export of the song, in the song's folder under its name
+    // with `suffix`; none when the user cancels.
+    std::optional<std::filesystem::path> AskExportTarget(const QString& filter,
+                                                         const QString& suffix);
+    // True when `target` is the song's own file, under any of its names.
+    bool IsSongFile(const std::filesystem::path& target) const;
     void OnExportMidi();
+    // Renders the song into the audio file the user names, showing the progress.
+    void OnExportAudio();
     void OnDrumSet();
     void OnVolume();
     void OnTempo();

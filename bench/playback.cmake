@@ -3,3 +3,8 @@
 vorrel_add_bench(playback_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/PlaybackBench.cpp
     LIBS vorrel_playback)
+
+# Audio render: speed against real time and peak memory for 4 and 256 bars.
+vorrel_add_bench(render_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/RenderBench.cpp
+    LIBS vorrel_playback)

@@ -2,13 +2,14 @@
 
 #include "platform/io/Archive.h"
 #include "platform/io/Paths.h"
+#include "platform/sound/AudioFileWriter.h"
 #include "platform/sound/MidiSettings.h"
-#include "platform/sound/OfflineSynth.h"
 #include "platform/thread/InterruptWatcher.h"
 #include "platform/thread/TimerSlack.h"
 #include "playback/MidiFile.h"
 #include "playback/MidiPlayer.h"
 #include "playback/SongPlayback.h"
+#include "playback/SongRender.h"
 #include "songdata/Melody.h"
 #include "songdata/SongData.h"
 
@@ -30,22 +31,18 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
-// Longest render after the song's last step: the close, then the sound dying away.
-constexpr std::chrono::milliseconds kRenderCloseDelay{500};
-constexpr std::chrono::milliseconds kRenderTailLimit{10000};
-// A WAV file's sizes are 32-bit.
-constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
-
 constexpr std::string_view kUsage = "Usage: vorrel [--] [SONG.vrl]\n"
                                     "       vorrel --export-midi SONG.vrl OUT.mid\n"
-                                    "       vorrel --render-wav SONG.vrl OUT.wav\n"
+                                    "       vorrel --render SONG.vrl OUT.wav|OUT.flac|OUT.ogg\n"
                                     "       vorrel --play SONG.vrl\n"
                                     "       vorrel --help | --version\n"
                                     "\n"
                                     "  SONG.vrl       open the song in the window\n"
                                     "  --export-midi  write the song as a Standard MIDI File\n"
-                                    "  --render-wav   render the song through the built-in synth "
-                                    "to a 16-bit stereo WAV file\n"
+                                    "  --render       render the song through the built-in synth "
+                                    "to a 16-bit WAV, FLAC or\n"
+                                    "                 Ogg Vorbis file, by the extension "
+                                    "(also --render-wav)\n"
                                     "  --play         play the song on the configured MIDI "
                                     "output (Ctrl+C stops)\n"
                                     "  -h, --help     show this list\n"
@@ -54,8 +51,8 @@ constexpr std::string_view kUsage = "Usage: vorrel [--] [SONG.vrl]\n"
                                     "with \"-\"\n";
 
 // The program's own options.
-constexpr std::string_view kProgramOptions[] = {"--export-midi", "--render-wav", "--play",
-                                                "--help",        "-h",           "--version"};
+constexpr std::string_view kProgramOptions[] = {
+    "--export-midi", "--render", "--render-wav", "--play", "--help", "-h", "--version"};
 
 // The window system's own options (Qt's); one that takes a value is also taken as
 // "-name=value".
@@ -115,66 +112,44 @@ int ExportMidi(const fs::path& songPath, const fs::path& outPath) {
     return 0;
 }
 
+// "rendering 42%" on standard error while it is a terminal.
 class RenderProgress {
 public:
-    RenderProgress(platform::Clock& clock, std::chrono::milliseconds total)
-        : clock_(clock), total_(std::max<std::int64_t>(total.count(), 1)),
-          shown_(platform::StandardErrorIsTerminal()) {}
+    RenderProgress() : shown_(platform::StandardErrorIsTerminal()) {}
 
-    void Update() {
+    void Update(double share) {
         if (shown_) {
-            const std::int64_t percent = std::int64_t{clock_.Now().ms} * 100 / total_;
-            std::cerr << "\rrendering " << std::min<std::int64_t>(percent, 100) << "%"
-                      << std::flush;
+            std::cerr << "\rrendering " << static_cast<int>(share * 100) << "%" << std::flush;
         }
     }
     void Finish() {
         if (shown_) {
-            std::cerr << "\rrendering 100%\n";
+            std::cerr << "\n";
         }
     }
 
 private:
-    platform::Clock& clock_;
-    std::int64_t total_;
     bool shown_;
 };
 
-int RenderWav(const fs::path& songPath, const fs::path& outPath) {
+int Render(const fs::path& songPath, const fs::path& outPath) {
     std::string error;
     if (!LoadSong(songPath, error)) {
         return Fail(error);
     }
+    RenderProgress progress;
     try {
-        platform::OfflineSynth synth(platform::ReadProgramMidiSettings().soundFont);
-        MidiPlayer player([&synth] { return synth.OpenOutput(); }, synth);
-        const Melody& song = GetMelody();
-        TakeSongSettings(player, song);
-
-        const auto length = SongLength(player, song) + kRenderCloseDelay + kRenderTailLimit;
-        const std::uint64_t bytesPerMs = platform::OfflineSynth::kSampleRate * 4 / 1000 + 1;
-        if (static_cast<std::uint64_t>(length.count()) * bytesPerMs > kMaxWavDataBytes) {
-            return Fail("the song is too long for a WAV file");
-        }
-
-        RenderProgress progress(synth, length - kRenderTailLimit);
-        const std::atomic<int> neverStop{0};
-        player.Open();
-        PlaySongRows(player, song, 0, neverStop, [&](int) { progress.Update(); });
-        player.Close();
-        synth.RenderUntilSilent(kRenderTailLimit);
-        progress.Finish();
-        if (const platform::SaveResult saved = synth.WriteWav(outPath); !saved) {
-            return CannotWrite(outPath, saved);
-        }
+        const std::atomic<int> neverCancel{0};
+        RenderSong(GetMelody(), platform::ReadProgramMidiSettings().soundFont, outPath, neverCancel,
+                   [&](double share) { progress.Update(share); });
     } catch (const platform::MidiOutputError& failure) {
-        return Fail(std::string(failure.kind() == platform::MidiOutputError::Kind::NoDevice
-                                    ? kNoMidiDeviceMessage
-                                    : kMidiOpenFailedMessage) +
-                    " (" + failure.what() + ")");
-    } catch (const Exception& failure) {
-        return Fail(failure.message);
+        progress.Finish();
+        return Fail(OpenFailureMessage(failure) + " (" + failure.what() + ")");
+    } catch (const platform::AudioFileError& failure) {
+        progress.Finish();
+        return Fail(failure.what());
     }
+    progress.Finish();
     return 0;
 }
 
@@ -294,7 +269,7 @@ std::variant<int, WindowStart> RunOption(int argc, char** argv) {
         std::cout << "vorrel " << VORREL_VERSION << '\n';
         return 0;
     }
-    if (option == "--export-midi" || option == "--render-wav") {
+    if (option == "--export-midi" || option == "--render" || option == "--render-wav") {
         if (operands.size() != 2) {
             return Usage(std::string(option) + " takes a song file and an output file");
         }
@@ -302,7 +277,7 @@ std::variant<int, WindowStart> RunOption(int argc, char** argv) {
             return CannotWrite(operands[1], platform::SaveResult::SourceFile());
         }
         return option == "--export-midi" ? ExportMidi(operands[0], operands[1])
-                                         : RenderWav(operands[0], operands[1]);
+                                         : Render(operands[0], operands[1]);
     }
     // --play, the one option left.
     if (operands.size() != 1) {

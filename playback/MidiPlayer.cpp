@@ -1,5 +1,7 @@
 #include "playback/MidiPlayer.h"
 
+#include "platform/io/IniFile.h"
+#include "platform/io/Paths.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "songdata/Measure.h"
 #include "songdata/Melody.h"
@@ -17,10 +19,27 @@ constexpr std::chrono::milliseconds kCloseDelay{500};
 
 } // namespace
 
-std::int32_t StepLengthMs(std::int32_t tempo, std::int32_t division) {
-    const double beatsPerMinute = tempo > 0 ? tempo : kMinTempo;
-    const double stepsPerMeasure = division > 0 ? division : kSlotCount;
-    return static_cast<std::int32_t>(240000.0 / beatsPerMinute / stepsPerMeasure);
+std::string OpenFailureMessage(const platform::MidiOutputError& error) {
+    using Kind = platform::MidiOutputError::Kind;
+    switch (error.kind()) {
+    case Kind::NoDevice:
+        return kNoMidiDeviceMessage;
+    case Kind::NoAudioOutput:
+        return std::string(kNoMidiDeviceMessage) + "\nオーディオ出力を開けませんでした（" +
+               error.what() + " を試しました）。ほかの出力は設定ファイル " +
+               platform::SettingsFilePath(platform::ProgramFilePath()).string() +
+               " の [MIDI] で選べます。";
+    case Kind::OpenFailed:
+        break;
+    }
+    return kMidiOpenFailedMessage;
+}
+
+std::int64_t TimelineMicros(std::int32_t tempo, std::int64_t measure, int slot) {
+    constexpr std::int64_t kMeasureAtOneBeatPerMinute = 240000000; // microseconds
+    const std::int64_t beatsPerMinute = tempo > 0 ? tempo : kMinTempo;
+    return measure * kMeasureAtOneBeatPerMinute / beatsPerMinute +
+           slot * kMeasureAtOneBeatPerMinute / (beatsPerMinute * kSlotCount);
 }
 
 MidiPlayer::MidiPlayer() : MidiPlayer(platform::OpenDefaultMidiOutput, platform::SystemClock()) {}
@@ -31,12 +50,11 @@ MidiPlayer::MidiPlayer(platform::MidiOutputOpener openOutput, platform::Clock& c
 MidiPlayer::~MidiPlayer() = default;
 
 void MidiPlayer::Open() {
+    measuresPlayed_ = 0;
     try {
         output_ = openOutput_();
     } catch (const platform::MidiOutputError& error) {
-        throw Exception(error.kind() == platform::MidiOutputError::Kind::NoDevice
-                            ? kNoMidiDeviceMessage
-                            : kMidiOpenFailedMessage);
+        throw Exception(OpenFailureMessage(error));
     }
     if (!output_) {
         throw Exception(kMidiOpenFailedMessage);
@@ -55,25 +73,33 @@ void MidiPlayer::PlayMeasure(const Measure& pattern) {
         std::lock_guard lock(SongDataMutex());
         division = pattern.division;
     }
-    const std::int64_t stepMicros = std::int64_t{StepLengthMs(tempo, division)} * 1000;
     const int stride = SlotStep(division);
+    if (measuresPlayed_ == 0) {
+        timelineStart_ = clock_.Now();
+    }
+    const std::int64_t measure = measuresPlayed_++;
 
     for (int slot = 0; slot < kSlotCount; slot += stride) {
         if (stopFlag != 0) {
             return;
         }
-        const platform::ClockTime start = clock_.Now();
         {
             std::lock_guard lock(SongDataMutex());
             for (const auto& [note, level] : pattern.GetSlot(slot)) {
                 SendNoteOn(note, level == ACCENT_STRONG ? strongVelocity : weakVelocity);
             }
         }
-        const platform::ClockTime end = clock_.Now();
-        const std::int64_t remaining = stepMicros - platform::MicrosecondsBetween(start, end);
-        if (remaining > 0) {
-            clock_.Sleep(std::chrono::microseconds(remaining));
-        }
+        const int next = slot + stride;
+        SleepUntil(next < kSlotCount ? TimelineMicros(tempo, measure, next)
+                                     : TimelineMicros(tempo, measure + 1));
+    }
+}
+
+void MidiPlayer::SleepUntil(std::int64_t timelineMicros) {
+    const std::int64_t remaining =
+        timelineMicros - platform::MicrosecondsBetween(timelineStart_, clock_.Now());
+    if (remaining > 0) {
+        clock_.Sleep(std::chrono::microseconds(remaining));
     }
 }
 

@@ -1,6 +1,12 @@
 #pragma once
-// The step player: plays one pattern slot by slot as note-ons on MIDI channel 10, timing each
-// step with the clock and sleeping the rest of it, and sends single notes for previews.
+// The step player: plays one pattern slot by slot as note-ons on MIDI channel 10, sleeping until
+// each step's place on the timeline, and sends single notes for previews.
+//
+// The timeline: the patterns played between one Open and the next follow each other, one
+// measure (240000 / tempo ms) each, counted from the start of the first; step k of a pattern
+// with `division` starts k x 240000 / (tempo x division) ms into its measure. Every time is
+// computed afresh from the start in whole microseconds, so no rounding adds up; a late step
+// delays only itself. The MIDI file and the audio render put every hit at the same times.
 //
 // Threads: a player is used by the thread that opened it; only `stopFlag` may be set from
 // another thread. It blocks that thread for the whole pattern (and 500 ms in Close).
@@ -12,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Measure;
 
@@ -32,14 +39,16 @@ public:
     std::int32_t strongVelocity = 127;
     std::int32_t weakVelocity = 80;
 
-    // Throws Exception with kNoMidiDeviceMessage when there is nothing to play on, with
-    // kMidiOpenFailedMessage for any other failure; the player then stays closed.
+    // Starts a new timeline. Throws Exception with the OpenFailureMessage of a failure; the
+    // player then stays closed.
     void Open();
     // Sleeps 500 ms so the last notes ring, then closes the output.
     void Close();
     bool IsOpen() const { return output_ != nullptr; }
 
-    // Plays every SlotStep-th slot from slot 0 until the measure ends or `stopFlag` is set.
+    // Plays every SlotStep-th slot from slot 0 as the next measure of the timeline, and returns
+    // at the measure's end or, once `stopFlag` is set, at the next step. The first call after
+    // Open starts the timeline at the current time. The tempo must not change in between.
     // Reads the pattern with SongDataMutex() held one step at a time, never while sleeping.
     // Sends nothing while closed.
     void PlayMeasure(const Measure& pattern);
@@ -48,12 +57,23 @@ public:
 
 private:
     void SendNoteOn(int note, std::int32_t velocity);
+    // Sleeps until `timelineMicros` after the timeline's start; not at all when that has passed.
+    void SleepUntil(std::int64_t timelineMicros);
 
     platform::MidiOutputOpener openOutput_;
     platform::Clock& clock_;
     std::unique_ptr<platform::MidiOutput> output_;
+    platform::ClockTime timelineStart_;
+    std::int64_t measuresPlayed_ = 0; // on the current timeline
 };
 
-// Length of one step in whole milliseconds: 240000 / tempo / division, truncated. A tempo or
-// division of zero or below (a damaged file) counts as kMinTempo or 48.
-std::int32_t StepLengthMs(std::int32_t tempo, std::int32_t division);
+// Any thread. What the user is told when an output cannot be opened: kNoMidiDeviceMessage when
+// there is nothing to play on, with a second line when the synth found no audio output (the back
+// ends it tried, and where to choose another output); kMidiOpenFailedMessage for anything else.
+std::string OpenFailureMessage(const platform::MidiOutputError& error);
+
+// Microseconds from the timeline's start to slot `slot` (0..47) of measure `measure` (0-based):
+// measure x 240000000 / tempo plus slot x 240000000 / (tempo x 48), each truncated. The slots
+// a division plays are its steps: slot 3k is step k of division 16, slot 2k of division 24.
+// A tempo of zero or below (a damaged file) counts as kMinTempo.
+std::int64_t TimelineMicros(std::int32_t tempo, std::int64_t measure, int slot = 0);

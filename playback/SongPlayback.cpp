@@ -44,17 +44,3 @@ void PlaySongRows(MidiPlayer& player, const Melody& song, std::int32_t startRow,
         player.PlayMeasure(*pattern);
     }
 }
-
-std::chrono::milliseconds SongLength(const MidiPlayer& player, const Melody& song) {
-    std::lock_guard lock(SongDataMutex());
-    std::chrono::milliseconds length{0};
-    for (const MelodyEntry& entry : song.entries) {
-        if (const MeasurePtr pattern = GetPatternFactory().FindPattern(entry.patternId)) {
-            const int stride = SlotStep(pattern->division);
-            const int steps = (kSlotCount + stride - 1) / stride;
-            length += std::chrono::milliseconds{std::int64_t{steps} *
-                                                StepLengthMs(player.tempo, pattern->division)};
-        }
-    }
-    return length;
-}

@@ -6,7 +6,6 @@
 // look-up at a time.
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -22,7 +21,3 @@ void TakeSongSettings(MidiPlayer& player, const Melody& song);
 // row just before it plays.
 void PlaySongRows(MidiPlayer& player, const Melody& song, std::int32_t startRow,
                   const std::atomic<int>& stopRequested, const std::function<void(int row)>& onRow);
-
-// How long PlaySongRows takes from row 0 with the player's tempo on an ideal clock, without
-// the close.
-std::chrono::milliseconds SongLength(const MidiPlayer& player, const Melody& song);

@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-ipafont-gothic
   qt6-translations-l10n qt6-qpa-plugins
   # sound
-  libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont librtmidi-dev libasound2-dev
+  libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont librtmidi-dev libasound2-dev libsndfile1-dev
   # tests and benchmarks
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   # end-to-end checks with other software

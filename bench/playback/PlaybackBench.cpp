@@ -1,7 +1,7 @@
 // Step timing: a 64-bar song played by the play thread on the real clock into a recording
 // output, once on an otherwise idle machine and once with every other core kept busy. Prints
-// the error of every step start against the player's timeline (previous step start plus step
-// length), and the CPU time the play thread used per minute of playback.
+// how late every step starts against the player's timeline (its exact place counted from the
+// first step), and the CPU time the play thread used per minute of playback.
 //
 // Export: writing the large document (65,536 patterns of 40 hits, 100,000 rows) as a MIDI
 // file, beside writing the same number of bytes raw.
@@ -45,7 +45,7 @@ double WallSeconds() {
 }
 
 // 64 bars cycling through the three divisions, a hit on every step so that every step start is
-// recorded. Returns the step length of each step in playing order, in microseconds.
+// recorded. Returns each step's place on the timeline in playing order, in microseconds.
 std::vector<std::int64_t> BuildTimingSong() {
     std::lock_guard lock(SongDataMutex());
     ResetSongData();
@@ -60,15 +60,15 @@ std::vector<std::int64_t> BuildTimingSong() {
         }
         patterns.push_back(pattern);
     }
-    std::vector<std::int64_t> stepLengths;
+    std::vector<std::int64_t> stepTimes;
     for (int bar = 0; bar < kBars; ++bar) {
         const Measure& pattern = *patterns[bar % patterns.size()];
         song.SetEntry(static_cast<std::size_t>(bar), {pattern.id, ""});
         for (int slot = 0; slot < kSlotCount; slot += SlotStep(pattern.division)) {
-            stepLengths.push_back(std::int64_t{StepLengthMs(kTempo, pattern.division)} * 1000);
+            stepTimes.push_back(TimelineMicros(kTempo, bar, slot));
         }
     }
-    return stepLengths;
+    return stepTimes;
 }
 
 // Measures the play thread's CPU time from the first row to the last row it announces.
@@ -141,9 +141,9 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 void MeasureStepTiming(const char* label) {
-    const std::vector<std::int64_t> stepLengths = BuildTimingSong();
+    const std::vector<std::int64_t> stepTimes = BuildTimingSong();
     platform::MidiRecording recording;
-    recording.Reserve(stepLengths.size() * 2);
+    recording.Reserve(stepTimes.size() * 2);
     CpuListener listener(kBars - 1);
     {
         PlayThread thread(nullptr, recording.Opener(platform::SystemClock()),
@@ -155,10 +155,9 @@ void MeasureStepTiming(const char* label) {
     // Each step sends one message; its clock time is the step's start.
     const auto events = recording.Events();
     std::vector<double> errorsMs;
-    for (std::size_t k = 1; k < events.size() && k < stepLengths.size(); ++k) {
-        const std::int64_t actual =
-            platform::MicrosecondsBetween(events[k - 1].time, events[k].time);
-        errorsMs.push_back(static_cast<double>(actual - stepLengths[k - 1]) / 1000.0);
+    for (std::size_t k = 1; k < events.size() && k < stepTimes.size(); ++k) {
+        const std::int64_t actual = platform::MicrosecondsBetween(events[0].time, events[k].time);
+        errorsMs.push_back(static_cast<double>(actual - stepTimes[k]) / 1000.0);
     }
     const double cpuPerMinute = listener.cpuSeconds / listener.wallSeconds * 60.0;
     std::printf("%-8s %6zu steps  median %7.3f ms  p99 %7.3f ms  max %7.3f ms  "

@@ -3,6 +3,7 @@
 // little-endian integers and length-prefixed strings (UTF-8 in memory, CP932 on disk).
 // An archive is used by one thread at a time.
 
+#include "platform/io/AtomicFile.h"
 #include "platform/io/SaveResult.h"
 
 #include <cstdint>
@@ -47,12 +48,7 @@ private:
 class Archive;
 
 namespace detail {
-// Where a save writes before the file replaces the old one: an anonymous file (O_TMPFILE), which
-// no one sees until it is complete, or a named one, "." + the file's name + ".vorrel-<pid>-
-// <random>.tmp", which the next save of the same file removes once its writer is gone.
-enum class TemporaryFile { Anonymous, Named };
-// SaveFileAtomically with the kind of temporary file given; Anonymous still falls back to Named
-// where the file system has no anonymous files.
+// SaveFileAtomically with the kind of temporary file given.
 SaveResult SaveFileAtomically(const std::filesystem::path& path,
                               const std::function<void(Archive&)>& write, TemporaryFile temporary);
 } // namespace detail
@@ -166,18 +162,13 @@ private:
 
     friend SaveResult detail::SaveFileAtomically(const std::filesystem::path& path,
                                                  const std::function<void(Archive&)>& write,
-                                                 detail::TemporaryFile temporary);
+                                                 TemporaryFile temporary);
 };
 
-// Writes a file through `write` into a temporary file in the folder of the file and renames it
-// over the file only when everything was written and synced; the old file (if any) is left
-// untouched by a failure, and no temporary file is left behind. A symbolic link stays and the
-// file at the end of its chain gets the new bytes (a dangling link creates that file). The new
-// file keeps the old one's permission bits, and its owner and group where the process may set
-// them; a file that did not exist gets 0666 less the umask. An existing file that the process
-// may not write (the user made it read-only) is refused, as is a folder in its place.
-// The result says why a save failed: a file-system error, or an ArchiveError from `write`; any
-// other exception from `write` is passed on after the temporary file is removed.
+// Writes a file through `write` as an AtomicFile: complete or not at all, links, mode and owner
+// kept, a read-only file refused. The result says why a save failed: a file-system error, or an
+// ArchiveError from `write`; any other exception from `write` is passed on after the temporary file
+// is removed.
 SaveResult SaveFileAtomically(const std::filesystem::path& path,
                               const std::function<void(Archive&)>& write);
 

@@ -2,6 +2,7 @@
 
 #include "platform/sound/LibraryMessages.h"
 
+#include <alsa/asoundlib.h>
 #include <mutex>
 #include <rtmidi/RtMidi.h>
 
@@ -30,16 +31,49 @@ public:
     }
 };
 
+// RtMidi prints its errors on standard error unless it is given a callback; this one keeps the
+// last error for the caller to raise in the program's own way.
+void KeepError(RtMidiError::Type type, const std::string& text, void* lastError) {
+    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING) {
+        *static_cast<std::string*>(lastError) = text;
+    }
+}
+
+void ThrowIfFailed(const std::string& lastError) {
+    if (!lastError.empty()) {
+        throw MidiOutputError(MidiOutputError::Kind::OpenFailed, lastError);
+    }
+}
+
+// Whether the machine has an ALSA sequencer at all. Asked before RtMidi is, which would print
+// its own text when there is none.
+bool HasSequencer() {
+    snd_seq_t* sequencer = nullptr;
+    if (snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+        return false;
+    }
+    snd_seq_close(sequencer);
+    return true;
+}
+
 std::unique_ptr<RtMidiOut> MakePort(const std::string& destination) {
+    if (!HasSequencer()) {
+        throw MidiOutputError(MidiOutputError::Kind::NoDevice, "no ALSA sequencer");
+    }
+    static std::string lastError; // guarded by g_portMutex
+    lastError.clear();
     auto port = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kName);
+    port->setErrorCallback(KeepError, &lastError);
     if (destination.empty()) {
         port->openVirtualPort(kName);
+        ThrowIfFailed(lastError);
         return port;
     }
     const unsigned count = port->getPortCount();
     for (unsigned i = 0; i < count; ++i) {
         if (port->getPortName(i).find(destination) != std::string::npos) {
             port->openPort(i, kName);
+            ThrowIfFailed(lastError);
             return port;
         }
     }

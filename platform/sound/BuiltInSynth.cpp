@@ -72,6 +72,9 @@ private:
             settings_ = new_fluid_settings();
         }
         if (settings_ != nullptr) {
+            // Only the samples of the presets in use are read (for drums, the kit's), not the
+            // whole font: the first note sounds a fraction of a second after start-up.
+            fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
             synth_ = new_fluid_synth(settings_);
         }
         if (synth_ == nullptr) {
@@ -100,7 +103,11 @@ private:
             driver_ = new_fluid_audio_driver(settings_, synth_);
         }
         if (driver_ == nullptr) {
-            throw MidiOutputError(MidiOutputError::Kind::NoDevice, "no audio device");
+            std::string tried;
+            for (const char* name : kAudioDrivers) {
+                tried += (tried.empty() ? "" : ", ") + std::string(name);
+            }
+            throw MidiOutputError(MidiOutputError::Kind::NoAudioOutput, tried);
         }
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide General MIDI synthesizer: FluidSynth playing through the desktop's audio
-// (PulseAudio or PipeWire, else ALSA). The sound font is loaded once and kept; any number of
-// outputs may be open on it at the same time, on any threads.
+// (PulseAudio or PipeWire, else ALSA). The sound font is loaded once and kept (its samples as
+// the presets in use need them); any number of outputs may be open on it at the same time, on
+// any threads.
 
 #include "platform/sound/MidiOutput.h"
 

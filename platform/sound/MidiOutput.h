@@ -20,8 +20,9 @@ public:
 class MidiOutputError : public std::runtime_error {
 public:
     enum class Kind {
-        NoDevice,   // nothing to play on: no sound font, no audio device, no sequencer
-        OpenFailed, // anything else
+        NoDevice,      // nothing to play on: no sound font, no sequencer
+        NoAudioOutput, // the synth found no audio output; the detail lists the back ends tried
+        OpenFailed,    // anything else
     };
     MidiOutputError(Kind kind, const std::string& detail)
         : std::runtime_error(detail), kind_(kind) {}

@@ -1,21 +1,27 @@
 #include "platform/sound/OfflineSynth.h"
 
-#include "platform/io/Archive.h"
 #include "platform/sound/LibraryMessages.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
-#include <cstring>
+#include <cmath>
 #include <fluidsynth.h>
 
 namespace platform {
 
 namespace {
 
-// Below this peak (about -66 dB) a block counts as silence.
-constexpr int kSilencePeak = 16;
+// Below this peak (about -66 dBFS) a block counts as silence.
+constexpr float kSilencePeak = 0.0005f;
 constexpr std::chrono::milliseconds kSilenceBlock{10};
+// Frames handed to the sink at a time.
+constexpr std::size_t kBlockFrames = 4096;
+// FluidSynth's own gain of 0.2 leaves a dense groove of the GM drum kit at default velocities
+// some 12 dB below full scale; this one brings most grooves' peaks to -4 to -2 dBFS, and the
+// limiter holds the loudest (many instruments at once) at -1 dBFS.
+constexpr double kGain = 0.85;
+constexpr float kLimit = 0.891f; // -1 dBFS
+// The limiter lets go by half every 10 ms (441 frames).
+constexpr float kLimiterRelease = 0.998429f;
 
 class OfflineOutput final : public MidiOutput {
 public:
@@ -36,19 +42,29 @@ private:
     fluid_synth_t* synth_;
 };
 
-constexpr std::size_t kWavHeaderSize = 44;
-
-void PutLittleEndian(std::uint8_t* at, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) {
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
-void PutText(std::uint8_t* at, const char (&text)[5]) {
-    std::memcpy(at, text, 4);
-}
-
 } // namespace
+
+// Keeps peaks at kLimit without look-ahead: the envelope jumps to every louder frame and
+// falls back slowly, and the frame is scaled by kLimit over the envelope while that is above
+// the limit, so no frame ever goes beyond it and quieter sound passes untouched.
+class OfflineSynth::Limiter {
+public:
+    void Apply(float* samples, int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            float* stereo = samples + kChannels * frame;
+            const float level = std::max(std::abs(stereo[0]), std::abs(stereo[1]));
+            envelope_ = std::max(level, envelope_ * kLimiterRelease);
+            if (envelope_ > kLimit) {
+                const float gain = kLimit / envelope_;
+                stereo[0] *= gain;
+                stereo[1] *= gain;
+            }
+        }
+    }
+
+private:
+    float envelope_ = 0;
+};
 
 class OfflineSynth::Engine {
 public:
@@ -57,6 +73,10 @@ public:
         settings_ = new_fluid_settings();
         if (settings_ != nullptr) {
             fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
+            fluid_settings_setnum(settings_, "synth.gain", kGain);
+            fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+            // Drums have no chorus send: the chorus would only cost time.
+            fluid_settings_setint(settings_, "synth.chorus.active", 0);
             synth_ = new_fluid_synth(settings_);
         }
         if (synth_ == nullptr) {
@@ -64,6 +84,9 @@ public:
             throw MidiOutputError(MidiOutputError::Kind::OpenFailed,
                                   "cannot create the synthesizer");
         }
+        // Drum samples mostly sound at their own pitch, where linear interpolation gives the same
+        // samples as the default fourth-order one, in less time.
+        fluid_synth_set_interp_method(synth_, -1, FLUID_INTERP_LINEAR);
         if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
             Free();
             throw MidiOutputError(MidiOutputError::Kind::NoDevice,
@@ -90,8 +113,9 @@ private:
     fluid_synth_t* synth_ = nullptr;
 };
 
-OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont)
-    : engine_(std::make_unique<Engine>(soundFont)) {}
+OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink)
+    : engine_(std::make_unique<Engine>(soundFont)), limiter_(std::make_unique<Limiter>()),
+      sink_(std::move(sink)), block_(kBlockFrames * kChannels) {}
 
 OfflineSynth::~OfflineSynth() = default;
 
@@ -110,14 +134,9 @@ void OfflineSynth::Sleep(std::chrono::microseconds duration) {
     }
     elapsedMicros_ += static_cast<std::uint64_t>(duration.count());
     const std::uint64_t frames = elapsedMicros_ * kSampleRate / 1000000;
-    const std::size_t rendered = samples_.size() / 2;
-    if (frames <= rendered) {
-        return;
+    if (frames > renderedFrames_) {
+        Render(frames - renderedFrames_);
     }
-    const int count = static_cast<int>(frames - rendered);
-    samples_.resize(samples_.size() + 2 * static_cast<std::size_t>(count));
-    std::int16_t* out = samples_.data() + 2 * rendered;
-    fluid_synth_write_s16(engine_->synth(), count, out, 0, 2, out, 1, 2);
 }
 
 void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
@@ -126,45 +145,30 @@ void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
         if (fluid_synth_get_active_voice_count(engine_->synth()) == 0) {
             return;
         }
-        const std::size_t blockStart = samples_.size();
-        Sleep(kSilenceBlock);
-        const bool quiet =
-            std::all_of(samples_.begin() + static_cast<std::ptrdiff_t>(blockStart), samples_.end(),
-                        [](std::int16_t sample) { return std::abs(sample) < kSilencePeak; });
-        if (quiet) {
+        const std::uint64_t before = renderedFrames_;
+        elapsedMicros_ += std::chrono::microseconds(kSilenceBlock).count();
+        const float peak = Render(elapsedMicros_ * kSampleRate / 1000000 - before);
+        if (peak < kSilencePeak) {
             return;
         }
     }
 }
 
-SaveResult OfflineSynth::WriteWav(const std::filesystem::path& path) const {
-    constexpr int kChannels = 2;
-    constexpr int kBytesPerSample = 2;
-    const auto dataSize = static_cast<std::uint32_t>(samples_.size() * kBytesPerSample);
-    std::array<std::uint8_t, kWavHeaderSize> header{};
-    PutText(&header[0], "RIFF");
-    PutLittleEndian(&header[4], 36 + dataSize, 4);
-    PutText(&header[8], "WAVE");
-    PutText(&header[12], "fmt ");
-    PutLittleEndian(&header[16], 16, 4);
-    PutLittleEndian(&header[20], 1, 2); // PCM
-    PutLittleEndian(&header[22], kChannels, 2);
-    PutLittleEndian(&header[24], kSampleRate, 4);
-    PutLittleEndian(&header[28], kSampleRate * kChannels * kBytesPerSample, 4);
-    PutLittleEndian(&header[32], kChannels * kBytesPerSample, 2);
-    PutLittleEndian(&header[34], 8 * kBytesPerSample, 2);
-    PutText(&header[36], "data");
-    PutLittleEndian(&header[40], dataSize, 4);
-
-    std::vector<std::uint8_t> data(dataSize);
-    for (std::size_t i = 0; i < samples_.size(); ++i) {
-        PutLittleEndian(&data[kBytesPerSample * i], static_cast<std::uint16_t>(samples_[i]),
-                        kBytesPerSample);
+float OfflineSynth::Render(std::uint64_t frames) {
+    float peak = 0;
+    while (frames > 0) {
+        const auto count = static_cast<int>(std::min<std::uint64_t>(frames, kBlockFrames));
+        float* out = block_.data();
+        fluid_synth_write_float(engine_->synth(), count, out, 0, kChannels, out, 1, kChannels);
+        limiter_->Apply(out, count);
+        for (int i = 0; i < count * kChannels; ++i) {
+            peak = std::max(peak, std::abs(out[i]));
+        }
+        sink_(out, static_cast<std::size_t>(count));
+        renderedFrames_ += static_cast<std::uint64_t>(count);
+        frames -= static_cast<std::uint64_t>(count);
     }
-    return SaveFileAtomically(path, [&](Archive& archive) {
-        archive.WriteRaw(header.data(), header.size());
-        archive.WriteRaw(data.data(), data.size());
-    });
+    return peak;
 }
 
 } // namespace platform

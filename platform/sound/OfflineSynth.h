@@ -1,15 +1,20 @@
 #pragma once
 // FluidSynth without an audio device, for rendering to a file. It is its own clock: the time is
 // the length of sound rendered so far, and sleeping renders sound. A player driven by it thus
-// puts every note exactly where its timeline says, however fast the machine renders.
+// puts every note where its timeline says (FluidSynth starts notes on its 64-frame blocks),
+// however fast the machine renders. The sound goes block by block to a sink, so memory does not
+// grow with the length rendered. It is louder than the built-in synth (peaks of a groove near
+// -3 dBFS) and a limiter keeps it from ever going beyond -1 dBFS.
+//
+// Threads: any one thread at a time.
 
-#include "platform/io/SaveResult.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/MidiOutput.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,31 +23,36 @@ namespace platform {
 class OfflineSynth final : public Clock {
 public:
     static constexpr int kSampleRate = 44100;
+    static constexpr int kChannels = 2;
+    // Takes `frames` frames of interleaved stereo samples in -1..1, valid during the call.
+    using BlockSink = std::function<void(const float* samples, std::size_t frames)>;
 
-    // Loads `soundFont`; throws MidiOutputError (NoDevice when the font cannot be loaded).
-    explicit OfflineSynth(const std::filesystem::path& soundFont);
+    // Loads `soundFont` (its samples as the notes need them); throws MidiOutputError (NoDevice
+    // when the font cannot be loaded).
+    OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink);
     ~OfflineSynth() override;
 
     // An output that sends into this synth; note-ons and note-offs.
     std::unique_ptr<MidiOutput> OpenOutput();
 
     ClockTime Now() override;
-    // Renders `duration` of sound.
+    // Renders `duration` of sound into the sink.
     void Sleep(std::chrono::microseconds duration) override;
     // Renders until every voice has ended or fallen silent, at most `limit` longer.
     void RenderUntilSilent(std::chrono::milliseconds limit);
 
-    // 16-bit stereo, left and right interleaved.
-    const std::vector<std::int16_t>& Samples() const { return samples_; }
-    // Writes the samples as a WAV file (see SaveFileAtomically); on failure the result says
-    // why.
-    SaveResult WriteWav(const std::filesystem::path& path) const;
-
 private:
+    // Renders `frames` frames into the sink; returns their peak.
+    float Render(std::uint64_t frames);
+
     class Engine;
+    class Limiter;
     std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Limiter> limiter_;
+    BlockSink sink_;
+    std::vector<float> block_;
     std::uint64_t elapsedMicros_ = 0;
-    std::vector<std::int16_t> samples_;
+    std::uint64_t renderedFrames_ = 0;
 };
 
 } // namespace platform

@@ -30,7 +30,7 @@ using ::testing::IsSupersetOf;
 
 // Commands enabled exactly while a song document exists, and those always enabled.
 const int kSongCommands[] = {57600, 57603, 57604, 32776, 32777, 32782, 32783,
-                             32784, 32786, 32787, 32788, 1013,  1016};
+                             32784, 32786, 32787, 32788, 32789, 1013,  1016};
 const int kAlwaysEnabled[] = {57601, 32774, 32772, 32785, 57664};
 
 // The toolbar button of a command, or its menu item when it has none.
@@ -110,8 +110,9 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
     EXPECT_EQ(menus[0],
               (QStringList{"57601 開く(&O)...\tCtrl+O", "57603 保存(&S)\tCtrl+S",
                            "57604 名前を付けて保存(&A)", "32788 MIDIファイルとして保存(&M)",
-                           "32787 閉じる(&C)", "-", "32785 システム設定(&S)", "-",
-                           "57616 最近使ったﾌｧｲﾙ", "-", "57665 終了(&X)"}));
+                           "32789 オーディオファイルとして保存(&W)...", "32787 閉じる(&C)", "-",
+                           "32785 システム設定(&S)", "-", "57616 最近使ったﾌｧｲﾙ", "-",
+                           "57665 終了(&X)"}));
     EXPECT_EQ(menus[1], (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "-", "32776 強弱音量設定(&V)",
                                      "32777 ﾃﾝﾎﾟ設定(&T)", "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "-",
                                      "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)"}));

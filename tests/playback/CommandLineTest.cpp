@@ -3,6 +3,7 @@
 #include "platform/io/Archive.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "playback/MidiFile.h"
+#include "tests/platform/sound/AudioFileFixture.h"
 #include "tests/playback/PlaybackFixture.h"
 
 #include <csignal>
@@ -113,8 +114,8 @@ TEST_F(CommandLineTest, HelpListsTheOptionsAndVersionNamesTheVersion) {
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(RunTool({help}), 0);
         const std::string text = ::testing::internal::GetCapturedStdout();
-        for (const char* option :
-             {"--export-midi", "--render-wav", "--play", "--help", "-h", "--version", "--"}) {
+        for (const char* option : {"--export-midi", "--render", "--render-wav", "--play", "--help",
+                                   "-h", "--version", "--"}) {
             EXPECT_THAT(text, HasSubstr(option));
         }
     }
@@ -124,8 +125,12 @@ TEST_F(CommandLineTest, HelpListsTheOptionsAndVersionNamesTheVersion) {
 }
 
 TEST_F(CommandLineTest, WrongNumberOfOperandsIsAUsageError) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"--export-midi", "song.vrl"}, {"--render-wav"}, {"--play"}, {"--play", "a", "b"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"--export-midi", "song.vrl"},
+                                               {"--render-wav"},
+                                               {"--render", "a"},
+                                               {"--play"},
+                                               {"--play", "a", "b"}}) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(RunTool(arguments), 2) << ::testing::PrintToString(arguments);
         EXPECT_THAT(::testing::internal::GetCapturedStderr(), StartsWith("vorrel: "));
@@ -164,6 +169,8 @@ TEST_F(CommandLineTest, FailuresPrintOneLineAndExitNonZero) {
         {{"--render-wav", Path("damaged.vrl"), Path("out.wav")}, "damaged.vrl"},
         {{"--render-wav", good, Path("no/such/folder/out.wav")},
          "out.wav: 保存先のフォルダがありません。"},
+        {{"--render", good, Path("out.mp3")},
+         "out.mp3: 拡張子が .wav、.flac、.ogg のどれでもありません。"},
         {{"--play", Path("missing.vrl")}, "missing.vrl"},
         // The song file itself, under any of its names, is never an output.
         {{"--export-midi", good, good}, "good.vrl: 書き出し元と同じファイルです。"},
@@ -229,51 +236,42 @@ TEST_F(PlayOptionTest, CtrlCStopsThePlayCleanly) {
 
 TEST_F(PlayOptionTest, NoDeviceIsReportedInTheProgramsWords) {
     const std::string song = SaveSong("song.vrl");
-    platform::SetDefaultMidiOutputOpener([]() -> std::unique_ptr<platform::MidiOutput> {
-        throw platform::MidiOutputError(platform::MidiOutputError::Kind::NoDevice, "no audio");
-    });
-    ::testing::internal::CaptureStderr();
+    const struct {
+        platform::MidiOutputError::Kind kind;
+        const char* says;
+    } cases[] = {
+        {platform::MidiOutputError::Kind::NoDevice, "vorrel: MIDIデバイスが見つかりません\n"},
+        {platform::MidiOutputError::Kind::NoAudioOutput,
+         "vorrel: MIDIデバイスが見つかりません\nオーディオ出力を開けませんでした（pulseaudio "
+         "を試しました）。"},
+    };
+    for (const auto& c : cases) {
+        platform::SetDefaultMidiOutputOpener([&]() -> std::unique_ptr<platform::MidiOutput> {
+            throw platform::MidiOutputError(c.kind, "pulseaudio");
+        });
+        ::testing::internal::CaptureStderr();
 
-    EXPECT_EQ(RunTool({"--play", song}), 1);
+        EXPECT_EQ(RunTool({"--play", song}), 1);
 
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vorrel: MIDIデバイスが見つかりません\n");
-}
-
-struct Wav {
-    int channels = 0;
-    int sampleRate = 0;
-    std::vector<std::int16_t> samples;
-};
-
-Wav ReadWav(const std::filesystem::path& path) {
-    const fixtures::Bytes bytes = fixtures::ReadFile(path);
-    Wav wav;
-    if (bytes.size() < 44) {
-        return wav;
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), StartsWith(c.says));
     }
-    wav.channels = bytes[22] | bytes[23] << 8;
-    wav.sampleRate = bytes[24] | bytes[25] << 8 | bytes[26] << 16 | bytes[27] << 24;
-    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
-        wav.samples.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
-    }
-    return wav;
 }
 
 // Milliseconds at which sound starts after at least 300 ms of quiet.
-std::vector<double> Onsets(const Wav& wav) {
-    constexpr int kThreshold = 200;
-    const std::size_t quietFrames = static_cast<std::size_t>(wav.sampleRate) * 3 / 10;
+std::vector<double> Onsets(const fixtures::AudioFile& audio) {
+    constexpr float kThreshold = 0.006f;
+    const std::size_t quietFrames = static_cast<std::size_t>(audio.sampleRate) * 3 / 10;
     std::vector<double> onsets;
     std::size_t lastLoud = 0;
     bool heardAny = false;
-    for (std::size_t frame = 0; frame * 2 < wav.samples.size(); ++frame) {
-        const bool loud = std::abs(wav.samples[2 * frame]) > kThreshold ||
-                          std::abs(wav.samples[2 * frame + 1]) > kThreshold;
+    for (std::size_t frame = 0; frame * 2 < audio.samples.size(); ++frame) {
+        const bool loud = std::abs(audio.samples[2 * frame]) > kThreshold ||
+                          std::abs(audio.samples[2 * frame + 1]) > kThreshold;
         if (!loud) {
             continue;
         }
         if (!heardAny || frame - lastLoud > quietFrames) {
-            onsets.push_back(1000.0 * static_cast<double>(frame) / wav.sampleRate);
+            onsets.push_back(1000.0 * static_cast<double>(frame) / audio.sampleRate);
         }
         heardAny = true;
         lastLoud = frame;
@@ -281,23 +279,26 @@ std::vector<double> Onsets(const Wav& wav) {
     return onsets;
 }
 
-TEST_F(CommandLineTest, RenderWavPutsEveryOnsetWhereThePlayersTimelinePutsIt) {
+TEST_F(CommandLineTest, RenderPutsEveryOnsetWhereThePlayersTimelinePutsIt) {
     const auto patterns = fixtures::RegisterPatterns({0, 1});
     patterns[0]->SetAccent(0, 76, ACCENT_STRONG); // hi wood block: short, sharp
-    patterns[1]->division = 24;                   // steps of 83 ms at tempo 120
+    patterns[1]->division = 24;                   // steps of 83.33 ms at tempo 120
     patterns[1]->SetAccent(0, 76, ACCENT_STRONG);
     patterns[1]->SetAccent(24, 76, ACCENT_WEAK);
     fixtures::SetRows(GetMelody(), {0, 9, 1, 0});
     const std::string song = SaveSong("song.vrl");
 
-    ASSERT_EQ(RunTool({"--render-wav", song, Path("out.wav")}), 0);
+    for (const char* option : {"--render", "--render-wav"}) {
+        ASSERT_EQ(RunTool({option, song, Path("out.wav")}), 0);
+    }
 
-    const Wav wav = ReadWav(folder_ / "out.wav");
+    const fixtures::AudioFile wav = fixtures::ReadAudioFile(folder_ / "out.wav");
+    EXPECT_EQ(wav.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.sampleRate, 44100);
-    // Row 0: 16 steps of 125 ms; row 1 is missing; row 2: 24 steps of 83 ms, its second hit
-    // 12 steps in; row 3.
-    const std::vector<double> expected = {0, 2000, 2000 + 12 * 83, 2000 + 24 * 83};
+    // Row 0: one measure of 2 s; row 1 is missing; row 2: its second hit 12 of 24 steps in;
+    // row 3 one measure after row 2.
+    const std::vector<double> expected = {0, 2000, 3000, 4000};
     const std::vector<double> onsets = Onsets(wav);
     ASSERT_EQ(onsets.size(), expected.size()) << ::testing::PrintToString(onsets);
     // The instrument's attack delays every onset alike; the synth starts notes on blocks of

@@ -1,5 +1,7 @@
 #include "playback/MidiPlayer.h"
 
+#include "platform/io/IniFile.h"
+#include "platform/io/Paths.h"
 #include "platform/sound/RecordingMidiOutput.h"
 #include "tests/playback/FakeClock.h"
 #include "tests/playback/PlaybackFixture.h"
@@ -69,45 +71,65 @@ private:
 struct StepCase {
     int tempo;
     int division;
-    int stepMs;
     int stride;
+    int beatsPerMinute; // the tempo a damaged one counts as
 };
 
 class StepTimingTest : public MidiPlayerTest, public ::testing::WithParamInterface<StepCase> {};
 
-// Every slot holds a hit whose note tells the slot: the slots played and their start times
-// show the stride and the step length.
-TEST_P(StepTimingTest, PlaysEveryStrideSlotOneStepLengthApart) {
+// Every slot holds a hit whose note tells the slot: the slots played show the stride, and the
+// step start times, measure after measure for 10,000 steps, stay on the exact timeline: step k
+// of a measure at k x 240000 / (tempo x division) ms, a measure every 240000 / tempo ms.
+TEST_P(StepTimingTest, PlaysEveryStrideSlotOnTheExactTimelineWithoutDrift) {
     const StepCase c = GetParam();
     Measure pattern;
     pattern.division = c.division;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         pattern.SetAccent(slot, static_cast<std::uint16_t>(35 + slot), ACCENT_STRONG);
     }
+    const int stepsPerMeasure = kSlotCount / c.stride;
+    const int measures = (10000 + stepsPerMeasure - 1) / stepsPerMeasure;
 
-    OpenPlayer(c.tempo).PlayMeasure(pattern);
-
-    std::vector<std::uint32_t> expectedMessages;
-    std::vector<std::uint64_t> expectedTimes;
-    for (int slot = 0, step = 0; slot < kSlotCount; slot += c.stride, ++step) {
-        expectedMessages.push_back(NoteOn(35 + slot, 127));
-        expectedTimes.push_back(std::uint64_t(step) * c.stepMs * 1000);
+    MidiPlayer& player = OpenPlayer(c.tempo);
+    for (int measure = 0; measure < measures; ++measure) {
+        player.PlayMeasure(pattern);
     }
-    EXPECT_EQ(Messages(recording_), expectedMessages);
-    EXPECT_EQ(EventTimes(), expectedTimes);
-    EXPECT_THAT(clock_.Sleeps(), Each(std::chrono::milliseconds(c.stepMs)));
-    EXPECT_EQ(clock_.Micros(), expectedTimes.size() * c.stepMs * 1000);
+
+    std::vector<std::uint32_t> firstMeasure;
+    for (int slot = 0; slot < kSlotCount; slot += c.stride) {
+        firstMeasure.push_back(NoteOn(35 + slot, 127));
+    }
+    const auto messages = Messages(recording_);
+    ASSERT_EQ(messages.size(), std::size_t(measures) * stepsPerMeasure);
+    EXPECT_EQ(std::vector(messages.begin(), messages.begin() + stepsPerMeasure), firstMeasure);
+    // Exact times as fractions: 240000000 us x (slots from the start) / (tempo x 48).
+    const auto exactMicros = [&](std::int64_t slots) {
+        return static_cast<long double>(slots) * 240000000.0L / (c.beatsPerMinute * 48.0L);
+    };
+    const std::vector<std::uint64_t> times = EventTimes();
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        const std::int64_t slots = std::int64_t(k / stepsPerMeasure) * kSlotCount +
+                                   std::int64_t(k % stepsPerMeasure) * c.stride;
+        const long double exact = exactMicros(slots);
+        ASSERT_LE(times[k], exact) << "step " << k;
+        ASSERT_GT(times[k] + 2, exact) << "step " << k;
+    }
+    const long double end = exactMicros(std::int64_t(measures) * kSlotCount);
+    EXPECT_LE(clock_.Micros(), end);
+    EXPECT_GT(clock_.Micros() + 2, end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TempoByDivision, StepTimingTest,
-    ::testing::Values(StepCase{60, 16, 250, 3}, StepCase{60, 24, 166, 2}, StepCase{60, 48, 83, 1},
-                      StepCase{120, 16, 125, 3}, StepCase{120, 24, 83, 2}, StepCase{120, 48, 41, 1},
-                      StepCase{180, 16, 83, 3}, StepCase{180, 24, 55, 2}, StepCase{180, 48, 27, 1},
+    ::testing::Values(StepCase{60, 16, 3, 60}, StepCase{60, 24, 2, 60}, StepCase{60, 48, 1, 60},
+                      StepCase{120, 16, 3, 120}, StepCase{120, 24, 2, 120},
+                      StepCase{120, 48, 1, 120}, StepCase{180, 16, 3, 180},
+                      StepCase{180, 24, 2, 180}, StepCase{180, 48, 1, 180}, StepCase{97, 24, 2, 97},
+                      StepCase{133, 48, 1, 133},
                       // Only a damaged file holds these: other divisions step through every
-                      // slot; no tempo or division below 1 may divide by zero.
-                      StepCase{120, 7, 285, 1}, StepCase{120, 0, 41, 1}, StepCase{0, 16, 250, 3},
-                      StepCase{-20, 48, 83, 1}));
+                      // slot of the one measure; a tempo below 1 counts as 60.
+                      StepCase{120, 7, 1, 120}, StepCase{120, 0, 1, 120}, StepCase{0, 16, 3, 60},
+                      StepCase{-20, 48, 1, 60}));
 
 TEST_F(MidiPlayerTest, SendsTheHitsOfOneSlotInOneStepWithTheirAccentVelocities) {
     Measure pattern;
@@ -169,26 +191,58 @@ TEST_F(MidiPlayerTest, StopDuringASleepEndsThePatternAfterThatSleep) {
     EXPECT_EQ(clock_.Micros(), 3 * 125000u);
 }
 
-TEST_F(MidiPlayerTest, LateStepIsNotMadeUp) {
-    Measure pattern;
-    pattern.SetAccent(0, 36, ACCENT_STRONG); // its send takes 200 ms of a 125 ms step
-    pattern.SetAccent(3, 38, ACCENT_STRONG); // takes 0.3 ms: the sleep is 124.7 ms
-    std::vector<std::uint64_t> sendTimes;
-    const SlowOutput::Cost cost = [](int note) {
-        return note == 36 ? std::chrono::microseconds(200ms) : 300us;
+// Tempo 120, division 16: steps due every 125 ms. The first send takes `firstSendCost`, the
+// others 0.3 ms each; the late steps go at once, every later one is on its own time again.
+TEST_F(MidiPlayerTest, LateStepDelaysOnlyItself) {
+    const struct {
+        std::chrono::microseconds firstSendCost;
+        std::vector<std::uint64_t> sendTimes; // of steps 0 to 3
+    } cases[] = {
+        {200ms, {0, 200000, 250000, 375000}},    // step 1 late
+        {300ms, {0, 300000, 300300, 375000}},    // steps 1 and 2 late
+        {124900us, {0, 125000, 250000, 375000}}, // just in time
+        {0us, {0, 125000, 250000, 375000}},
     };
-    MidiPlayer player([&] { return std::make_unique<SlowOutput>(clock_, cost, sendTimes); },
-                      clock_);
-    player.tempo = 120;
-    player.Open();
+    for (const auto& c : cases) {
+        FakeClock clock;
+        Measure pattern;
+        pattern.SetAccent(0, 36, ACCENT_STRONG);
+        for (int slot = 3; slot < kSlotCount; slot += 3) {
+            pattern.SetAccent(slot, 38, ACCENT_STRONG);
+        }
+        std::vector<std::uint64_t> sendTimes;
+        const SlowOutput::Cost cost = [&](int note) {
+            return note == 36 ? c.firstSendCost : std::chrono::microseconds(300us);
+        };
+        MidiPlayer player([&] { return std::make_unique<SlowOutput>(clock, cost, sendTimes); },
+                          clock);
+        player.tempo = 120;
+        player.Open();
 
+        player.PlayMeasure(pattern);
+
+        ASSERT_EQ(sendTimes.size(), 16u);
+        EXPECT_EQ(std::vector(sendTimes.begin(), sendTimes.begin() + 4), c.sendTimes)
+            << "first send " << c.firstSendCost.count() << " us";
+        EXPECT_EQ(sendTimes[15], 15 * 125000u);
+        EXPECT_EQ(clock.Micros(), 2000000u); // the measure ends on time
+    }
+}
+
+TEST_F(MidiPlayerTest, EveryOpenStartsANewTimeline) {
+    Measure pattern;
+    pattern.SetAccent(0, 36, ACCENT_STRONG);
+    MidiPlayer& player = OpenPlayer(180);
+    player.PlayMeasure(pattern);
+    player.Close();
+    clock_.Advance(123us);
+
+    player.Open();
+    player.PlayMeasure(pattern);
     player.PlayMeasure(pattern);
 
-    EXPECT_THAT(sendTimes, ElementsAre(0u, 200000u));
-    const auto sleeps = clock_.Sleeps();
-    ASSERT_EQ(sleeps.size(), 15u); // none for the late step
-    EXPECT_EQ(sleeps[0], 124700us);
-    EXPECT_EQ(clock_.Micros(), 200000u + 125000u * 15);
+    // 240000 / 180 ms = 1333.333 ms a measure; the close waited 500 ms.
+    EXPECT_THAT(EventTimes(), ElementsAre(0u, 1833456u, 1833456u + 1333333u));
 }
 
 TEST_F(MidiPlayerTest, StepTimesSurviveAWrapOfTheMillisecondCount) {
@@ -214,15 +268,25 @@ TEST_F(MidiPlayerTest, CloseReturnsNoSoonerThanHalfASecondAfterItIsCalled) {
 }
 
 TEST_F(MidiPlayerTest, OpenFailureRaisesTheDeviceMessageAndLeavesThePlayerClosed) {
+    const std::string settingsFile =
+        platform::SettingsFilePath(platform::ProgramFilePath()).string();
     const struct {
         platform::MidiOutputError::Kind kind;
-        const char* message;
-    } cases[] = {{platform::MidiOutputError::Kind::NoDevice, "MIDIデバイスが見つかりません"},
-                 {platform::MidiOutputError::Kind::OpenFailed, "MIDIデバイスのOPENに失敗しました"}};
+        const char* detail;
+        std::string message;
+    } cases[] = {
+        {platform::MidiOutputError::Kind::NoDevice, "no sound font",
+         "MIDIデバイスが見つかりません"},
+        {platform::MidiOutputError::Kind::OpenFailed, "busy", "MIDIデバイスのOPENに失敗しました"},
+        {platform::MidiOutputError::Kind::NoAudioOutput, "pulseaudio, alsa",
+         "MIDIデバイスが見つかりません\nオーディオ出力を開けませんでした（pulseaudio, alsa "
+         "を試しました）。ほかの出力は設定ファイル " +
+             settingsFile + " の [MIDI] で選べます。"},
+    };
     for (const auto& c : cases) {
         MidiPlayer player(
             [&]() -> std::unique_ptr<platform::MidiOutput> {
-                throw platform::MidiOutputError(c.kind, "no audio device");
+                throw platform::MidiOutputError(c.kind, c.detail);
             },
             clock_);
         try {

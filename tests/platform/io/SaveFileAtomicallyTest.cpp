@@ -12,12 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace platform::detail {
+namespace platform {
 // Names the kind in test names and messages.
 void PrintTo(TemporaryFile kind, std::ostream* out) {
     *out << (kind == TemporaryFile::Anonymous ? "Anonymous" : "Named");
 }
-} // namespace platform::detail
+} // namespace platform
 
 namespace {
 
@@ -26,7 +26,7 @@ using fixtures::Bytes;
 using fixtures::Hex;
 using platform::Archive;
 using platform::SaveResult;
-using platform::detail::TemporaryFile;
+using platform::TemporaryFile;
 using Names = std::vector<std::string>;
 
 const Bytes kOld = Hex("AA BB");

@@ -68,7 +68,7 @@ TEST(AlsaSequencerPortTest, OpensThePortOrReportsThatThereIsNoSequencer) {
 
 TEST(OfflineSynthTest, MissingSoundFontMeansNoDevice) {
     try {
-        platform::OfflineSynth synth("/nonexistent/none.sf2");
+        platform::OfflineSynth synth("/nonexistent/none.sf2", [](const float*, std::size_t) {});
         ADD_FAILURE() << "the synth was made";
     } catch (const platform::MidiOutputError& error) {
         EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoDevice);
@@ -76,18 +76,24 @@ TEST(OfflineSynthTest, MissingSoundFontMeansNoDevice) {
 }
 
 // Index of the first stereo frame louder than `threshold`, or -1.
-long FirstLoudFrame(const std::vector<std::int16_t>& samples, int threshold) {
+long FirstLoudFrame(const std::vector<float>& samples, float threshold) {
     const auto loud = std::find_if(samples.begin(), samples.end(),
-                                   [&](std::int16_t s) { return std::abs(s) > threshold; });
+                                   [&](float s) { return std::abs(s) > threshold; });
     return loud == samples.end() ? -1 : static_cast<long>(loud - samples.begin()) / 2;
 }
 
-TEST(OfflineSynthTest, SleepingRendersAndNotesStartWhereTheyWereSent) {
-    platform::OfflineSynth synth(kTestSoundFont);
+TEST(OfflineSynthTest, SleepingRendersIntoTheSinkAndNotesStartWhereTheyWereSent) {
+    std::vector<float> samples;
+    std::size_t largestBlock = 0;
+    platform::OfflineSynth synth(kTestSoundFont, [&](const float* block, std::size_t frames) {
+        samples.insert(samples.end(), block, block + 2 * frames);
+        largestBlock = std::max(largestBlock, frames);
+    });
     auto output = synth.OpenOutput();
 
     synth.Sleep(100ms);
     EXPECT_EQ(synth.Now().ms, 100u);
+    EXPECT_EQ(samples.size(), 2u * 4410);
     output->Send(0x7F2499); // bass drum
     synth.Sleep(1500us);
     EXPECT_EQ(synth.Now().ms, 101u);
@@ -95,26 +101,11 @@ TEST(OfflineSynthTest, SleepingRendersAndNotesStartWhereTheyWereSent) {
     synth.Sleep(300ms);
     synth.RenderUntilSilent(5000ms);
 
-    const auto& samples = synth.Samples();
-    const long onset = FirstLoudFrame(samples, 300);
-    EXPECT_NEAR(onset, 4410, 64 + 44); // FluidSynth starts notes on its 64-frame blocks
+    const long onset = FirstLoudFrame(samples, 0.01f);
+    EXPECT_GE(onset, 4410);
+    EXPECT_LT(onset, 4410 + 64 + 44); // FluidSynth starts notes on its 64-frame blocks
     EXPECT_GE(samples.size() / 2, 401u * 441 / 10);
-}
-
-TEST(OfflineSynthTest, WritesA16BitStereoWavFile) {
-    fixtures::ScratchFolder folder;
-    platform::OfflineSynth synth(kTestSoundFont);
-    synth.Sleep(10ms); // 441 frames
-
-    ASSERT_TRUE(synth.WriteWav(folder / "out.wav"));
-
-    const fixtures::Bytes bytes = fixtures::ReadFile(folder / "out.wav");
-    ASSERT_EQ(bytes.size(), 44u + 441 * 4);
-    EXPECT_EQ(fixtures::Bytes(bytes.begin(), bytes.begin() + 44),
-              fixtures::Hex("52 49 46 46 08 07 00 00 57 41 56 45 66 6D 74 20 10 00 00 00 "
-                            "01 00 02 00 44 AC 00 00 10 B1 02 00 04 00 10 00 "
-                            "64 61 74 61 E4 06 00 00"));
-    EXPECT_FALSE(synth.WriteWav(folder / "missing" / "out.wav"));
+    EXPECT_LE(largestBlock, 4096u); // handed on in blocks, not held
 }
 
 } // namespace

@@ -1,0 +1,62 @@
+#include "app/CAudioExportDlg.h"
+
+#include "platform/sound/AudioFileWriter.h"
+#include "playback/SongRender.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <atomic>
+#include <exception>
+#include <thread>
+
+namespace {
+
+constexpr int kSteps = 1000;
+
+} // namespace
+
+CAudioExportDlg::CAudioExportDlg(QWidget* parent)
+    : QProgressDialog(QStringLiteral("オーディオファイルを保存しています..."),
+                      QStringLiteral("ｷｬﾝｾﾙ"), 0, kSteps, parent) {
+    setWindowTitle(QStringLiteral("Vorrel"));
+    setWindowModality(Qt::ApplicationModal);
+    setMinimumDuration(0);
+    setAutoClose(false);
+    setAutoReset(false);
+}
+
+CAudioExportDlg::Result CAudioExportDlg::Run(const Melody& song,
+                                             const std::filesystem::path& soundFont,
+                                             const std::filesystem::path& path) {
+    m_strFailureReason.clear();
+    std::atomic<int> cancel{0};
+    const QMetaObject::Connection cancelled =
+        connect(this, &QProgressDialog::canceled, this, [&cancel] { cancel = 1; });
+    setValue(0);
+    show();
+
+    QEventLoop loop;
+    Result result = Result::Failed;
+    std::thread worker([&] {
+        try {
+            const bool written = RenderSong(song, soundFont, path, cancel, [this](double share) {
+                QMetaObject::invokeMethod(
+                    this, [this, share] { setValue(static_cast<int>(share * kSteps)); },
+                    Qt::QueuedConnection);
+            });
+            result = written ? Result::Written : Result::Cancelled;
+        } catch (const platform::AudioFileError& failure) {
+            m_strFailureReason = failure.Reason();
+            result = Result::Failed;
+        } catch (const std::exception&) {
+            result = Result::Failed;
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+
+    disconnect(cancelled);
+    hide();
+    return result;
+}

@@ -1,0 +1,115 @@
+#include "platform/sound/AudioFileWriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sndfile.h>
+
+namespace platform {
+
+namespace {
+
+std::string LowerExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+// A WAV file's sizes are 32-bit; this leaves room for its header.
+constexpr std::uint64_t kWavDataLimit = 0xFFFFFFFFull - 1024;
+
+// The libsndfile format for the file's extension, 0 for none.
+int FormatFor(const std::filesystem::path& path) {
+    const std::string extension = LowerExtension(path);
+    if (extension == ".wav") {
+        return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    }
+    if (extension == ".flac") {
+        return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    }
+    if (extension == ".ogg") {
+        return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool AudioFileWriter::IsAudioFileName(const std::filesystem::path& path) {
+    return FormatFor(path) != 0;
+}
+
+AudioFileWriter::AudioFileWriter(const std::filesystem::path& path, int sampleRate, int channels)
+    : path_(path) {
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = FormatFor(path);
+    if (info.format == 0) {
+        throw AudioFileError(path, "拡張子が .wav、.flac、.ogg のどれでもありません。");
+    }
+    target_ = std::make_unique<AtomicFile>(path);
+    if (!target_->Status()) {
+        throw AudioFileError(path, target_->Status().Reason());
+    }
+    // libsndfile keeps the descriptor open (it seeks back to finish a header); the target
+    // closes it.
+    file_ = sf_open_fd(target_->Descriptor(), SFM_WRITE, &info, SF_FALSE);
+    if (file_ == nullptr) {
+        target_.reset();
+        throw AudioFileError(path, sf_strerror(nullptr));
+    }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
+        frameLimit_ = kWavDataLimit / static_cast<std::uint64_t>(2 * channels);
+    }
+    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+AudioFileWriter::~AudioFileWriter() {
+    Discard();
+}
+
+void AudioFileWriter::Write(const float* samples, std::size_t frames) {
+    if (file_ == nullptr) {
+        throw AudioFileError(path_, "書き出しを中止したファイルです。");
+    }
+    if (frames > frameLimit_ - framesWritten_) {
+        Discard();
+        throw AudioFileError(path_, "WAVファイルには長すぎる曲です。");
+    }
+    framesWritten_ += frames;
+    const auto count = static_cast<sf_count_t>(frames);
+    if (sf_writef_float(file_, samples, count) != count) {
+        const std::string reason = sf_strerror(file_);
+        Discard();
+        throw AudioFileError(path_, reason);
+    }
+}
+
+void AudioFileWriter::Commit() {
+    if (file_ == nullptr) {
+        throw AudioFileError(path_, "書き出しを中止したファイルです。");
+    }
+    sf_write_sync(file_);
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (closed != 0) {
+        Discard();
+        throw AudioFileError(path_, sf_error_number(closed));
+    }
+    const SaveResult placed = target_->Commit();
+    target_.reset();
+    if (!placed) {
+        throw AudioFileError(path_, placed.Reason());
+    }
+}
+
+void AudioFileWriter::Discard() {
+    if (file_ != nullptr) {
+        sf_close(file_);
+        file_ = nullptr;
+    }
+    target_.reset();
+}
+
+} // namespace platform

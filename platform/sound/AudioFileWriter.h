@@ -1,0 +1,64 @@
+#pragma once
+// An audio file written block by block as it is rendered, through libsndfile: 16-bit WAV,
+// 16-bit FLAC or Ogg Vorbis, chosen by the file's extension. The blocks go into an AtomicFile
+// that Commit puts in the target's place; a writer destroyed before that leaves no file and an
+// old one untouched, so a cancelled or failed render loses nothing.
+//
+// Threads: any one thread at a time.
+
+#include "platform/io/AtomicFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct sf_private_tag; // libsndfile's SNDFILE
+
+namespace platform {
+
+// "cannot write PATH: REASON"; Reason() is the reason alone, for the user's message.
+class AudioFileError : public std::runtime_error {
+public:
+    AudioFileError(const std::filesystem::path& path, std::string reason)
+        : std::runtime_error("cannot write " + path.string() + ": " + reason),
+          reason_(std::move(reason)) {}
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+class AudioFileWriter {
+public:
+    // True for the extensions the writer knows: .wav, .flac, .ogg in any case.
+    static bool IsAudioFileName(const std::filesystem::path& path);
+
+    // Begins the file for `channels` interleaved channels at `sampleRate`. Throws
+    // AudioFileError for an unknown extension or when the file cannot be saved.
+    AudioFileWriter(const std::filesystem::path& path, int sampleRate, int channels);
+    ~AudioFileWriter();
+
+    AudioFileWriter(const AudioFileWriter&) = delete;
+    AudioFileWriter& operator=(const AudioFileWriter&) = delete;
+
+    // `frames` frames of interleaved samples in -1..1; louder ones are clipped. Throws
+    // AudioFileError, also when a WAV file would outgrow its 4 GB; the file is then given up.
+    void Write(const float* samples, std::size_t frames);
+    // Finishes the file and puts it in the target's place. Throws AudioFileError; nothing is
+    // then left of the new file.
+    void Commit();
+
+private:
+    void Discard();
+
+    std::filesystem::path path_;
+    std::unique_ptr<AtomicFile> target_;
+    sf_private_tag* file_ = nullptr;
+    std::uint64_t framesWritten_ = 0;
+    std::uint64_t frameLimit_ = UINT64_MAX;
+};
+
+} // namespace platform

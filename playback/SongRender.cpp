@@ -1,0 +1,46 @@
+#include "playback/SongRender.h"
+
+#include "platform/sound/AudioFileWriter.h"
+#include "platform/sound/OfflineSynth.h"
+#include "playback/MidiPlayer.h"
+#include "playback/SongPlayback.h"
+#include "songdata/Melody.h"
+#include "songdata/SongData.h"
+
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+constexpr std::chrono::milliseconds kTailLimit{10000};
+
+std::size_t RowCount(const Melody& song) {
+    std::lock_guard lock(SongDataMutex());
+    return song.entries.size();
+}
+
+} // namespace
+
+bool RenderSong(const Melody& song, const std::filesystem::path& soundFont,
+                const std::filesystem::path& path, const std::atomic<int>& cancel,
+                const std::function<void(double share)>& onProgress) {
+    using platform::OfflineSynth;
+    platform::AudioFileWriter file(path, OfflineSynth::kSampleRate, OfflineSynth::kChannels);
+    OfflineSynth synth(soundFont, [&file](const float* samples, std::size_t frames) {
+        file.Write(samples, frames);
+    });
+    MidiPlayer player([&synth] { return synth.OpenOutput(); }, synth);
+    TakeSongSettings(player, song);
+
+    const double rows = static_cast<double>(std::max<std::size_t>(RowCount(song), 1));
+    player.Open();
+    PlaySongRows(player, song, 0, cancel, [&](int row) { onProgress(row / rows); });
+    if (cancel != 0) {
+        return false;
+    }
+    player.Close();
+    synth.RenderUntilSilent(kTailLimit);
+    file.Commit();
+    onProgress(1.0);
+    return true;
+}

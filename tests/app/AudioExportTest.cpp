@@ -1,0 +1,132 @@
+// The audio export as a user works it: the file menu's command, the file dialog, the progress
+// dialog with its cancel button, and the file it leaves (or not).
+#include "AppFixture.h"
+#include "app/CVorrelApp.h"
+#include "app/CommandIds.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+#include "songdata/SongData.h"
+#include "tests/platform/sound/AudioFileFixture.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <mutex>
+
+namespace {
+
+class AudioExportTest : public AppFixture {
+protected:
+    // The program on the small test sound font, with a song of `rows` rows of one pattern that
+    // strikes a bass drum on its first step.
+    void StartWithSong(std::size_t rows) {
+        WriteSettings("[MIDI]\nSOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2\n");
+        ASSERT_TRUE(StartApp());
+        std::lock_guard lock(SongDataMutex());
+        const MeasurePtr pattern = GetPatternFactory().CreatePattern();
+        pattern->SetAccent(0, 36, ACCENT_STRONG);
+        for (std::size_t row = 0; row < rows; ++row) {
+            GetMelody().SetEntry(row, {pattern->id, ""});
+        }
+    }
+
+    // Presses the progress dialog's cancel button as soon as the dialog shows.
+    void CancelWhenTheProgressShows() {
+        QTimer::singleShot(0, [this] {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(progress, nullptr);
+            progressLabel_ = progress->labelText();
+            const auto buttons = progress->findChildren<QPushButton*>();
+            ASSERT_EQ(buttons.size(), 1);
+            cancelText_ = buttons[0]->text();
+            QTest::mouseClick(buttons[0], Qt::LeftButton);
+        });
+    }
+
+    QString progressLabel_;
+    QString cancelText_;
+};
+
+TEST_F(AudioExportTest, SavesTheSongAsTheAudioFileTheUserNames) {
+    StartWithSong(2);
+    fileAnswers = {PathIn("song.flac")};
+
+    ASSERT_TRUE(Trigger(cmd::ExportAudio));
+
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(fileRequests[0].mode, platform::FileDialogRequest::Mode::Save);
+    EXPECT_EQ(fileRequests[0].filter, QStringLiteral("オーディオファイル(*.wav *.flac *.ogg)"));
+    EXPECT_EQ(fileRequests[0].defaultSuffix, QStringLiteral("wav"));
+    EXPECT_TRUE(boxTexts.empty());
+    const fixtures::AudioFile audio = fixtures::ReadAudioFile(Folder() / "song.flac");
+    ASSERT_TRUE(audio.opened);
+    EXPECT_EQ(audio.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    EXPECT_GE(audio.samples.size() / 2, 44100u * 9 / 2); // two measures and the close
+    EXPECT_GT(fixtures::PeakDbfs(audio.samples), -20);
+
+    ASSERT_TRUE(Trigger(cmd::ExportAudio)); // the file dialog cancelled
+    EXPECT_EQ(fileRequests.size(), 2u);
+    EXPECT_TRUE(boxTexts.empty());
+}
+
+TEST_F(AudioExportTest, CancellingTheProgressLeavesNoFile) {
+    StartWithSong(1000); // half an hour of sound: far from done when the click comes
+    fileAnswers = {PathIn("song.wav")};
+    CancelWhenTheProgressShows();
+
+    ASSERT_TRUE(Trigger(cmd::ExportAudio));
+
+    EXPECT_EQ(progressLabel_, QStringLiteral("オーディオファイルを保存しています..."));
+    EXPECT_EQ(cancelText_, QStringLiteral("ｷｬﾝｾﾙ"));
+    EXPECT_TRUE(boxTexts.empty());
+    EXPECT_EQ(QDir(PathIn("")).entryList({"*song*"}, QDir::AllEntries | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(AudioExportTest, AFailedRenderSaysWhichFileItCouldNotSave) {
+    StartWithSong(1);
+    const struct {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {"missing/song.wav", "song.wav を保存できませんでした。\n保存先のフォルダがありません。"},
+        {"song.mp3",
+         "song.mp3 を保存できませんでした。\n拡張子が .wav、.flac、.ogg のどれでもありません。"},
+    };
+    for (const auto& c : cases) {
+        boxTexts.clear();
+        fileAnswers = {PathIn(c.path)};
+
+        ASSERT_TRUE(Trigger(cmd::ExportAudio));
+
+        EXPECT_EQ(boxTexts, QStringList{QString::fromUtf8(c.says)});
+        EXPECT_FALSE(std::filesystem::exists(Folder() / c.path));
+    }
+}
+
+TEST_F(AudioExportTest, TheSongsOwnFileIsNeverItsOutput) {
+    StartWithSong(1);
+    fileAnswers = {PathIn("song.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Save));
+    const std::filesystem::path song = Folder() / "song.vrl";
+    const std::vector<std::uint8_t> saved = ReadFileBytes(song);
+    std::filesystem::create_symlink(song, Folder() / "link.wav");
+    fileAnswers = {PathIn("link.wav")};
+
+    ASSERT_TRUE(Trigger(cmd::ExportAudio));
+
+    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("link.wav を保存できませんでした。\n"
+                                                   "書き出し元と同じファイルです。")});
+    EXPECT_EQ(ReadFileBytes(song), saved);
+}
+
+TEST_F(AudioExportTest, NeedsASong) {
+    StartWithSong(1);
+    ASSERT_TRUE(Trigger(cmd::Close));
+    EXPECT_FALSE(Trigger(cmd::ExportAudio));
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "platform/sound/AudioFileWriter.h"
+
+#include "tests/platform/io/ByteFixtures.h"
+#include "tests/platform/sound/AudioFileFixture.h"
+
+#include <cmath>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr int kRate = 44100;
+
+// One second of a 441 Hz sine at half scale on the left, silence on the right.
+std::vector<float> Tone() {
+    std::vector<float> samples(2 * kRate);
+    for (int frame = 0; frame < kRate; ++frame) {
+        samples[2 * frame] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 441 * frame / kRate));
+    }
+    return samples;
+}
+
+void WriteTone(const std::filesystem::path& path) {
+    const std::vector<float> tone = Tone();
+    platform::AudioFileWriter file(path, kRate, 2);
+    for (std::size_t frame = 0; frame < kRate; frame += 1000) {
+        const std::size_t frames = std::min<std::size_t>(1000, kRate - frame);
+        file.Write(tone.data() + 2 * frame, frames);
+    }
+    file.Commit();
+}
+
+TEST(AudioFileWriterTest, WritesTheFormatOfTheExtension) {
+    const struct {
+        const char* name;
+        int format;
+        float tolerance; // 16-bit steps, or what Vorbis leaves of the tone
+    } cases[] = {
+        {"out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0f / 32768},
+        {"OUT.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0f / 32768},
+        {"out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1.0f / 32768},
+        {"out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.05f},
+    };
+    for (const auto& c : cases) {
+        fixtures::ScratchFolder folder;
+        WriteTone(folder / c.name);
+
+        EXPECT_THAT(folder.Names(), ElementsAre(c.name)); // no temporary file left
+        const fixtures::AudioFile audio = fixtures::ReadAudioFile(folder / c.name);
+        ASSERT_TRUE(audio.opened) << c.name;
+        EXPECT_EQ(audio.format, c.format) << c.name;
+        EXPECT_EQ(audio.sampleRate, kRate);
+        EXPECT_EQ(audio.channels, 2);
+        const std::vector<float> tone = Tone();
+        ASSERT_EQ(audio.samples.size(), tone.size()) << c.name;
+        float worst = 0;
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            worst = std::max(worst, std::abs(audio.samples[i] - tone[i]));
+        }
+        EXPECT_LE(worst, c.tolerance) << c.name;
+    }
+}
+
+TEST(AudioFileWriterTest, ClipsWhatIsLouderThanFullScale) {
+    fixtures::ScratchFolder folder;
+    const float loud[] = {1.5f, -2.0f};
+    {
+        platform::AudioFileWriter file(folder / "out.wav", kRate, 2);
+        file.Write(loud, 1);
+        file.Commit();
+    }
+    const fixtures::AudioFile audio = fixtures::ReadAudioFile(folder / "out.wav");
+    ASSERT_EQ(audio.samples.size(), 2u);
+    EXPECT_GT(audio.samples[0], 0.999f);
+    EXPECT_LT(audio.samples[1], -0.999f);
+}
+
+TEST(AudioFileWriterTest, AWriterGivenUpLeavesNoFileAndTheOldOneUntouched) {
+    fixtures::ScratchFolder folder;
+    fixtures::WriteText(folder / "out.flac", "old");
+    {
+        platform::AudioFileWriter file(folder / "out.flac", kRate, 2);
+        const std::vector<float> tone = Tone();
+        file.Write(tone.data(), 1000);
+    }
+    EXPECT_THAT(folder.Names(), ElementsAre("out.flac"));
+    EXPECT_EQ(fixtures::ReadFile(folder / "out.flac"), fixtures::Bytes({'o', 'l', 'd'}));
+}
+
+TEST(AudioFileWriterTest, KnowsItsExtensionsInAnyCase) {
+    for (const char* name : {"a.wav", "a.WAV", "b.flac", "b.Flac", "c.ogg", "d.e.OGG"}) {
+        EXPECT_TRUE(platform::AudioFileWriter::IsAudioFileName(name)) << name;
+    }
+    for (const char* name : {"a.mp3", "a", "wav", ".wav.mid", "a.wave"}) {
+        EXPECT_FALSE(platform::AudioFileWriter::IsAudioFileName(name)) << name;
+    }
+}
+
+TEST(AudioFileWriterTest, RefusesWhatItCannotWrite) {
+    fixtures::ScratchFolder folder;
+    const struct {
+        std::filesystem::path path;
+        const char* says;
+    } cases[] = {
+        {folder / "out.mp3", "拡張子が .wav、.flac、.ogg のどれでもありません。"},
+        {folder / "out", "拡張子が .wav、.flac、.ogg のどれでもありません。"},
+        {folder / "missing" / "out.wav", "保存先のフォルダがありません。"},
+    };
+    for (const auto& c : cases) {
+        try {
+            platform::AudioFileWriter file(c.path, kRate, 2);
+            ADD_FAILURE() << c.path << " was made";
+        } catch (const platform::AudioFileError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.path.string()));
+            EXPECT_THAT(error.what(), HasSubstr(c.says));
+        }
+    }
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+} // namespace
