@@ -134,7 +134,6 @@ int CVorrelApp::ExitInstance() {
     m_pSongTemplate = nullptr;
     m_pPatternTemplate = nullptr;
     DestroySongData();
-    m_setting.Save();
     m_imageList.clear();
     return platform::Application::ExitInstance();
 }

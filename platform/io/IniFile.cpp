@@ -2,9 +2,12 @@
 
 #include "platform/io/Archive.h"
 
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -34,25 +37,59 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The lines of the file without their line ends: none when it is missing, nullopt when it
-// exists but cannot be read.
-std::optional<std::vector<std::string>> ReadLines(const std::filesystem::path& path) {
-    std::vector<std::string> lines;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::error_code error;
-        const bool missing = !std::filesystem::exists(path, error) && !error;
-        return missing ? std::optional(lines) : std::nullopt;
+enum class FileKind { Missing, Regular, Other };
+
+// What is at `path`, links followed; a path that cannot be looked at counts as Other.
+FileKind KindOf(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return FileKind::Missing;
     }
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(std::move(line));
-    }
-    if (file.bad()) {
+    return !error && std::filesystem::is_regular_file(status) ? FileKind::Regular : FileKind::Other;
+}
+
+// The whole content of the regular file `path`; nullopt when it cannot be read or turned out
+// not to be a regular file after all (replaced since it was looked at).
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path) {
+    // O_NONBLOCK so that a FIFO put there meanwhile does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         return std::nullopt;
+    }
+    struct stat info {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        text.emplace();
+        text->reserve(static_cast<std::size_t>(info.st_size));
+        char buffer[64 * 1024];
+        ssize_t got = 0;
+        while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
+            if (got < 0 && errno != EINTR) {
+                text.reset();
+                break;
+            }
+            if (got > 0) {
+                text->append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+// `text` cut into lines without their line ends ("\n" or "\r\n"); a last line without a line
+// end counts.
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.emplace_back(line);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
     return lines;
 }
@@ -89,52 +126,77 @@ struct Location {
     std::optional<std::size_t> key;     // the "key=value" line
 };
 
-Location Find(const std::vector<std::string>& lines, std::string_view section,
-              std::string_view key) {
+// `sectionStarts` are the indices of the lines that start a section, in order.
+Location Find(const std::vector<std::string>& lines, const std::vector<std::size_t>& sectionStarts,
+              std::string_view section, std::string_view key) {
     Location where;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::optional<std::string_view> name = SectionName(lines[i]);
-        if (name) {
-            if (where.section) {
-                break; // the first matching section has ended
-            }
-            if (EqualsIgnoringCase(*name, section)) {
-                where.section = i;
-            }
-        } else if (where.section && !where.key) {
-            const std::optional<KeyLine> entry = ParseKeyLine(lines[i]);
-            if (entry && EqualsIgnoringCase(entry->key, key)) {
-                where.key = i;
-            }
+    for (std::size_t s = 0; s < sectionStarts.size() && !where.section; ++s) {
+        if (EqualsIgnoringCase(*SectionName(lines[sectionStarts[s]]), section)) {
+            where.section = sectionStarts[s];
+            where.sectionEnd = s + 1 < sectionStarts.size() ? sectionStarts[s + 1] : lines.size();
         }
-        if (where.section) {
-            where.sectionEnd = i + 1;
+    }
+    for (std::size_t i = where.section.value_or(lines.size()) + 1; i < where.sectionEnd; ++i) {
+        const std::optional<KeyLine> entry = ParseKeyLine(lines[i]);
+        if (entry && EqualsIgnoringCase(entry->key, key)) {
+            where.key = i;
+            break;
         }
     }
     return where;
+}
+
+// The indices of the lines of `lines` that start a section.
+std::vector<std::size_t> SectionStarts(const std::vector<std::string>& lines) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (SectionName(lines[i])) {
+            starts.push_back(i);
+        }
+    }
+    return starts;
 }
 
 bool BreaksLayout(std::string_view text) {
     return text.find_first_of("\r\n") != text.npos;
 }
 
-} // namespace
-
-std::string IniFile::GetString(std::string_view section, std::string_view key,
-                               std::string_view defaultValue) const {
-    const std::optional<std::vector<std::string>> lines = ReadLines(path_);
-    const Location where = lines ? Find(*lines, section, key) : Location{};
-    if (!where.key) {
-        return std::string(defaultValue);
-    }
-    std::string_view value = ParseKeyLine((*lines)[*where.key])->value;
+// The value of a key's line as the profile functions give it: enclosing double quotes dropped.
+std::string_view ValueOf(std::string_view line) {
+    std::string_view value = ParseKeyLine(line)->value;
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);
     }
-    return std::string(value);
+    return value;
 }
 
-bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+} // namespace
+
+IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
+    switch (KindOf(path_)) {
+    case FileKind::Missing:
+        break;
+    case FileKind::Regular:
+        if (const std::optional<std::string> text = ReadRegularFile(path_)) {
+            lines_ = SplitLines(*text);
+            sectionStarts_ = SectionStarts(lines_);
+        } else {
+            readable_ = false;
+        }
+        break;
+    case FileKind::Other:
+        readable_ = false;
+        break;
+    }
+}
+
+std::string IniFile::GetString(std::string_view section, std::string_view key,
+                               std::string_view defaultValue) const {
+    const Location where = Find(lines_, sectionStarts_, section, key);
+    return std::string(where.key ? ValueOf(lines_[*where.key]) : defaultValue);
+}
+
+bool IniFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
     section = Trim(section);
     key = Trim(key);
     if (section.empty() || key.empty() || BreaksLayout(section) || BreaksLayout(key) ||
@@ -142,35 +204,50 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         key.front() == ';' || key.front() == '[') {
         return false;
     }
-    // A file that exists but cannot be read is left alone rather than replaced.
-    std::optional<std::vector<std::string>> read = ReadLines(path_);
-    if (!read) {
-        return false;
+    const Location where = Find(lines_, sectionStarts_, section, key);
+    if (where.key && ValueOf(lines_[*where.key]) == value) {
+        return true;
     }
-    std::vector<std::string>& lines = *read;
-    const Location where = Find(lines, section, key);
     std::string keyLine = std::string(key) + "=" + std::string(value);
     if (where.key) {
-        lines[*where.key] = std::move(keyLine);
+        lines_[*where.key] = std::move(keyLine);
     } else if (where.section) {
         // After the section's last non-blank line, so a blank separator line stays last.
         std::size_t at = where.sectionEnd;
-        while (at > *where.section + 1 && Trim(lines[at - 1]).empty()) {
+        while (at > *where.section + 1 && Trim(lines_[at - 1]).empty()) {
             --at;
         }
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(keyLine));
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(keyLine));
+        for (std::size_t& start : sectionStarts_) {
+            start += start >= at ? 1 : 0;
+        }
     } else {
-        lines.push_back("[" + std::string(section) + "]");
-        lines.push_back(std::move(keyLine));
+        sectionStarts_.push_back(lines_.size());
+        lines_.push_back("[" + std::string(section) + "]");
+        lines_.push_back(std::move(keyLine));
+    }
+    changed_ = true;
+    return true;
+}
+
+bool IniFile::Save() {
+    if (!changed_) {
+        return true;
+    }
+    // Only a file that was read whole is replaced, and never anything but a regular file.
+    if (!readable_ || KindOf(path_) == FileKind::Other) {
+        return false;
     }
     std::string text;
-    for (const std::string& line : lines) {
+    for (const std::string& line : lines_) {
         text += line;
         text += '\n';
     }
-    return SaveFileAtomically(path_, [&](Archive& archive) {
+    const bool saved = SaveFileAtomically(path_, [&](Archive& archive) {
         archive.WriteRaw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     });
+    changed_ = !saved;
+    return saved;
 }
 
 std::filesystem::path SettingsFilePath(const std::filesystem::path& programFile) {

@@ -1,36 +1,52 @@
 #pragma once
 // A settings file in the initialisation-file layout: "[section]" lines, then "key=value" lines.
-// Reads give a default when the file, the section or the key is missing; a write changes one
-// line and keeps every other section, key and comment of the file.
+// The file is read once, when the object is made, and every read is answered from memory. Changes
+// are made in memory and written with Save, the whole file at once, keeping every section, key
+// and comment that was not changed.
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 class IniFile {
 public:
-    explicit IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+    // Reads `path` when it is a regular file (or a link to one). A missing file reads as empty.
+    // Anything else at the path (a FIFO, a folder, a device) is never opened, so nothing waits
+    // for a writer; it reads as empty, and so does a file that cannot be read. Neither of these
+    // is ever written.
+    explicit IniFile(std::filesystem::path path);
 
     const std::filesystem::path& Path() const { return path_; }
 
     // The value of `key` in `section`, or `defaultValue` when the file, the section or the key
     // is missing. Section and key names compare without regard to ASCII case, blanks around
     // names and values are dropped, and a value enclosed in double quotes loses them. The
-    // first matching section and key count. The file is read afresh on every call.
+    // first matching section and key count.
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view defaultValue) const;
 
-    // Sets `key` in `section` to `value`, replacing the key's line or adding the key at the end
-    // of its section (the section at the end of the file), and creates the file when it is
-    // missing. Returns false when the file cannot be written, or when a name or the value
+    // Sets `key` in `section` to `value` in memory, replacing the key's line or adding the key
+    // at the end of its section (the section at the end of the file). Setting the value the key
+    // already has changes nothing. Returns false, changing nothing, when a name or the value
     // would break the layout (a line break, "=" in the key, "]" in the section, an empty name).
-    // A file that exists but cannot be read is not written either.
-    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    bool SetString(std::string_view section, std::string_view key, std::string_view value);
+
+    // Writes the whole file once (replacing it atomically, creating it when it is missing) when
+    // something was set since it was read or last saved; with nothing changed it writes nothing
+    // and returns true. Returns false, keeping the changes for a later Save, when the file
+    // cannot be written, when something other than a regular file is at the path, or when the
+    // file could not be read (writing would lose what it holds).
+    bool Save();
 
 private:
     std::filesystem::path path_;
+    std::vector<std::string> lines_;         // without their line ends
+    std::vector<std::size_t> sectionStarts_; // the "[section]" lines, in order
+    bool readable_ = true;
+    bool changed_ = false;
 };
 
 // The settings file of a program: the program file with its extension (if it has one) replaced

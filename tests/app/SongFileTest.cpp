@@ -90,7 +90,8 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndTheSongModified) {
     EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("song.vrl"))) << boxTexts[0].toStdString();
     EXPECT_EQ(ReadFileBytes(Folder() / "song.vrl"), saved);
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
-    EXPECT_EQ(QDir(PathIn("")).entryList(QDir::Files), QStringList{"song.vrl"});
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(PathIn("")).entryList(QDir::Files), (QStringList{"song.vrl", "vorrel.ini"}));
 }
 
 // A song file with two patterns and two rows, made by the program itself.
