@@ -80,15 +80,15 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path) {
 
 // `text` cut into lines without their line ends ("\n" or "\r\n"); a last line without a line
 // end counts.
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        lines.emplace_back(line);
+        lines.push_back(line);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
     return lines;
@@ -127,8 +127,9 @@ struct Location {
 };
 
 // `sectionStarts` are the indices of the lines that start a section, in order.
-Location Find(const std::vector<std::string>& lines, const std::vector<std::size_t>& sectionStarts,
-              std::string_view section, std::string_view key) {
+Location Find(const std::vector<std::string_view>& lines,
+              const std::vector<std::size_t>& sectionStarts, std::string_view section,
+              std::string_view key) {
     Location where;
     for (std::size_t s = 0; s < sectionStarts.size() && !where.section; ++s) {
         if (EqualsIgnoringCase(*SectionName(lines[sectionStarts[s]]), section)) {
@@ -147,7 +148,7 @@ Location Find(const std::vector<std::string>& lines, const std::vector<std::size
 }
 
 // The indices of the lines of `lines` that start a section.
-std::vector<std::size_t> SectionStarts(const std::vector<std::string>& lines) {
+std::vector<std::size_t> SectionStarts(const std::vector<std::string_view>& lines) {
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (SectionName(lines[i])) {
@@ -177,8 +178,8 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
     case FileKind::Missing:
         break;
     case FileKind::Regular:
-        if (const std::optional<std::string> text = ReadRegularFile(path_)) {
-            lines_ = SplitLines(*text);
+        if (std::optional<std::string> text = ReadRegularFile(path_)) {
+            lines_ = SplitLines(texts_.emplace_back(std::move(*text)));
             sectionStarts_ = SectionStarts(lines_);
         } else {
             readable_ = false;
@@ -208,23 +209,24 @@ bool IniFile::SetString(std::string_view section, std::string_view key, std::str
     if (where.key && ValueOf(lines_[*where.key]) == value) {
         return true;
     }
-    std::string keyLine = std::string(key) + "=" + std::string(value);
+    const std::string_view keyLine =
+        texts_.emplace_back(std::string(key) + "=" + std::string(value));
     if (where.key) {
-        lines_[*where.key] = std::move(keyLine);
+        lines_[*where.key] = keyLine;
     } else if (where.section) {
         // After the section's last non-blank line, so a blank separator line stays last.
         std::size_t at = where.sectionEnd;
         while (at > *where.section + 1 && Trim(lines_[at - 1]).empty()) {
             --at;
         }
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(keyLine));
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), keyLine);
         for (std::size_t& start : sectionStarts_) {
             start += start >= at ? 1 : 0;
         }
     } else {
         sectionStarts_.push_back(lines_.size());
-        lines_.push_back("[" + std::string(section) + "]");
-        lines_.push_back(std::move(keyLine));
+        lines_.push_back(texts_.emplace_back("[" + std::string(section) + "]"));
+        lines_.push_back(keyLine);
     }
     changed_ = true;
     return true;
@@ -239,7 +241,7 @@ bool IniFile::Save() {
         return false;
     }
     std::string text;
-    for (const std::string& line : lines_) {
+    for (const std::string_view line : lines_) {
         text += line;
         text += '\n';
     }

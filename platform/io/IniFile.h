@@ -4,6 +4,7 @@
 // are made in memory and written with Save, the whole file at once, keeping every section, key
 // and comment that was not changed.
 
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ public:
     // for a writer; it reads as empty, and so does a file that cannot be read. Neither of these
     // is ever written.
     explicit IniFile(std::filesystem::path path);
+    IniFile(IniFile&&) = default;
+    IniFile& operator=(IniFile&&) = default;
 
     const std::filesystem::path& Path() const { return path_; }
 
@@ -43,7 +46,9 @@ public:
 
 private:
     std::filesystem::path path_;
-    std::vector<std::string> lines_;         // without their line ends
+    // The file as read, then each line set since; a deque keeps them in place as it grows.
+    std::deque<std::string> texts_;
+    std::vector<std::string_view> lines_;    // into texts_, without their line ends
     std::vector<std::size_t> sectionStarts_; // the "[section]" lines, in order
     bool readable_ = true;
     bool changed_ = false;
