@@ -19,6 +19,7 @@
 #include "grid/CGridCtrl.h"
 #include "platform/io/IniFile.h"
 #include "platform/sound/DefaultMidiOutput.h"
+#include "platform/sound/MidiSettings.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
@@ -77,6 +78,7 @@ bool CVorrelApp::InitInstance() {
     SetProfileFile(platform::SettingsFilePath(programFile));
     LoadStdProfileSettings(cmd::RecentFileCount);
     m_setting.Load();
+    platform::SetDefaultMidiSettings(platform::ReadMidiSettings(*Profile()));
 
     GetPatternFactory().LoadPresets(programFile.parent_path() / "preset");
     BuildImageList();

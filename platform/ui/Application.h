@@ -77,6 +77,8 @@ public:
     // Settings file, read here once; every profile read and write goes to it. Without one,
     // reads give their defaults and nothing is written.
     void SetProfileFile(const std::filesystem::path& path);
+    // The settings file as read, with the changes set since; nullptr without one.
+    const IniFile* Profile() const { return profile_ ? &*profile_ : nullptr; }
     QString GetProfileString(const QString& section, const QString& key,
                              const QString& defaultValue) const;
     // Changes a setting in memory; SaveProfile writes it. False without a settings file or for
