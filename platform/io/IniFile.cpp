@@ -174,20 +174,13 @@ std::string_view ValueOf(std::string_view line) {
 } // namespace
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
-    switch (KindOf(path_)) {
-    case FileKind::Missing:
-        break;
-    case FileKind::Regular:
-        if (std::optional<std::string> text = ReadRegularFile(path_)) {
-            lines_ = SplitLines(texts_.emplace_back(std::move(*text)));
-            sectionStarts_ = SectionStarts(lines_);
-        } else {
-            readable_ = false;
-        }
-        break;
-    case FileKind::Other:
-        readable_ = false;
-        break;
+    const FileKind kind = KindOf(path_);
+    std::optional<std::string> text =
+        kind == FileKind::Regular ? ReadRegularFile(path_) : std::nullopt;
+    readable_ = kind == FileKind::Missing || text;
+    if (text) {
+        lines_ = SplitLines(texts_.emplace_back(std::move(*text)));
+        sectionStarts_ = SectionStarts(lines_);
     }
 }
 
