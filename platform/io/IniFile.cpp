@@ -173,11 +173,30 @@ std::string_view ValueOf(std::string_view line) {
 
 } // namespace
 
+std::optional<IniFile::Stamp> IniFile::StampOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return Stamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                 static_cast<std::uint64_t>(info.st_size),
+                 std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
+    Read();
+}
+
+void IniFile::Read() {
+    // Taken first: a change made while reading shows as a new version at the next Save.
+    stamp_ = StampOf(path_);
     const FileKind kind = KindOf(path_);
     std::optional<std::string> text =
         kind == FileKind::Regular ? ReadRegularFile(path_) : std::nullopt;
     readable_ = kind == FileKind::Missing || text;
+    texts_.clear();
+    lines_.clear();
+    sectionStarts_.clear();
     if (text) {
         lines_ = SplitLines(texts_.emplace_back(std::move(*text)));
         sectionStarts_ = SectionStarts(lines_);
@@ -221,12 +240,20 @@ bool IniFile::SetString(std::string_view section, std::string_view key, std::str
         lines_.push_back(texts_.emplace_back("[" + std::string(section) + "]"));
         lines_.push_back(keyLine);
     }
-    changed_ = true;
+    changes_.push_back({std::string(section), std::string(key), std::string(value)});
     return true;
 }
 
 bool IniFile::Save() {
-    if (!changed_) {
+    if (!changes_.empty() && StampOf(path_) != stamp_) {
+        std::vector<Change> changes = std::move(changes_);
+        changes_.clear();
+        Read();
+        for (const Change& change : changes) {
+            SetString(change.section, change.key, change.value);
+        }
+    }
+    if (changes_.empty()) {
         return true;
     }
     // Only a file that was read whole is replaced, and never anything but a regular file.
@@ -241,7 +268,10 @@ bool IniFile::Save() {
     const bool saved = SaveFileAtomically(path_, [&](Archive& archive) {
         archive.WriteRaw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     });
-    changed_ = !saved;
+    if (saved) {
+        changes_.clear();
+        stamp_ = StampOf(path_);
+    }
     return saved;
 }
 

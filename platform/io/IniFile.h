@@ -2,10 +2,12 @@
 // A settings file in the initialisation-file layout: "[section]" lines, then "key=value" lines.
 // The file is read once, when the object is made, and every read is answered from memory. Changes
 // are made in memory and written with Save, the whole file at once, keeping every section, key
-// and comment that was not changed.
+// and comment that was not changed, also those written to the file since it was read.
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,19 +41,41 @@ public:
 
     // Writes the whole file once (replacing it atomically, creating it when it is missing) when
     // something was set since it was read or last saved; with nothing changed it writes nothing
-    // and returns true. Returns false, keeping the changes for a later Save, when the file
-    // cannot be written, when something other than a regular file is at the path, or when the
-    // file could not be read (writing would lose what it holds).
+    // and returns true. When the file was changed on disk meanwhile (by hand, by another copy
+    // of the program), it is read again first and the changes are made to what it holds now.
+    // Returns false, keeping the changes for a later Save, when the file cannot be written,
+    // when something other than a regular file is at the path, or when the file could not be
+    // read (writing would lose what it holds).
     bool Save();
 
 private:
+    // What tells one version of the file from another.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Change {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+
+    // The stamp of what is at `path` now; none when nothing is.
+    static std::optional<Stamp> StampOf(const std::filesystem::path& path);
+    // Replaces what is in memory with what the file holds now.
+    void Read();
+
     std::filesystem::path path_;
     // The file as read, then each line set since; a deque keeps them in place as it grows.
     std::deque<std::string> texts_;
     std::vector<std::string_view> lines_;    // into texts_, without their line ends
     std::vector<std::size_t> sectionStarts_; // the "[section]" lines, in order
     bool readable_ = true;
-    bool changed_ = false;
+    std::optional<Stamp> stamp_;  // of the file as read or last written
+    std::vector<Change> changes_; // set since then
 };
 
 // The settings file of a program: the program file with its extension (if it has one) replaced

@@ -157,6 +157,22 @@ TEST(IniFile, SaveWritesOnceForAllChangesAndNothingWithoutOne) {
     EXPECT_EQ(writes.Take(), 0);
 }
 
+TEST(IniFile, SaveKeepsWhatWasWrittenToTheFileSinceItWasRead) {
+    fixtures::ScratchFolder folder;
+    const auto path = folder / "vorrel.ini";
+    fixtures::WriteText(path, "[SETTING]\nOPENONLOAD=TRUE\n");
+    IniFile file(path);
+    fixtures::WriteText(path, "[SETTING]\nOPENONLOAD=TRUE\nPLAYINSTARTING=FALSE\n"
+                              "[MIDI]\nOUTPUT=ALSA\n");
+    ASSERT_TRUE(file.SetString("SETTING", "OPENONLOAD", "FALSE"));
+    ASSERT_TRUE(file.SetString("Recent File List", "File1", "/home/u/a.vrl"));
+    EXPECT_TRUE(file.Save());
+    EXPECT_EQ(fixtures::ReadText(path), "[SETTING]\nOPENONLOAD=FALSE\nPLAYINSTARTING=FALSE\n"
+                                        "[MIDI]\nOUTPUT=ALSA\n"
+                                        "[Recent File List]\nFile1=/home/u/a.vrl\n");
+    EXPECT_EQ(file.GetString("MIDI", "OUTPUT", ""), "ALSA");
+}
+
 TEST(IniFile, AFailedSaveKeepsTheChangesForTheNextSave) {
     fixtures::ScratchFolder folder;
     IniFile file(folder / "later" / "vorrel.ini");
