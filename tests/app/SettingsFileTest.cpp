@@ -1,6 +1,7 @@
 // The settings file as the running program keeps it: changes are on disk as soon as they are
 // made, each in one write, and nothing unchanged is written at exit.
 #include "AppFixture.h"
+#include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
 #include "app/CommandIds.h"
 #include "platform/io/IniFile.h"
@@ -77,6 +78,18 @@ TEST_F(SettingsFileTest, ASavedOrOpenedSongIsInTheRecentListOnDiskAtOnce) {
     EXPECT_EQ(writes.Take(), 2);
     EXPECT_EQ(OnDisk("Recent File List", "File1"), PathIn("song.vrl").toStdString());
     EXPECT_EQ(OnDisk("Recent File List", "File2"), PathIn("other.vrl").toStdString());
+}
+
+TEST_F(SettingsFileTest, ARecentFileThatFailsToOpenLeavesTheListOnDiskAtOnce) {
+    WriteSettings("[Recent File List]\nFile1=" + PathIn("gone.vrl").toStdString() + "\n");
+    ASSERT_TRUE(StartApp());
+    fixtures::FileWrites writes(SettingsFile());
+    ASSERT_TRUE(writes.IsWatching());
+
+    MainFrame()->UpdateRecentFileMenu();
+    ASSERT_TRUE(Trigger(cmd::RecentFile));
+    EXPECT_EQ(writes.Take(), 1);
+    EXPECT_EQ(OnDisk("Recent File List", "File1"), "");
 }
 
 TEST_F(SettingsFileTest, ExitWritesNothingThatDidNotChange) {
