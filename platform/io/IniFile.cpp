@@ -78,25 +78,37 @@ std::optional<std::string> ReadRegularFile(const std::filesystem::path& path) {
     return text;
 }
 
-// `text` cut into lines without their line ends ("\n" or "\r\n"); a last line without a line
-// end counts.
+// `text` cut into lines, each with its line end ("\n"); a last line without one counts.
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(0, length));
+        text.remove_prefix(length);
     }
     return lines;
 }
 
-// The name of a "[name]" line, or nullopt for any other line.
+// A line without its line end: the "\n" and one "\r" before it (or a "\r" that ends the file).
+std::string_view Body(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// The line end of a line: what Body leaves out.
+std::string_view Ending(std::string_view line) {
+    return line.substr(Body(line).size());
+}
+
+// The name of a "[name]" line (line end included), or nullopt for any other line.
 std::optional<std::string_view> SectionName(std::string_view line) {
-    line = Trim(line);
+    line = Trim(Body(line));
     if (line.empty() || line.front() != '[') {
         return std::nullopt;
     }
@@ -109,8 +121,10 @@ struct KeyLine {
     std::string_view value;
 };
 
-// The key and value of a "key=value" line; nullopt for comments and lines without "=".
+// The key and value of a "key=value" line (line end included); nullopt for comments and lines
+// without "=".
 std::optional<KeyLine> ParseKeyLine(std::string_view line) {
+    line = Body(line);
     const std::size_t equals = line.find('=');
     const std::string_view trimmed = Trim(line);
     if (equals == std::string_view::npos || trimmed.empty() || trimmed.front() == ';') {
@@ -205,7 +219,7 @@ void IniFile::Read() {
 
 std::string IniFile::GetString(std::string_view section, std::string_view key,
                                std::string_view defaultValue) const {
-    const Location where = Find(lines_, sectionStarts_, section, key);
+    const Location where = Find(lines_, sectionStarts_, Trim(section), Trim(key));
     return std::string(where.key ? ValueOf(lines_[*where.key]) : defaultValue);
 }
 
@@ -221,27 +235,43 @@ bool IniFile::SetString(std::string_view section, std::string_view key, std::str
     if (where.key && ValueOf(lines_[*where.key]) == value) {
         return true;
     }
-    const std::string_view keyLine =
-        texts_.emplace_back(std::string(key) + "=" + std::string(value));
+    const std::string keyLine = std::string(key) + "=" + std::string(value);
     if (where.key) {
-        lines_[*where.key] = keyLine;
+        std::string_view& line = lines_[*where.key];
+        line = Keep(keyLine + std::string(Ending(line)));
     } else if (where.section) {
         // After the section's last non-blank line, so a blank separator line stays last.
         std::size_t at = where.sectionEnd;
-        while (at > *where.section + 1 && Trim(lines_[at - 1]).empty()) {
+        while (at > *where.section + 1 && Trim(Body(lines_[at - 1])).empty()) {
             --at;
         }
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), keyLine);
-        for (std::size_t& start : sectionStarts_) {
-            start += start >= at ? 1 : 0;
-        }
+        InsertLine(at, keyLine);
     } else {
-        sectionStarts_.push_back(lines_.size());
-        lines_.push_back(texts_.emplace_back("[" + std::string(section) + "]"));
-        lines_.push_back(keyLine);
+        InsertLine(lines_.size(), "[" + std::string(section) + "]");
+        sectionStarts_.push_back(lines_.size() - 1);
+        InsertLine(lines_.size(), keyLine);
     }
     changes_.push_back({std::string(section), std::string(key), std::string(value)});
     return true;
+}
+
+std::string_view IniFile::Keep(std::string line) {
+    return texts_.emplace_back(std::move(line));
+}
+
+void IniFile::InsertLine(std::size_t at, const std::string& body) {
+    std::string ending = "\n";
+    if (at > 0) {
+        std::string_view& previous = lines_[at - 1];
+        if (previous.back() != '\n') { // the file's last line, ended now
+            previous = Keep(std::string(previous) + "\n");
+        }
+        ending = Ending(previous);
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Keep(body + ending));
+    for (std::size_t& start : sectionStarts_) {
+        start += start >= at ? 1 : 0;
+    }
 }
 
 bool IniFile::Save() {
@@ -263,7 +293,6 @@ bool IniFile::Save() {
     std::string text;
     for (const std::string_view line : lines_) {
         text += line;
-        text += '\n';
     }
     const bool saved = SaveFileAtomically(path_, [&](Archive& archive) {
         archive.WriteRaw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -273,6 +302,10 @@ bool IniFile::Save() {
         stamp_ = StampOf(path_);
     }
     return saved;
+}
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    return SetString(section, key, value) && Save();
 }
 
 std::filesystem::path SettingsFilePath(const std::filesystem::path& programFile) {

@@ -28,15 +28,17 @@ public:
 
     // The value of `key` in `section`, or `defaultValue` when the file, the section or the key
     // is missing. Section and key names compare without regard to ASCII case, blanks around
-    // names and values are dropped, and a value enclosed in double quotes loses them. The
-    // first matching section and key count.
+    // names (the file's and those given) and values are dropped, and a value enclosed in double
+    // quotes loses them. The first matching section and key count.
     std::string GetString(std::string_view section, std::string_view key,
                           std::string_view defaultValue) const;
 
     // Sets `key` in `section` to `value` in memory, replacing the key's line or adding the key
     // at the end of its section (the section at the end of the file). Setting the value the key
-    // already has changes nothing. Returns false, changing nothing, when a name or the value
-    // would break the layout (a line break, "=" in the key, "]" in the section, an empty name).
+    // already has changes nothing. Every other line keeps its bytes, line end included, and an
+    // added line ends as the one before it. Returns false, changing nothing, when a name or the
+    // value would break the layout (a line break, "=" in the key, "]" in the section, an empty
+    // name).
     bool SetString(std::string_view section, std::string_view key, std::string_view value);
 
     // Writes the whole file once (replacing it atomically, creating it when it is missing) when
@@ -47,6 +49,9 @@ public:
     // when something other than a regular file is at the path, or when the file could not be
     // read (writing would lose what it holds).
     bool Save();
+
+    // One key changed and written: SetString, then Save.
+    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
 
 private:
     // What tells one version of the file from another.
@@ -67,11 +72,16 @@ private:
     static std::optional<Stamp> StampOf(const std::filesystem::path& path);
     // Replaces what is in memory with what the file holds now.
     void Read();
+    // `line` kept for as long as this object lives.
+    std::string_view Keep(std::string line);
+    // Adds the line `body` before line `at`, ended as the line before it is (so a file keeps
+    // its line ends), giving that line an end first when it is the file's last and has none.
+    void InsertLine(std::size_t at, const std::string& body);
 
     std::filesystem::path path_;
     // The file as read, then each line set since; a deque keeps them in place as it grows.
     std::deque<std::string> texts_;
-    std::vector<std::string_view> lines_;    // into texts_, without their line ends
+    std::vector<std::string_view> lines_;    // into texts_, each with its line end
     std::vector<std::size_t> sectionStarts_; // the "[section]" lines, in order
     bool readable_ = true;
     std::optional<Stamp> stamp_;  // of the file as read or last written

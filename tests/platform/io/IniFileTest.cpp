@@ -68,10 +68,9 @@ TEST(IniFile, WriteKeepsEverySectionKeyAndCommentItDoesNotChange) {
                               "[MIDI]\n"
                               "OUTPUT=ALSA\n");
     IniFile file(path);
-    EXPECT_TRUE(file.SetString("SETTING", "PLAYINSTARTING", "FALSE"));
-    EXPECT_TRUE(file.SetString("SETTING", "OPENONLOAD", "TRUE"));
-    EXPECT_TRUE(file.SetString("New", "KEY", "サビ前"));
-    EXPECT_TRUE(file.Save());
+    EXPECT_TRUE(file.WriteString("SETTING", "PLAYINSTARTING", "FALSE"));
+    EXPECT_TRUE(file.WriteString("SETTING", "OPENONLOAD", "TRUE"));
+    EXPECT_TRUE(file.WriteString("New", "KEY", "サビ前"));
     EXPECT_EQ(fixtures::ReadText(path), "[Recent File List]\n"
                                         "File1=/home/u/song.vrl\n"
                                         "\n"
@@ -91,28 +90,54 @@ TEST(IniFile, WriteKeepsEverySectionKeyAndCommentItDoesNotChange) {
 TEST(IniFile, WriteCreatesAMissingFile) {
     fixtures::ScratchFolder folder;
     IniFile file(folder / "vorrel.ini");
-    EXPECT_TRUE(file.SetString("SETTING", "PLAYINSTARTING", "TRUE"));
-    EXPECT_TRUE(file.SetString("SETTING", "OPENONLOAD", "TRUE"));
-    EXPECT_TRUE(file.Save());
+    EXPECT_TRUE(file.WriteString("SETTING", "PLAYINSTARTING", "TRUE"));
+    EXPECT_TRUE(file.WriteString("SETTING", "OPENONLOAD", "TRUE"));
     EXPECT_EQ(fixtures::ReadText(file.Path()), "[SETTING]\nPLAYINSTARTING=TRUE\nOPENONLOAD=TRUE\n");
 }
 
 TEST(IniFile, WriteRefusesWhatWouldBreakTheLayout) {
     fixtures::ScratchFolder folder;
     IniFile file(folder / "vorrel.ini");
-    ASSERT_TRUE(file.SetString("SETTING", "A", "1"));
-    ASSERT_TRUE(file.Save());
+    ASSERT_TRUE(file.WriteString("SETTING", "A", "1"));
     const std::string before = fixtures::ReadText(file.Path());
-    EXPECT_FALSE(file.SetString("SETTING", "A", "1\n[SETTING]\nOPENONLOAD=FALSE"));
-    EXPECT_FALSE(file.SetString("SETTING", "A=B", "1"));
-    EXPECT_FALSE(file.SetString("SET]TING", "A", "1"));
-    EXPECT_FALSE(file.SetString("SETTING", "", "1"));
-    EXPECT_TRUE(file.Save());
+    EXPECT_FALSE(file.WriteString("SETTING", "A", "1\n[SETTING]\nOPENONLOAD=FALSE"));
+    EXPECT_FALSE(file.WriteString("SETTING", "A=B", "1"));
+    EXPECT_FALSE(file.WriteString("SET]TING", "A", "1"));
+    EXPECT_FALSE(file.WriteString("SETTING", "", "1"));
     EXPECT_EQ(fixtures::ReadText(file.Path()), before);
 
-    IniFile unwritable(folder / "no" / "such.ini");
-    EXPECT_TRUE(unwritable.SetString("SETTING", "A", "1"));
-    EXPECT_FALSE(unwritable.Save());
+    EXPECT_FALSE(IniFile(folder / "no" / "such.ini").WriteString("SETTING", "A", "1"));
+}
+
+TEST(IniFile, WriteKeepsEveryOtherLineByteForByte) {
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        // Added lines end as the line before them.
+        {"[SETTING]\r\nA=1\r\n", "[SETTING]\r\nA=1\r\nOPENONLOAD=FALSE\r\n"},
+        {"[SETTING]\r\nOPENONLOAD=TRUE\r\n", "[SETTING]\r\nOPENONLOAD=FALSE\r\n"},
+        // A last line without a line end gets one.
+        {"[SETTING]\nA=1", "[SETTING]\nA=1\nOPENONLOAD=FALSE\n"},
+        {"[SETTING]\nOPENONLOAD=TRUE", "[SETTING]\nOPENONLOAD=FALSE"},
+        // A value that ends in a carriage return keeps it.
+        {"[MIDI]\nOUTPUT=ALSA\r\r\n", "[MIDI]\nOUTPUT=ALSA\r\r\n[SETTING]\r\nOPENONLOAD=FALSE\r\n"},
+        {"", "[SETTING]\nOPENONLOAD=FALSE\n"},
+    };
+    for (const auto& c : cases) {
+        fixtures::ScratchFolder folder;
+        const auto path = folder / "vorrel.ini";
+        fixtures::WriteText(path, c.before);
+        EXPECT_TRUE(IniFile(path).WriteString("SETTING", "OPENONLOAD", "FALSE")) << c.before;
+        EXPECT_EQ(fixtures::ReadText(path), c.after) << c.before;
+    }
+}
+
+TEST(IniFile, GivenNamesLoseTheirBlanksAsTheFilesDo) {
+    fixtures::ScratchFolder folder;
+    IniFile file(folder / "vorrel.ini");
+    ASSERT_TRUE(file.SetString(" SETTING ", " OPENONLOAD ", "FALSE"));
+    EXPECT_EQ(file.GetString(" SETTING", "OPENONLOAD\t", "TRUE"), "FALSE");
 }
 
 TEST(IniFile, ReadsTheFileOnceAndAnswersFromMemory) {
