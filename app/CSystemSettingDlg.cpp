@@ -45,5 +45,6 @@ void CSystemSettingDlg::OnPlayInStartingClicked() {
 void CSystemSettingDlg::accept() {
     m_setting.playInStarting = m_pPlayInStarting->isChecked();
     m_setting.openOnLoad = m_pOpenOnLoad->isChecked();
+    m_setting.Save();
     QDialog::accept();
 }

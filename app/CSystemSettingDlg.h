@@ -1,6 +1,6 @@
 #pragma once
-// Dialog 148: the two start-up options. OK stores them into the given settings at once; they
-// reach the settings file at the next normal shutdown.
+// Dialog 148: the two start-up options. OK stores them into the given settings and writes them
+// to the settings file at once, so they are kept even when the program does not end normally.
 
 #include <QDialog>
 

@@ -94,6 +94,7 @@ bool CVorrelApp::InitInstance() {
     SetProfileFile(m_files.settingsFile);
     LoadStdProfileSettings(cmd::RecentFileCount);
     m_setting.Load();
+    platform::SetDefaultMidiSettings(platform::ReadMidiSettings(*Profile()));
 
     GetPatternFactory().LoadPresets(m_files.presetFolders);
     BuildImageList();
@@ -151,9 +152,6 @@ int CVorrelApp::ExitInstance() {
     m_pSongTemplate = nullptr;
     m_pPatternTemplate = nullptr;
     DestroySongData();
-    if (m_files.PrepareFolder(m_files.settingsFile.parent_path())) {
-        m_setting.Save();
-    }
     m_imageList.clear();
     return platform::Application::ExitInstance();
 }
@@ -541,8 +539,7 @@ void CVorrelApp::OnExportAudio() {
             failed + "\n" + QString::fromStdString(platform::SaveResult::SourceFile().Reason()));
         return;
     }
-    const std::filesystem::path soundFont =
-        platform::ReadMidiSettings(platform::SettingsFilePath(ProgramFile())).soundFont;
+    const std::filesystem::path soundFont = platform::ReadMidiSettings(*Profile()).soundFont;
     CAudioExportDlg progress(GetMainFrame());
     if (progress.Run(GetMelody(), soundFont, *target) == CAudioExportDlg::Result::Failed) {
         const std::string& reason = progress.FailureReason();

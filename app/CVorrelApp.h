@@ -31,7 +31,8 @@ public:
     ~CVorrelApp() override;
 
     bool InitInstance() override;
-    // Stops and joins the play thread, frees the song data, saves the options.
+    // Stops and joins the play thread and frees the song data. The options and the recent-file
+    // list were written when they changed, so nothing is written here but a write that failed.
     int ExitInstance() override;
     // Offers key and mouse presses to the title window first.
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;

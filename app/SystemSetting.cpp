@@ -16,11 +16,8 @@ bool ReadOption(const QString& key) {
     return text.compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0;
 }
 
-void WriteOption(const QString& key, bool value) {
-    if (platform::Application* app = platform::Application::Instance()) {
-        app->WriteProfileString(kSection, key,
-                                value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    }
+QString Word(bool value) {
+    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
 }
 
 } // namespace
@@ -31,6 +28,9 @@ void SystemSetting::Load() {
 }
 
 void SystemSetting::Save() const {
-    WriteOption(kPlayInStarting, playInStarting);
-    WriteOption(kOpenOnLoad, openOnLoad);
+    if (platform::Application* app = platform::Application::Instance()) {
+        app->SetProfileString(kSection, kPlayInStarting, Word(playInStarting));
+        app->SetProfileString(kSection, kOpenOnLoad, Word(openOnLoad));
+        app->SaveProfile();
+    }
 }

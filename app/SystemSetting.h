@@ -11,6 +11,7 @@ public:
     // Reads "PLAYINSTARTING" and "OPENONLOAD" (default "TRUE"); an option is on exactly when
     // its text is "TRUE" in any letter case.
     void Load();
-    // Writes both keys as "TRUE" or "FALSE".
+    // Writes both keys as "TRUE" or "FALSE" in one write of the settings file, and nothing when
+    // the file holds them already. A failure is shown to the user.
     void Save() const;
 };

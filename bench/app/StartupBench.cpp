@@ -1,9 +1,11 @@
 // Start-up to the first paint of the main window, on the offscreen platform (so without the
 // title window), in a temporary program folder holding the shipped presets when they are
-// built. Each iteration runs the whole start-up and shutdown; only start-up to paint is timed.
+// built, once without a settings file and once with a large one. Each iteration runs the whole
+// start-up and shutdown; only start-up to paint is timed.
 
 #include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
+#include "bench/LargeSettingsFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,8 +32,13 @@ public:
 
 std::filesystem::path programFolder;
 
+// The argument is the size of the settings file in MB (none for 0).
 void BM_StartupToFirstPaint(benchmark::State& state) {
     theApp.SetProgramFile(programFolder / "vorrel");
+    const std::filesystem::path settings = programFolder / "vorrel.ini";
+    if (state.range(0) > 0) {
+        bench::WriteLargeSettingsFile(settings, static_cast<int>(state.range(0)));
+    }
     for (auto _ : state) {
         PaintWatcher watcher;
         qApp->installEventFilter(&watcher);
@@ -48,8 +55,14 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
         qApp->removeEventFilter(&watcher);
         theApp.ExitInstance();
     }
+    std::filesystem::remove(settings);
 }
-BENCHMARK(BM_StartupToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstPaint)
+    ->ArgName("settingsMB")
+    ->Arg(0)
+    ->Arg(184)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The presets beside the built program, copied so the start-up loads a real library.
 void CopyPresets(const std::filesystem::path& from, const std::filesystem::path& to) {

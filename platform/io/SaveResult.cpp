@@ -21,6 +21,10 @@ SaveResult SaveResult::SourceFile() {
     return SaveResult(Failure::SourceFile, 0, {});
 }
 
+SaveResult SaveResult::NotARegularFile() {
+    return SaveResult(Failure::NotARegularFile, 0, {});
+}
+
 namespace {
 
 // Our sentence for the common errors, the system's own text for the others.
@@ -64,6 +68,8 @@ std::string SaveResult::Reason() const {
         return "「" + character_ + "」はファイルに保存できない文字です。";
     case Failure::SourceFile:
         return "書き出し元と同じファイルです。";
+    case Failure::NotARegularFile:
+        return "保存先が通常のファイルではありません。";
     }
     return {};
 }

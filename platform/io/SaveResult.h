@@ -18,6 +18,8 @@ public:
     static SaveResult UnsavableCharacter(std::string character);
     // The file is the one being exported or rendered.
     static SaveResult SourceFile();
+    // Something other than a regular file (a FIFO, a device) is where the file should be.
+    static SaveResult NotARegularFile();
 
     explicit operator bool() const { return failure_ == Failure::None; }
 
@@ -25,7 +27,14 @@ public:
     std::string Reason() const;
 
 private:
-    enum class Failure { None, System, ReadOnlyFile, UnsavableCharacter, SourceFile };
+    enum class Failure {
+        None,
+        System,
+        ReadOnlyFile,
+        UnsavableCharacter,
+        SourceFile,
+        NotARegularFile
+    };
     SaveResult(Failure failure, int errorNumber, std::string character)
         : failure_(failure), errorNumber_(errorNumber), character_(std::move(character)) {}
 

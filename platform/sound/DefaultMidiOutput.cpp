@@ -2,20 +2,31 @@
 
 #include "platform/sound/AlsaSequencerPort.h"
 #include "platform/sound/BuiltInSynth.h"
-#include "platform/sound/MidiSettings.h"
 
 #include <mutex>
+#include <optional>
 
 namespace platform {
 
 namespace {
 
-std::mutex g_openerMutex;
+std::mutex g_mutex; // guards the two below
 MidiOutputOpener g_opener;
+std::optional<MidiSettings> g_settings;
 
 MidiOutputOpener ReplacementOpener() {
-    std::lock_guard lock(g_openerMutex);
+    std::lock_guard lock(g_mutex);
     return g_opener;
+}
+
+MidiSettings CurrentSettings() {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_settings) {
+            return *g_settings;
+        }
+    }
+    return ReadProgramMidiSettings();
 }
 
 } // namespace
@@ -24,7 +35,7 @@ std::unique_ptr<MidiOutput> OpenDefaultMidiOutput() {
     if (const MidiOutputOpener opener = ReplacementOpener()) {
         return opener();
     }
-    const MidiSettings settings = ReadProgramMidiSettings();
+    const MidiSettings settings = CurrentSettings();
     if (settings.output == MidiSettings::Output::AlsaSequencer) {
         return OpenAlsaSequencerPort(settings.destination);
     }
@@ -35,14 +46,19 @@ void WarmUpDefaultMidiOutput() {
     if (ReplacementOpener()) {
         return;
     }
-    const MidiSettings settings = ReadProgramMidiSettings();
+    const MidiSettings settings = CurrentSettings();
     if (settings.output == MidiSettings::Output::BuiltInSynth) {
         BuiltInSynth::Instance().WarmUp(settings.soundFont);
     }
 }
 
+void SetDefaultMidiSettings(MidiSettings settings) {
+    std::lock_guard lock(g_mutex);
+    g_settings = std::move(settings);
+}
+
 void SetDefaultMidiOutputOpener(MidiOutputOpener opener) {
-    std::lock_guard lock(g_openerMutex);
+    std::lock_guard lock(g_mutex);
     g_opener = std::move(opener);
 }
 

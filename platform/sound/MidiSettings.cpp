@@ -22,8 +22,7 @@ bool EqualsIgnoringCase(const std::string& text, std::string_view word) {
 
 } // namespace
 
-MidiSettings ReadMidiSettings(const std::filesystem::path& settingsFile) {
-    const IniFile file(settingsFile);
+MidiSettings ReadMidiSettings(const IniFile& file) {
     MidiSettings settings;
     if (EqualsIgnoringCase(file.GetString(kSection, "OUTPUT", "SYNTH"), "ALSA")) {
         settings.output = MidiSettings::Output::AlsaSequencer;
@@ -34,7 +33,7 @@ MidiSettings ReadMidiSettings(const std::filesystem::path& settingsFile) {
 }
 
 MidiSettings ReadProgramMidiSettings() {
-    return ReadMidiSettings(LocateProgramFiles().settingsFile);
+    return ReadMidiSettings(IniFile(LocateProgramFiles().settingsFile));
 }
 
 } // namespace platform

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class IniFile;
+
 struct MidiSettings {
     enum class Output { BuiltInSynth, AlsaSequencer };
 
@@ -19,11 +21,11 @@ struct MidiSettings {
     std::filesystem::path soundFont; // resolved: never empty
 };
 
-// Missing file, section or keys give the defaults; an OUTPUT other than "ALSA" (in any case)
+// A missing section or missing keys give the defaults; an OUTPUT other than "ALSA" (in any case)
 // selects the built-in synth.
-MidiSettings ReadMidiSettings(const std::filesystem::path& settingsFile);
+MidiSettings ReadMidiSettings(const IniFile& settingsFile);
 
-// The running program's settings file (LocateProgramFiles).
+// From the running program's settings file (LocateProgramFiles), read afresh.
 MidiSettings ReadProgramMidiSettings();
 
 } // namespace platform

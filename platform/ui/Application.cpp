@@ -1,11 +1,11 @@
 #include "platform/ui/Application.h"
 
-#include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/View.h"
 
 #include <QApplication>
@@ -63,12 +63,7 @@ int Application::Run(const QStringList& arguments) {
 }
 
 int Application::ExitInstance() {
-    if (recentFiles_) {
-        recentFiles_->Save(
-            [this](const QString& section, const QString& key, const QString& value) {
-                WriteProfileString(section, key, value);
-            });
-    }
+    SaveProfile();
     if (mainWnd_) {
         delete mainWnd_.data();
     }
@@ -87,7 +82,8 @@ Document* Application::OpenDocumentFile(const QString& path) {
 }
 
 void Application::AddToRecentFileList(const QString& path) {
-    RecentFiles().Add(path);
+    recentFiles_.Add(path);
+    SaveRecentFiles();
 }
 
 std::filesystem::path Application::ProgramFile() const {
@@ -95,40 +91,52 @@ std::filesystem::path Application::ProgramFile() const {
 }
 
 void Application::SetProfileFile(const std::filesystem::path& path) {
-    profileFile_ = path;
+    profile_.emplace(path);
 }
 
 QString Application::GetProfileString(const QString& section, const QString& key,
                                       const QString& defaultValue) const {
-    if (profileFile_.empty()) {
+    if (!profile_) {
         return defaultValue;
     }
-    const IniFile file(profileFile_);
     return QString::fromStdString(
-        file.GetString(section.toStdString(), key.toStdString(), defaultValue.toStdString()));
+        profile_->GetString(section.toStdString(), key.toStdString(), defaultValue.toStdString()));
 }
 
-bool Application::WriteProfileString(const QString& section, const QString& key,
-                                     const QString& value) {
-    if (profileFile_.empty()) {
-        return false;
+bool Application::SetProfileString(const QString& section, const QString& key,
+                                   const QString& value) {
+    return profile_ &&
+           profile_->SetString(section.toStdString(), key.toStdString(), value.toStdString());
+}
+
+bool Application::SaveProfile() {
+    if (!profile_) {
+        return true;
     }
-    IniFile file(profileFile_);
-    return file.WriteString(section.toStdString(), key.toStdString(), value.toStdString());
+    const SaveResult saved = profile_->Save();
+    if (saved) {
+        return true;
+    }
+    const QString name = QString::fromStdString(profile_->Path().filename().string());
+    MessageBox(mainWnd_,
+               QStringLiteral("%1 を保存できませんでした。\n").arg(name) +
+                   QString::fromStdString(saved.Reason()),
+               MessageButtons::Ok, MessageIcon::Warning);
+    return false;
 }
 
 void Application::LoadStdProfileSettings(int recentFileCount) {
-    recentFiles_ = std::make_unique<RecentFileList>(recentFileCount);
-    recentFiles_->Load([this](const QString& section, const QString& key) {
+    recentFiles_ = RecentFileList(recentFileCount);
+    recentFiles_.Load([this](const QString& section, const QString& key) {
         return GetProfileString(section, key, QString());
     });
 }
 
-RecentFileList& Application::RecentFiles() {
-    if (!recentFiles_) {
-        recentFiles_ = std::make_unique<RecentFileList>();
-    }
-    return *recentFiles_;
+void Application::SaveRecentFiles() {
+    recentFiles_.Save([this](const QString& section, const QString& key, const QString& value) {
+        SetProfileString(section, key, value);
+    });
+    SaveProfile();
 }
 
 DocTemplate* Application::AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate) {
@@ -206,13 +214,14 @@ void Application::OnFileOpen(const QString& folder) {
 }
 
 void Application::OnOpenRecentFile(int index) {
-    const QStringList& entries = RecentFiles().Entries();
+    const QStringList& entries = recentFiles_.Entries();
     if (index < 0 || index >= entries.size()) {
         return;
     }
     const QString path = entries[index];
     if (OpenDocumentFile(path) == nullptr) {
-        RecentFiles().Remove(static_cast<int>(RecentFiles().Entries().indexOf(path)));
+        recentFiles_.Remove(static_cast<int>(recentFiles_.Entries().indexOf(path)));
+        SaveRecentFiles();
     }
 }
 

@@ -3,6 +3,7 @@
 // every event first, the document templates, the command registry and its route, the settings
 // file (profile) and the recent-file list, and the standard file, window and exit commands.
 
+#include "platform/io/IniFile.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/MdiFrame.h"
 #include "platform/ui/RecentFileList.h"
@@ -59,13 +60,14 @@ public:
     bool Start(const QStringList& arguments);
 
     virtual bool InitInstance() = 0;
-    // Writes the recent-file list, destroys the main window and the templates with their
-    // documents, and returns the exit code.
+    // Writes what is still unsaved in the settings file (a write that failed before), destroys
+    // the main window and the templates with their documents, and returns the exit code.
     virtual int ExitInstance();
     // Sees every event before its receiver; true consumes it.
     virtual bool PreTranslateMessage(QObject* receiver, QEvent* event);
     // Opens `path` through the template that reads it, activating it if it is already open.
     virtual Document* OpenDocumentFile(const QString& path);
+    // Adds `path` to the recent-file list and writes the list when it changed.
     virtual void AddToRecentFileList(const QString& path);
 
     // The program file: the running executable unless set beforehand (a test points it at a
@@ -74,15 +76,22 @@ public:
     void SetProgramFile(const std::filesystem::path& path) { programFile_ = path; }
     const QStringList& Arguments() const { return arguments_; }
 
-    // Settings file; every profile read and write goes to it.
+    // Settings file, read here once; every profile read and write goes to it. Without one,
+    // reads give their defaults and nothing is written.
     void SetProfileFile(const std::filesystem::path& path);
-    const std::filesystem::path& ProfileFile() const { return profileFile_; }
+    // The settings file as read, with the changes set since; nullptr without one.
+    const IniFile* Profile() const { return profile_ ? &*profile_ : nullptr; }
     QString GetProfileString(const QString& section, const QString& key,
                              const QString& defaultValue) const;
-    bool WriteProfileString(const QString& section, const QString& key, const QString& value);
+    // Changes a setting in memory; SaveProfile writes it. False without a settings file or for
+    // a name or value the file cannot hold.
+    bool SetProfileString(const QString& section, const QString& key, const QString& value);
+    // Writes the settings file once when something changed since it was read or last written.
+    // A failure is shown to the user; the changes stay to be written by the next save.
+    bool SaveProfile();
     // Loads the recent-file list of `recentFileCount` entries from the settings file.
     void LoadStdProfileSettings(int recentFileCount = 4);
-    RecentFileList& RecentFiles();
+    const RecentFileList& RecentFiles() const { return recentFiles_; }
 
     DocTemplate* AddDocTemplate(std::unique_ptr<DocTemplate> docTemplate);
     const std::vector<std::unique_ptr<DocTemplate>>& DocTemplates() const { return templates_; }
@@ -115,12 +124,14 @@ private:
 
     // A fresh command registry routed through CommandRoute.
     void ResetCommands();
+    // Puts the recent-file list into the settings file and writes it when it changed.
+    void SaveRecentFiles();
 
     std::filesystem::path programFile_;
-    std::filesystem::path profileFile_;
+    std::optional<IniFile> profile_;
     QStringList arguments_;
     std::vector<std::unique_ptr<DocTemplate>> templates_;
-    std::unique_ptr<RecentFileList> recentFiles_;
+    RecentFileList recentFiles_;
     std::unique_ptr<CommandRegistry> commands_;
     std::unique_ptr<EventFilter> eventFilter_;
     QPointer<MdiFrame> mainWnd_;

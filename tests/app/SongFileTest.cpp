@@ -92,7 +92,8 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndTheSongModified) {
                             "「🥁」はファイルに保存できない文字です。")});
     EXPECT_EQ(ReadFileBytes(Folder() / "song.vrl"), saved);
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
-    EXPECT_EQ(QDir(PathIn("")).entryList(QDir::Files), QStringList{"song.vrl"});
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(PathIn("")).entryList(QDir::Files), (QStringList{"song.vrl", "vorrel.ini"}));
 }
 
 TEST_F(SongFileTest, ASongFileMadeReadOnlyIsNotReplacedAndTheMessageSaysWhy) {

@@ -4,6 +4,8 @@
 #include "app/CVorrelApp.h"
 #include "app/CommandIds.h"
 #include "app/SystemSetting.h"
+#include "platform/io/IniFile.h"
+#include "tests/support/FileWrites.h"
 
 #include <QCheckBox>
 #include <QTest>
@@ -70,12 +72,13 @@ TEST_F(SystemSettingDlgTest, CancelKeepsTheOptionsAfterBothWereUnchecked) {
     EXPECT_TRUE(setting.openOnLoad);
 }
 
-TEST_F(SystemSettingDlgTest, OkStoresIntoTheApplicationButNotYetIntoTheFile) {
+TEST_F(SystemSettingDlgTest, OkStoresIntoTheApplicationAndTheFileAtOnce) {
     const std::filesystem::path file = ProgramFolder() / "vorrel.ini";
-    const std::string before = ReadFile(file);
     const SystemSetting saved = theApp.m_setting;
     theApp.m_setting.playInStarting = true;
     theApp.m_setting.openOnLoad = true;
+    fixtures::FileWrites writes(file);
+    ASSERT_TRUE(writes.IsWatching());
 
     Trigger(cmd::SystemSettings, [](QDialog& dialog) {
         QTest::mouseClick(&Box(dialog, 1030), Qt::LeftButton);
@@ -84,10 +87,19 @@ TEST_F(SystemSettingDlgTest, OkStoresIntoTheApplicationButNotYetIntoTheFile) {
     EXPECT_TRUE(theApp.m_setting.playInStarting);
     EXPECT_FALSE(theApp.m_setting.openOnLoad);
     EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(writes.Take(), 1); // both keys in one write
+    const platform::IniFile onDisk(file);
+    EXPECT_EQ(onDisk.GetString("SETTING", "PLAYINSTARTING", ""), "TRUE");
+    EXPECT_EQ(onDisk.GetString("SETTING", "OPENONLOAD", ""), "FALSE");
+
+    // OK on what the file holds already writes nothing.
+    const std::string before = ReadFile(file);
+    Trigger(cmd::SystemSettings, [](QDialog& dialog) { ClickButton(dialog, 1); });
+    EXPECT_EQ(writes.Take(), 0);
     EXPECT_EQ(ReadFile(file), before);
 
-    theApp.m_setting.playInStarting = saved.playInStarting;
-    theApp.m_setting.openOnLoad = saved.openOnLoad;
+    theApp.m_setting = saved;
+    theApp.m_setting.Save();
 }
 
 } // namespace

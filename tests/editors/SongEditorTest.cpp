@@ -246,7 +246,6 @@ TEST_F(SongEditorTest, AnIdTypedWithoutEnterIsTakenBeforeTheSongIsAskedAbout) {
         EXPECT_EQ(RowTexts(Grid(), 1), (Row{"1", "0", "Drum Pattern", ""}));
         EXPECT_TRUE(SongModified());
     }
-    theApp.RecentFiles().Remove(0);
 }
 
 TEST_F(SongEditorTest, AnUnknownIdTypedWithoutEnterIsRefusedWhileTheSongWindowIsWhole) {

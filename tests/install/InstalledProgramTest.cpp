@@ -80,6 +80,7 @@ TEST_F(InstalledProgramTest, SettingsAndRecentFilesSurviveARestartInTheUsersConf
     fileAnswers = {PathIn("song.vrl")};
     ASSERT_TRUE(Trigger(cmd::Save));
     theApp.m_setting.openOnLoad = false;
+    theApp.m_setting.Save(); // as the system settings dialog's OK does
     ExitApp();
     const std::vector<std::uint8_t> settings = ReadFileBytes(SettingsFile());
     EXPECT_THAT(std::string(settings.begin(), settings.end()), HasSubstr("OPENONLOAD=FALSE"));

@@ -1,3 +1,4 @@
+#include "platform/io/IniFile.h"
 #include "platform/sound/AlsaSequencerPort.h"
 #include "platform/sound/BuiltInSynth.h"
 #include "platform/sound/Clock.h"
@@ -26,20 +27,21 @@ TEST(MidiSettingsTest, ReadsTheMidiSectionWithDefaults) {
     fixtures::ScratchFolder folder;
     const auto ini = folder / "vorrel.ini";
 
-    const platform::MidiSettings missing = platform::ReadMidiSettings(ini);
+    const platform::MidiSettings missing = platform::ReadMidiSettings(platform::IniFile(ini));
     EXPECT_EQ(missing.output, platform::MidiSettings::Output::BuiltInSynth);
     EXPECT_EQ(missing.destination, "");
     EXPECT_EQ(missing.soundFont, "/usr/share/sounds/sf2/default-GM.sf2");
 
     fixtures::WriteText(ini, "[SETTING]\nOUTPUT=ALSA\n[MIDI]\nOUTPUT=alsa\n"
                              "DESTINATION=Qsynth\nSOUNDFONT=/fonts/drums.sf2\n");
-    const platform::MidiSettings alsa = platform::ReadMidiSettings(ini);
+    const platform::MidiSettings alsa = platform::ReadMidiSettings(platform::IniFile(ini));
     EXPECT_EQ(alsa.output, platform::MidiSettings::Output::AlsaSequencer);
     EXPECT_EQ(alsa.destination, "Qsynth");
     EXPECT_EQ(alsa.soundFont, "/fonts/drums.sf2");
 
     fixtures::WriteText(ini, "[MIDI]\nOUTPUT=speaker\n");
-    EXPECT_EQ(platform::ReadMidiSettings(ini).output, platform::MidiSettings::Output::BuiltInSynth);
+    EXPECT_EQ(platform::ReadMidiSettings(platform::IniFile(ini)).output,
+              platform::MidiSettings::Output::BuiltInSynth);
 }
 
 TEST(BuiltInSynthTest, MissingSoundFontMeansNoDevice) {
