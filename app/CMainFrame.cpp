@@ -1,8 +1,9 @@
 #include "app/CMainFrame.h"
 
-#include "app/CSplashWnd.h"
-#include "app/CommandIds.h"
+#include "app/CVorrelApp.h"
+#include "dialogs/CSplashWnd.h"
 #include "platform/ui/Application.h"
+#include "res/CommandIds.h"
 #include "res/Resources.h"
 #include "res/StringTable.h"
 
@@ -80,7 +81,7 @@ bool CMainFrame::LoadFrame() {
         resize(available.size() * 3 / 4);
         move(available.topLeft() + QPoint(available.width() / 16, available.height() / 16));
     }
-    CSplashWnd::ShowTitleWindow(this);
+    CSplashWnd::ShowTitleWindow(this, theApp.StartupSolo());
     return true;
 }
 

@@ -2,17 +2,16 @@
 
 #include "app/CAudioExportDlg.h"
 #include "app/CChildFrame.h"
-#include "app/CDrumMainDoc.h"
 #include "app/CDrumMainFrame.h"
 #include "app/CMainFrame.h"
-#include "app/CSplashWnd.h"
-#include "app/CSystemSettingDlg.h"
-#include "app/CommandIds.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CDrumSetDlg.h"
 #include "dialogs/CPatternCopyDlg.h"
+#include "dialogs/CSplashWnd.h"
+#include "dialogs/CSystemSettingDlg.h"
 #include "dialogs/CTempoDlg.h"
 #include "dialogs/CVolumeDlg.h"
+#include "editors/CDrumMainDoc.h"
 #include "editors/CDrumMainView.h"
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/QtTranslation.h"
 #include "playback/MidiFile.h"
 #include "playback/PlayThread.h"
+#include "res/CommandIds.h"
 #include "res/Resources.h"
 #include "res/StringTable.h"
 #include "songdata/DrumSet.h"
@@ -307,6 +307,31 @@ void CVorrelApp::RefreshPatternList() {
     }
 }
 
+std::optional<std::filesystem::path> CVorrelApp::StartupSolo() const {
+    if (!m_setting.playInStarting) {
+        return std::nullopt;
+    }
+    return m_files.startupPattern;
+}
+
+QWidget* CVorrelApp::PatternListOwner() const {
+    return GetMainFrame();
+}
+
+QPoint CVorrelApp::PatternListAnchor() const {
+    return GetMainFrame()->GetPatternListAnchor();
+}
+
+void CVorrelApp::SetPatternListButton(bool shown) {
+    if (CMainFrame* frame = GetMainFrame()) {
+        frame->SetPatternListButton(shown);
+    }
+}
+
+QAction* CVorrelApp::CommandAction(int id) {
+    return Commands().Action(id);
+}
+
 CMainFrame* CVorrelApp::GetMainFrame() const {
     return static_cast<CMainFrame*>(GetMainWnd());
 }
@@ -550,7 +575,7 @@ void CVorrelApp::OnExportAudio() {
 }
 
 void CVorrelApp::OnDrumSet() {
-    CDrumSetDlg dialog(GetMainFrame());
+    CDrumSetDlg dialog(m_imageList, GetMainFrame());
     if (ChangedOnOk(dialog, [] { return GetDrumSet().instruments; })) {
         RefreshPatternWindows();
         MarkSongModified();

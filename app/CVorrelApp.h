@@ -2,7 +2,8 @@
 // The application object: start-up and shutdown, the application's commands and the window
 // coordination the editors and the pattern list use. One instance, theApp.
 
-#include "app/SystemSetting.h"
+#include "dialogs/SystemSetting.h"
+#include "editors/EditorHost.h"
 #include "platform/io/FileLocations.h"
 #include "platform/ui/Application.h"
 #include "playback/PlayThread.h"
@@ -25,7 +26,7 @@ namespace platform {
 class DocTemplate;
 }
 
-class CVorrelApp : public platform::Application, public PlayListener {
+class CVorrelApp : public platform::Application, public EditorHost, public PlayListener {
 public:
     CVorrelApp();
     ~CVorrelApp() override;
@@ -45,25 +46,30 @@ public:
     void OnPositionChanged(int row) override;
 
     // Window coordination (user-interface thread).
-    CDrumMainDoc* GetSongDocument() const;
+    CDrumMainDoc* GetSongDocument() const override;
     // The song document (if any) becomes modified: its one flag stands for all song data.
-    void MarkSongModified();
+    void MarkSongModified() override;
     CVorrelDoc* FindPatternDocument(int id) const;
-    void ShowPatternWindow(const Measure& pattern);
-    void ShowPatternWindowBehindSong(const Measure& pattern);
+    void ShowPatternWindow(const Measure& pattern) override;
+    void ShowPatternWindowBehindSong(const Measure& pattern) override;
     void ActivateSongWindow();
-    void CloseAllPatternWindows();
+    void CloseAllPatternWindows() override;
     void CloseSongWindow();
     // Closes the pattern's window and removes it from the registry: the song is modified.
-    void DeletePattern(const Measure& pattern);
+    void DeletePattern(const Measure& pattern) override;
     // Every open pattern window shows the current drum set (LayoutGrid, ShowPatternCells).
     void RefreshPatternWindows();
 
     CMainFrame* GetMainFrame() const;
     // The pattern list window; exists from InitInstance to ExitInstance.
-    CPatternListDlg* GetPatternList() const { return m_patternListDlg.get(); }
+    CPatternListDlg* GetPatternList() const override { return m_patternListDlg.get(); }
     // The pattern list shows the patterns there are now (nothing before InitInstance made it).
-    void RefreshPatternList();
+    void RefreshPatternList() override;
+    QWidget* PatternListOwner() const override;
+    QPoint PatternListAnchor() const override;
+    void SetPatternListButton(bool shown) override;
+    QAction* CommandAction(int id) override;
+    const platform::FileLocations& Files() const override { return m_files; }
 
     // Save and save as of the song, also offered by the pattern windows.
     void OnFileSave();
@@ -72,6 +78,9 @@ public:
     bool OnCommand(int id) override;
     // Commands that need a song document are disabled without one.
     std::optional<bool> IsCommandEnabled(int id) const override;
+
+    // The start-up pattern the title window plays; none when option playInStarting is off.
+    std::optional<std::filesystem::path> StartupSolo() const;
 
     // Where the settings file, the presets and startup.pat are (set by InitInstance).
     platform::FileLocations m_files;

@@ -1,6 +1,6 @@
 #include "dialogs/CAboutDlg.h"
 
-#include "dialogs/DialogControls.h"
+#include "platform/ui/DialogControls.h"
 #include "res/Resources.h"
 
 #include <QLabel>

@@ -1,7 +1,6 @@
 #include "dialogs/CDrumSetDlg.h"
 
-#include "app/CVorrelApp.h"
-#include "dialogs/DialogControls.h"
+#include "platform/ui/DialogControls.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/MidiPlayer.h"
 #include "res/Resources.h"
@@ -12,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -42,10 +42,9 @@ QListWidget* AddList(QDialog* dialog, const platform::DialogUnits& units, int id
     return list;
 }
 
-// An item showing `instrument` with its picture from the application's picture list.
-QListWidgetItem* MakeItem(const DrumInstrument& instrument) {
+// An item showing `instrument` with its picture from `pictures`.
+QListWidgetItem* MakeItem(const DrumInstrument& instrument, const std::vector<QPixmap>& pictures) {
     auto* item = new QListWidgetItem(QString::fromStdString(instrument.name));
-    const std::vector<QPixmap>& pictures = theApp.m_imageList;
     if (instrument.iconIndex >= 0 &&
         static_cast<std::size_t>(instrument.iconIndex) < pictures.size()) {
         item->setIcon(QIcon(pictures[instrument.iconIndex]));
@@ -56,7 +55,8 @@ QListWidgetItem* MakeItem(const DrumInstrument& instrument) {
 
 } // namespace
 
-CDrumSetDlg::CDrumSetDlg(QWidget* parent) : QDialog(parent) {
+CDrumSetDlg::CDrumSetDlg(std::vector<QPixmap> pictures, QWidget* parent)
+    : QDialog(parent), m_pictures(std::move(pictures)) {
     const platform::DialogUnits units =
         dialogs::SetUpDialog(this, QStringLiteral("ドラムセット定義"), 256, 180);
     AddGroup(this, units, QStringLiteral("全パーカッション"), 7, 112);
@@ -94,11 +94,11 @@ CDrumSetDlg::~CDrumSetDlg() = default;
 
 void CDrumSetDlg::FillLists() {
     for (const auto& [note, instrument] : GetDrumInstrumentMap()) {
-        m_pAllList->addItem(MakeItem(instrument));
+        m_pAllList->addItem(MakeItem(instrument, m_pictures));
     }
     for (const DrumInstrument* instrument : GetDrumSet().instruments) {
         if (instrument != nullptr) {
-            m_pShownList->addItem(MakeItem(*instrument));
+            m_pShownList->addItem(MakeItem(*instrument, m_pictures));
         }
     }
 }
@@ -114,7 +114,7 @@ void CDrumSetDlg::OnAdd() {
             return;
         }
     }
-    QListWidgetItem* item = MakeItem(*instrument);
+    QListWidgetItem* item = MakeItem(*instrument, m_pictures);
     m_pShownList->addItem(item);
     m_pShownList->scrollToItem(item);
     m_pShownList->setCurrentItem(item);

@@ -3,13 +3,16 @@
 // On OK the shared drum set is replaced in place; the caller then relays the pattern windows.
 
 #include <QDialog>
+#include <QPixmap>
+#include <vector>
 
 class QListWidget;
 
 class CDrumSetDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CDrumSetDlg(QWidget* parent = nullptr);
+    // `pictures`: the instruments' pictures, by picture index.
+    explicit CDrumSetDlg(std::vector<QPixmap> pictures, QWidget* parent = nullptr);
     ~CDrumSetDlg() override;
 
     void accept() override;
@@ -26,4 +29,5 @@ private:
 
     QListWidget* m_pAllList = nullptr;
     QListWidget* m_pShownList = nullptr;
+    std::vector<QPixmap> m_pictures;
 };

@@ -1,6 +1,6 @@
 #include "dialogs/CPatternCopyDlg.h"
 
-#include "dialogs/DialogControls.h"
+#include "platform/ui/DialogControls.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/PlayThread.h"
 #include "res/Resources.h"

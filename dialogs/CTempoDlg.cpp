@@ -1,7 +1,7 @@
 #include "dialogs/CTempoDlg.h"
 
-#include "dialogs/DialogControls.h"
-#include "editors/LeadingDecimal.h"
+#include "dialogs/LeadingDecimal.h"
+#include "platform/ui/DialogControls.h"
 #include "platform/ui/MessageBox.h"
 #include "res/Resources.h"
 #include "songdata/Melody.h"

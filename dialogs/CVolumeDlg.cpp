@@ -1,6 +1,6 @@
 #include "dialogs/CVolumeDlg.h"
 
-#include "dialogs/DialogControls.h"
+#include "platform/ui/DialogControls.h"
 #include "songdata/Melody.h"
 #include "songdata/SongData.h"
 

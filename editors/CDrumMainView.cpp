@@ -1,8 +1,8 @@
 #include "editors/CDrumMainView.h"
 
-#include "app/CDrumMainDoc.h"
-#include "app/CVorrelApp.h"
-#include "editors/LeadingDecimal.h"
+#include "dialogs/LeadingDecimal.h"
+#include "editors/CDrumMainDoc.h"
+#include "editors/EditorHost.h"
 #include "editors/TextAdvanceCache.h"
 #include "editors/TypedText.h"
 #include "grid/CGridCtrl.h"
@@ -208,7 +208,7 @@ void CDrumMainView::OnCellClick(int row, int col) {
         return;
     }
     if (const MeasurePtr pattern = GetPatternFactory().FindPattern(LeadingDecimal(idText))) {
-        theApp.ShowPatternWindowBehindSong(*pattern);
+        EditorHost::Get().ShowPatternWindowBehindSong(*pattern);
     }
 }
 
@@ -287,7 +287,7 @@ void CDrumMainView::resizeEvent(QResizeEvent* event) {
 void CDrumMainView::SendCommand(int id) {
     CDrumMainDoc* document = GetDocument();
     if (document == nullptr || !document->OnCommand(id)) {
-        theApp.OnCommand(id);
+        EditorHost::Get().OnCommand(id);
     }
 }
 

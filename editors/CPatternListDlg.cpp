@@ -1,10 +1,9 @@
 #include "editors/CPatternListDlg.h"
 
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
+#include "editors/EditorHost.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
+#include "res/CommandIds.h"
 #include "res/Resources.h"
 
 #include <QAction>
@@ -62,12 +61,13 @@ CPatternListDlg::~CPatternListDlg() = default;
 
 void CPatternListDlg::OnInitDialog() {
     show();
-    if (CMainFrame* frame = theApp.GetMainFrame()) {
+    EditorHost& host = EditorHost::Get();
+    if (QWidget* owner = host.PatternListOwner()) {
         // Owned by the main window, the list floats above it.
         if (windowHandle() != nullptr) {
-            windowHandle()->setTransientParent(frame->windowHandle());
+            windowHandle()->setTransientParent(owner->windowHandle());
         }
-        const QPoint anchor = frame->GetPatternListAnchor();
+        const QPoint anchor = host.PatternListAnchor();
         move(anchor.x() - frameGeometry().width(), anchor.y());
     }
     raise();
@@ -124,14 +124,12 @@ void CPatternListDlg::hideEvent(QHideEvent* event) {
 void CPatternListDlg::reject() {
     QDialog::reject();
     SetMenuCheck(false);
-    if (CMainFrame* frame = theApp.GetMainFrame()) {
-        frame->SetPatternListButton(false);
-    }
+    EditorHost::Get().SetPatternListButton(false);
 }
 
 void CPatternListDlg::OnClick() {
     if (const MeasurePtr pattern = GetSelectedPattern()) {
-        theApp.ShowPatternWindow(*pattern);
+        EditorHost::Get().ShowPatternWindow(*pattern);
     }
 }
 
@@ -160,12 +158,12 @@ void CPatternListDlg::OnDelete(const MeasurePtr& pattern) {
         platform::MessageResult::Ok) {
         return;
     }
-    theApp.DeletePattern(*pattern);
+    EditorHost::Get().DeletePattern(*pattern);
     RefreshList();
 }
 
 void CPatternListDlg::SetMenuCheck(bool checked) {
-    if (QAction* action = theApp.Commands().Action(cmd::PatternList)) {
+    if (QAction* action = EditorHost::Get().CommandAction(cmd::PatternList)) {
         action->setChecked(checked);
     }
 }

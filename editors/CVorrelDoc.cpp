@@ -1,8 +1,8 @@
 #include "editors/CVorrelDoc.h"
 
-#include "app/CVorrelApp.h"
+#include "dialogs/LeadingDecimal.h"
 #include "editors/CVorrelView.h"
-#include "editors/LeadingDecimal.h"
+#include "editors/EditorHost.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/PlayThread.h"
 
@@ -18,8 +18,8 @@ bool CVorrelDoc::OnNewDocument() {
     if (!m_pMeasure) {
         return false;
     }
-    theApp.RefreshPatternList();
-    theApp.MarkSongModified();
+    EditorHost::Get().RefreshPatternList();
+    EditorHost::Get().MarkSongModified();
     return true;
 }
 
@@ -29,7 +29,7 @@ bool CVorrelDoc::OnOpenDocument(const QString& path) {
         return false;
     }
     SetTitle(QString::fromStdString(m_pMeasure->GetName()));
-    theApp.RefreshPatternList();
+    EditorHost::Get().RefreshPatternList();
     return true;
 }
 
@@ -72,5 +72,5 @@ void CVorrelDoc::OnClear() {
         view->ShowPatternCells();
         view->repaint();
     }
-    theApp.MarkSongModified();
+    EditorHost::Get().MarkSongModified();
 }

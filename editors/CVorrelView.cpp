@@ -1,8 +1,8 @@
 #include "editors/CVorrelView.h"
 
-#include "app/CVorrelApp.h"
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
+#include "editors/EditorHost.h"
 #include "editors/PresetFile.h"
 #include "editors/TypedText.h"
 #include "grid/CGridCtrl.h"
@@ -167,7 +167,7 @@ void CVorrelView::OnInitialUpdate() {
 
 void CVorrelView::OnActivateView(bool activate, View* activatedView, View* deactivatedView) {
     platform::View::OnActivateView(activate, activatedView, deactivatedView);
-    CPatternListDlg* list = theApp.GetPatternList();
+    CPatternListDlg* list = EditorHost::Get().GetPatternList();
     if (activate && list != nullptr && GetDocument() != nullptr) {
         list->SelectPattern(GetDocument()->GetMeasure()->id);
     }
@@ -298,7 +298,7 @@ void CVorrelView::OnCellClick(int row, int col) {
         break;
     }
     RepaintNow();
-    theApp.MarkSongModified();
+    EditorHost::Get().MarkSongModified();
 }
 
 void CVorrelView::OnCellRClick(int row, int col) {
@@ -312,7 +312,7 @@ void CVorrelView::OnCellRClick(int row, int col) {
     if (pattern.GetAccent(slot, key) != 0) {
         m_grid->SetItemImage(row, col, kPictureNone);
         pattern.RemoveHit(slot, key);
-        theApp.MarkSongModified();
+        EditorHost::Get().MarkSongModified();
     }
     RepaintNow();
 }
@@ -353,7 +353,7 @@ void CVorrelView::OnNameChanged() {
     }
     document->SetTitle(text);
     document->GetMeasure()->SetName(text.toStdString());
-    theApp.MarkSongModified();
+    EditorHost::Get().MarkSongModified();
 }
 
 bool CVorrelView::RefuseUnsavableName(const QString& text) {
@@ -373,7 +373,7 @@ bool CVorrelView::RefuseUnsavableName(const QString& text) {
 }
 
 void CVorrelView::OnNameKillFocus() {
-    if (CPatternListDlg* list = theApp.GetPatternList()) {
+    if (CPatternListDlg* list = EditorHost::Get().GetPatternList()) {
         list->RefreshList();
     }
 }
@@ -391,14 +391,14 @@ void CVorrelView::OnDivisionChanged() {
     }
     LayoutGrid();
     ShowPatternCells();
-    theApp.MarkSongModified();
+    EditorHost::Get().MarkSongModified();
 }
 
 void CVorrelView::OnSave() {
     using platform::MessageButtons;
     using platform::MessageIcon;
     using platform::MessageResult;
-    const platform::FileLocations& files = theApp.m_files;
+    const platform::FileLocations& files = EditorHost::Get().Files();
     if (platform::MessageBox(this, "このパターンをプリセットパターンとして保存しますか？",
                              MessageButtons::OkCancel,
                              MessageIcon::Question) == MessageResult::Ok) {

@@ -9,7 +9,7 @@
 // output) or render it (seconds of synthesis each) are not run.
 
 #include "fuzz/FuzzArchive.h"
-#include "playback/CommandLine.h"
+#include "program/CommandLine.h"
 #include "tests/platform/io/ByteFixtures.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // reading the same document with no window at all; and typing a pattern id into the appending
 // row of that song. Runs the program on the offscreen platform in a temporary folder.
 
-#include "app/CDrumMainDoc.h"
 #include "app/CVorrelApp.h"
+#include "editors/CDrumMainDoc.h"
 #include "editors/CDrumMainView.h"
 #include "grid/CGridCtrl.h"
 #include "platform/io/Archive.h"

@@ -1,8 +1,8 @@
 #include "AppFixture.h"
 
-#include "app/CDrumMainDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
+#include "editors/CDrumMainDoc.h"
 #include "platform/io/Archive.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/DefaultMidiOutput.h"

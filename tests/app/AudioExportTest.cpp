@@ -2,7 +2,7 @@
 // dialog with its cancel button, and the file it leaves (or not).
 #include "AppFixture.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
+#include "res/CommandIds.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 #include "songdata/SongData.h"

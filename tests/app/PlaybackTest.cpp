@@ -2,12 +2,12 @@
 // that cannot be opened, and shutdown in the middle of a song. Every output is a recording.
 #include "AppFixture.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
 #include "editors/CDrumMainView.h"
 #include "grid/CGridCtrl.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "playback/PlayThread.h"
+#include "res/CommandIds.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 

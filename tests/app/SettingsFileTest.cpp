@@ -3,8 +3,8 @@
 #include "AppFixture.h"
 #include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
 #include "platform/io/IniFile.h"
+#include "res/CommandIds.h"
 #include "tests/support/FileWrites.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The program as a user starts it: windows, menu, toolbar, the update rule, the pattern list
 // toggle and the window commands.
 #include "AppFixture.h"
-#include "app/CDrumMainDoc.h"
 #include "app/CMainFrame.h"
-#include "app/CSplashWnd.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
+#include "dialogs/CSplashWnd.h"
+#include "editors/CDrumMainDoc.h"
 #include "editors/CDrumMainView.h"
 #include "editors/CPatternListDlg.h"
 #include "platform/ui/ChildFrame.h"
+#include "res/CommandIds.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 
@@ -271,7 +271,7 @@ TEST_F(AppShellTest, APressWhileTheTitleWindowShowsOnlyClosesIt) {
     WriteSettings("[SETTING]\nPLAYINSTARTING=FALSE\n");
     ASSERT_TRUE(StartApp());
     CSplashWnd::SetTitleEnabled(true);
-    CSplashWnd::ShowTitleWindow(MainFrame());
+    CSplashWnd::ShowTitleWindow(MainFrame(), theApp.StartupSolo());
     ASSERT_NE(CSplashWnd::Instance(), nullptr);
 
     ASSERT_TRUE(Trigger(cmd::AddPattern));

@@ -1,9 +1,9 @@
 #include "DialogTest.h"
 
-#include "app/CDrumMainDoc.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
+#include "editors/CDrumMainDoc.h"
 #include "platform/sound/DefaultMidiOutput.h"
+#include "res/CommandIds.h"
 #include "songdata/PatternFactory.h"
 
 #include <QAction>

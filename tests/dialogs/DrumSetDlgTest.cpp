@@ -1,11 +1,11 @@
 // The drum set dialog and its command as the user works them.
 #include "DialogTest.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
 #include "dialogs/CDrumSetDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
 #include "grid/CGridCtrl.h"
+#include "res/CommandIds.h"
 #include "songdata/DrumSet.h"
 
 #include <QListWidget>
@@ -67,7 +67,7 @@ const QStringList kDefaultSet = {"Crash_Cymbal1",  "Ride_Cymbal1",  "Open_Hi_Hat
 class DrumSetDlgTest : public DialogTest {};
 
 TEST_F(DrumSetDlgTest, ListsTheTableByNameAndTheDrumSetInOrder) {
-    CDrumSetDlg dialog;
+    CDrumSetDlg dialog(theApp.m_imageList);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "ドラムセット定義");
     const QStringList all = Texts(AllList(dialog));
@@ -81,7 +81,7 @@ TEST_F(DrumSetDlgTest, ListsTheTableByNameAndTheDrumSetInOrder) {
 }
 
 TEST_F(DrumSetDlgTest, ButtonsKeepTheirRulesAtTheEdges) {
-    CDrumSetDlg dialog;
+    CDrumSetDlg dialog(theApp.m_imageList);
     dialog.show();
     QListWidget& all = AllList(dialog);
     QListWidget& shown = ShownList(dialog);
@@ -126,7 +126,7 @@ TEST_F(DrumSetDlgTest, ButtonsKeepTheirRulesAtTheEdges) {
 }
 
 TEST_F(DrumSetDlgTest, PlaySoundsTheSelectionOrSaysWhyNot) {
-    CDrumSetDlg dialog;
+    CDrumSetDlg dialog(theApp.m_imageList);
     dialog.show();
     Select(AllList(dialog), "Acoustic_Snare");
     ClickButton(dialog, 1002);

@@ -1,10 +1,10 @@
 // The pattern copy dialog and the copy command as the user works them.
 #include "DialogTest.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
 #include "dialogs/CPatternCopyDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "playback/PlayThread.h"
+#include "res/CommandIds.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 

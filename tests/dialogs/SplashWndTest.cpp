@@ -1,7 +1,7 @@
 // The start-up title window: how it goes away, and the solo it plays.
 #include "DialogTest.h"
-#include "app/CSplashWnd.h"
 #include "app/CVorrelApp.h"
+#include "dialogs/CSplashWnd.h"
 #include "songdata/Measure.h"
 #include "songdata/Melody.h"
 
@@ -48,7 +48,7 @@ protected:
     // Shows the title window with the solo option as given; its timer has not fired yet.
     static CSplashWnd& Show(bool playInStarting) {
         theApp.m_setting.playInStarting = playInStarting;
-        CSplashWnd::ShowTitleWindow(theApp.GetMainWnd());
+        CSplashWnd::ShowTitleWindow(theApp.GetMainWnd(), theApp.StartupSolo());
         CSplashWnd* window = CSplashWnd::Instance();
         EXPECT_NE(window, nullptr);
         return *window;
@@ -65,13 +65,13 @@ TEST_F(SplashWndTest, ShowsTheTitlePictureOnceAndOnlyWhenEnabled) {
     CSplashWnd& window = Show(false);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.size(), QSize(320, 200));
-    CSplashWnd::ShowTitleWindow(theApp.GetMainWnd());
+    CSplashWnd::ShowTitleWindow(theApp.GetMainWnd(), std::nullopt);
     EXPECT_EQ(CSplashWnd::Instance(), &window);
     CSplashWnd::HideTitleWindow();
     EXPECT_EQ(CSplashWnd::Instance(), nullptr);
 
     CSplashWnd::SetTitleEnabled(false);
-    CSplashWnd::ShowTitleWindow(theApp.GetMainWnd());
+    CSplashWnd::ShowTitleWindow(theApp.GetMainWnd(), std::nullopt);
     EXPECT_EQ(CSplashWnd::Instance(), nullptr);
 }
 

@@ -1,10 +1,10 @@
 // The settings dialog as the user works it.
 #include "DialogTest.h"
-#include "app/CSystemSettingDlg.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
-#include "app/SystemSetting.h"
+#include "dialogs/CSystemSettingDlg.h"
+#include "dialogs/SystemSetting.h"
 #include "platform/io/IniFile.h"
+#include "res/CommandIds.h"
 #include "tests/support/FileWrites.h"
 
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // The volume, tempo and about dialogs as the user works them.
 #include "DialogTest.h"
-#include "app/CDrumMainDoc.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CTempoDlg.h"
 #include "dialogs/CVolumeDlg.h"
+#include "editors/CDrumMainDoc.h"
+#include "res/CommandIds.h"
 #include "songdata/Melody.h"
 
 #include <QLabel>

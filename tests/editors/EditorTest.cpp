@@ -1,9 +1,8 @@
 #include "EditorTest.h"
 
-#include "app/CDrumMainDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
+#include "editors/CDrumMainDoc.h"
 #include "editors/CDrumMainView.h"
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
@@ -11,6 +10,7 @@
 #include "grid/CGridCtrl.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/FileDialog.h"
+#include "res/CommandIds.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // choice, the name box, CLEAR and the preset SAVE button.
 
 #include "EditorTest.h"
-#include "app/CDrumMainDoc.h"
 #include "app/CVorrelApp.h"
+#include "editors/CDrumMainDoc.h"
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"

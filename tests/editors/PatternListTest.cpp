@@ -2,14 +2,14 @@
 // selection following the active pattern window and its close box.
 
 #include "EditorTest.h"
-#include "app/CDrumMainDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
+#include "editors/CDrumMainDoc.h"
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
 #include "platform/ui/ChildFrame.h"
+#include "res/CommandIds.h"
 #include "songdata/PatternFactory.h"
 
 #include <QAction>

@@ -2,11 +2,11 @@
 // merely showing a pattern does not.
 
 #include "EditorTest.h"
-#include "app/CDrumMainDoc.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
+#include "editors/CDrumMainDoc.h"
 #include "editors/CDrumMainView.h"
 #include "editors/CVorrelView.h"
+#include "res/CommandIds.h"
 
 #include <QComboBox>
 #include <QDialog>

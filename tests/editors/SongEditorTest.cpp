@@ -2,16 +2,16 @@
 // row, and bar-number clicks.
 
 #include "EditorTest.h"
-#include "app/CDrumMainDoc.h"
 #include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
+#include "editors/CDrumMainDoc.h"
 #include "editors/CDrumMainView.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
 #include "grid/CGridCtrl.h"
 #include "platform/io/Cp932.h"
 #include "platform/ui/ChildFrame.h"
+#include "res/CommandIds.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 #include "tests/platform/io/ByteFixtures.h"

@@ -3,11 +3,11 @@
 // cannot write the installed folders, with HOME and the XDG folders of its own).
 #include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
-#include "app/CommandIds.h"
 #include "dialogs/CPatternCopyDlg.h"
 #include "editors/CVorrelView.h"
 #include "platform/io/FileLocations.h"
 #include "platform/ui/ChildFrame.h"
+#include "res/CommandIds.h"
 #include "songdata/PatternFactory.h"
 #include "tests/app/AppFixture.h"
 

@@ -1,6 +1,5 @@
-#include "app/CSplashWnd.h"
+#include "dialogs/CSplashWnd.h"
 
-#include "app/CVorrelApp.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/MidiPlayer.h"
 #include "res/Resources.h"
@@ -39,8 +38,9 @@ bool IsPress(const QEvent* event) {
 
 } // namespace
 
-CSplashWnd::CSplashWnd(QWidget* parent, QPixmap picture)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), bitmap(std::move(picture)) {
+CSplashWnd::CSplashWnd(QWidget* parent, QPixmap picture, std::optional<std::filesystem::path> solo)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), bitmap(std::move(picture)),
+      m_solo(std::move(solo)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(bitmap.deviceIndependentSize().toSize());
     const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
@@ -62,7 +62,7 @@ void CSplashWnd::SetTitleEnabled(bool enabled) {
     titleEnabled = enabled;
 }
 
-void CSplashWnd::ShowTitleWindow(QWidget* parent) {
+void CSplashWnd::ShowTitleWindow(QWidget* parent, std::optional<std::filesystem::path> solo) {
     if (!titleEnabled || instance != nullptr) {
         return;
     }
@@ -70,7 +70,7 @@ void CSplashWnd::ShowTitleWindow(QWidget* parent) {
     if (picture.isNull()) {
         return;
     }
-    auto* window = new CSplashWnd(parent, std::move(picture));
+    auto* window = new CSplashWnd(parent, std::move(picture), std::move(solo));
     instance = window;
     // Showing a splash window runs the event loop once; a press in it may dismiss the window.
     window->show();
@@ -78,7 +78,7 @@ void CSplashWnd::ShowTitleWindow(QWidget* parent) {
         return;
     }
     window->repaint();
-    window->m_pTimer->start(theApp.m_setting.playInStarting ? 0 : kHideDelayMs);
+    window->m_pTimer->start(window->m_solo ? 0 : kHideDelayMs);
 }
 
 void CSplashWnd::HideTitleWindow() {
@@ -88,7 +88,7 @@ void CSplashWnd::HideTitleWindow() {
     CSplashWnd* window = std::exchange(instance, nullptr);
     window->hide();
     window->deleteLater();
-    if (QWidget* mainWindow = theApp.GetMainWnd()) {
+    if (QWidget* mainWindow = window->parentWidget()) {
         mainWindow->repaint();
     }
 }
@@ -116,15 +116,15 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
 }
 
 void CSplashWnd::OnTimer() {
-    if (theApp.m_setting.playInStarting) {
-        PlaySolo();
+    if (m_solo) {
+        PlaySolo(*m_solo);
     }
     HideTitleWindow();
 }
 
-void CSplashWnd::PlaySolo() {
+void CSplashWnd::PlaySolo(const std::filesystem::path& file) {
     Measure solo;
-    if (!solo.LoadFromFile(theApp.m_files.startupPattern)) {
+    if (!solo.LoadFromFile(file)) {
         return;
     }
     MidiPlayer player;
@@ -134,8 +134,9 @@ void CSplashWnd::PlaySolo() {
     try {
         player.Open();
     } catch (const Exception& error) {
+        QWidget* owner = parentWidget();
         HideTitleWindow();
-        platform::MessageBox(theApp.GetMainWnd(), QString::fromStdString(error.message),
+        platform::MessageBox(owner, QString::fromStdString(error.message),
                              platform::MessageButtons::Ok);
         return;
     }

@@ -1,4 +1,4 @@
-#include "playback/CommandLine.h"
+#include "program/CommandLine.h"
 
 #include "platform/io/Archive.h"
 #include "platform/sound/DefaultMidiOutput.h"

@@ -1,6 +1,6 @@
 // Vorrel: a drum-pattern sequencer.
 #include "app/CVorrelApp.h"
-#include "playback/CommandLine.h"
+#include "program/CommandLine.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "app/SystemSetting.h"
+#include "dialogs/SystemSetting.h"
 
 #include "platform/ui/Application.h"
 

@@ -1,7 +1,7 @@
-#include "app/CSystemSettingDlg.h"
+#include "dialogs/CSystemSettingDlg.h"
 
-#include "app/SystemSetting.h"
-#include "dialogs/DialogControls.h"
+#include "dialogs/SystemSetting.h"
+#include "platform/ui/DialogControls.h"
 #include "platform/ui/MessageBox.h"
 
 #include <QCheckBox>

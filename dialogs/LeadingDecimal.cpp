@@ -1,4 +1,4 @@
-#include "editors/LeadingDecimal.h"
+#include "dialogs/LeadingDecimal.h"
 
 #include <limits>
 

@@ -1,11 +1,13 @@
 #pragma once
 // The start-up title window: bitmap 102 centred on the screen while start-up runs. It plays the
-// start-up pattern once (option playInStarting) or waits 1.5 s, then hides itself; the first key
-// or mouse press in the program hides it earlier and does nothing else. User-interface thread
-// only; the solo blocks that thread while it sounds, so input made meanwhile waits.
+// start-up pattern it is given once (option playInStarting) or waits 1.5 s, then hides itself; the
+// first key or mouse press in the program hides it earlier and does nothing else. User-interface
+// thread only; the solo blocks that thread while it sounds, so input made meanwhile waits.
 
 #include <QPixmap>
 #include <QWidget>
+#include <filesystem>
+#include <optional>
 
 class QEvent;
 class QTimer;
@@ -17,9 +19,9 @@ public:
 
     // Whether a title window may be shown at all in this run.
     static void SetTitleEnabled(bool enabled);
-    // Shows the title window over `parent` unless it is disabled, already shown, or bitmap 102
-    // cannot be loaded.
-    static void ShowTitleWindow(QWidget* parent);
+    // Shows the title window over the main window `parent` unless it is disabled, already shown,
+    // or bitmap 102 cannot be loaded. `solo`: the pattern file to play; none waits instead.
+    static void ShowTitleWindow(QWidget* parent, std::optional<std::filesystem::path> solo);
     // Closes the title window (if any) and repaints the main window.
     static void HideTitleWindow();
     // Offered every event before it is dispatched: a key or mouse press while the title window
@@ -32,12 +34,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    CSplashWnd(QWidget* parent, QPixmap picture);
+    CSplashWnd(QWidget* parent, QPixmap picture, std::optional<std::filesystem::path> solo);
     // Plays the solo when the option asks for it, then hides the window.
     void OnTimer();
-    void PlaySolo();
+    void PlaySolo(const std::filesystem::path& file);
 
     QPixmap bitmap;
+    std::optional<std::filesystem::path> m_solo;
     // Fires once: at once with the solo, after 1.5 s without.
     QTimer* m_pTimer = nullptr;
 

@@ -1,7 +1,7 @@
-#include "app/CDrumMainDoc.h"
+#include "editors/CDrumMainDoc.h"
 
-#include "app/CVorrelApp.h"
 #include "editors/CDrumMainView.h"
+#include "editors/EditorHost.h"
 #include "songdata/SongData.h"
 
 #include <QFileInfo>
@@ -30,9 +30,9 @@ bool CDrumMainDoc::OnOpenDocument(const QString& path) {
 
 void CDrumMainDoc::OnCloseDocument() {
     platform::Document::OnCloseDocument();
-    theApp.CloseAllPatternWindows();
+    EditorHost::Get().CloseAllPatternWindows();
     ResetSongData();
-    theApp.RefreshPatternList();
+    EditorHost::Get().RefreshPatternList();
 }
 
 CDrumMainView* CDrumMainDoc::GetSongView() const {

@@ -1,4 +1,4 @@
-#include "dialogs/DialogControls.h"
+#include "platform/ui/DialogControls.h"
 
 #include <QDialog>
 #include <QPushButton>

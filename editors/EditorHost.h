@@ -1,0 +1,50 @@
+#pragma once
+// What the editors and the pattern list ask of the application: the song document, the pattern
+// windows, the pattern list and the commands. The application implements it; its one instance
+// registers itself on construction. User-interface thread only.
+
+#include "platform/io/FileLocations.h"
+
+#include <QPoint>
+
+class CDrumMainDoc;
+class CPatternListDlg;
+class Measure;
+class QAction;
+class QWidget;
+
+class EditorHost {
+public:
+    // The registered host; the program has exactly one.
+    static EditorHost& Get();
+
+    virtual CDrumMainDoc* GetSongDocument() const = 0;
+    // The song document (if any) becomes modified: its one flag stands for all song data.
+    virtual void MarkSongModified() = 0;
+    virtual void ShowPatternWindow(const Measure& pattern) = 0;
+    virtual void ShowPatternWindowBehindSong(const Measure& pattern) = 0;
+    virtual void CloseAllPatternWindows() = 0;
+    // Closes the pattern's window and removes it from the registry: the song is modified.
+    virtual void DeletePattern(const Measure& pattern) = 0;
+    // The pattern list window, or nullptr.
+    virtual CPatternListDlg* GetPatternList() const = 0;
+    virtual void RefreshPatternList() = 0;
+    // The window the pattern list floats above and the point its top right corner starts at;
+    // none before the main window exists.
+    virtual QWidget* PatternListOwner() const = 0;
+    virtual QPoint PatternListAnchor() const = 0;
+    // The toolbar button of the pattern list shows `shown`.
+    virtual void SetPatternListButton(bool shown) = 0;
+    // The menu and toolbar action of command `id`, or nullptr.
+    virtual QAction* CommandAction(int id) = 0;
+    // Runs command `id` as the application routes it; false when nothing handles it.
+    virtual bool OnCommand(int id) = 0;
+    // Where the settings file, the presets and startup.pat are.
+    virtual const platform::FileLocations& Files() const = 0;
+
+protected:
+    EditorHost();
+    ~EditorHost();
+    EditorHost(const EditorHost&) = delete;
+    EditorHost& operator=(const EditorHost&) = delete;
+};
