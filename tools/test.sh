@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vorrel twice (normal, and with AddressSanitizer +
-# UndefinedBehaviorSanitizer), runs the whole suite in both, then runs the thread tests under
-# ThreadSanitizer.
+# UndefinedBehaviorSanitizer), runs the whole suite in both, checks the format and the lint of
+# the normal build's sources, then runs the thread tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -21,6 +21,8 @@ run_suite() {
 
 echo "== normal build" >&2
 run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== format and lint" >&2
+tools/lint.sh build
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build" >&2
 # Leaks are detected, also while the build lists the tests, minus the one of libdbus.
 LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp \

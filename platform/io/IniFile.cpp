@@ -302,7 +302,7 @@ SaveResult IniFile::Save() {
     for (const std::string_view line : lines_) {
         text += line;
     }
-    const SaveResult saved = SaveFileAtomically(path_, [&](Archive& archive) {
+    SaveResult saved = SaveFileAtomically(path_, [&](Archive& archive) {
         archive.WriteRaw(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     });
     if (saved) {

@@ -7,7 +7,7 @@
 namespace dialogs {
 
 platform::DialogUnits SetUpDialog(QDialog* dialog, const QString& caption, int width, int height) {
-    const platform::DialogUnits units;
+    platform::DialogUnits units;
     dialog->setWindowTitle(caption);
     units.SetUpForm(dialog, width, height);
     dialog->setFixedSize(dialog->size());

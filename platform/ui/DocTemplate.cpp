@@ -8,7 +8,7 @@
 
 namespace platform {
 
-DocTemplate::DocTemplate(Factories factories, QString docString)
+DocTemplate::DocTemplate(Factories factories, const QString& docString)
     : factories_(std::move(factories)), docStrings_(docString.split(QLatin1Char('\n'))) {}
 
 DocTemplate::~DocTemplate() = default;

@@ -25,7 +25,7 @@ public:
     };
 
     // `docString` is "title\nname\ntype\nfilter\n.ext\n..." (lines separated by '\n').
-    DocTemplate(Factories factories, QString docString);
+    DocTemplate(Factories factories, const QString& docString);
     ~DocTemplate();
 
     // Creates a document with its framed view in the main window's MDI area. Without a path

@@ -42,7 +42,7 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& r
     if (placed.folder.isEmpty()) {
         placed.folder = LastFolder();
     }
-    const std::optional<QString> chosen = Handler() ? Handler()(placed) : AskUser(parent, placed);
+    std::optional<QString> chosen = Handler() ? Handler()(placed) : AskUser(parent, placed);
     if (chosen) {
         LastFolder() = FolderOf(*chosen);
     }
