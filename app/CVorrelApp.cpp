@@ -41,6 +41,7 @@
 #include <QMdiArea>
 #include <QMetaObject>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 CVorrelApp theApp;
@@ -377,69 +378,38 @@ bool CVorrelApp::OnCommand(int id) {
         }
         return true;
     }
-    switch (id) {
-    case cmd::NewData:
-        OnNewData();
-        return true;
-    case cmd::Open:
-        if (SaveAllModified()) {
-            OnFileOpen(SongFolder());
-        }
-        return true;
-    case cmd::Save:
-        OnFileSave();
-        return true;
-    case cmd::SaveAs:
-        OnFileSaveAs();
-        return true;
-    case cmd::ExportMidi:
-        OnExportMidi();
-        return true;
-    case cmd::ExportAudio:
-        OnExportAudio();
-        return true;
-    case cmd::Close:
-        OnClose();
-        return true;
-    case cmd::SystemSettings:
-        OnSystemSettings();
-        return true;
-    case cmd::AddPattern:
-        OnAddPattern();
-        return true;
-    case cmd::Volume:
-        OnVolume();
-        return true;
-    case cmd::Tempo:
-        OnTempo();
-        return true;
-    case cmd::DrumSet:
-        OnDrumSet();
-        return true;
-    case cmd::PatternList:
-        OnTogglePatternList();
-        return true;
-    case cmd::CopyPattern:
-        OnCopyPattern();
-        return true;
-    case cmd::PlayFromStart:
-        OnPlayFromStart();
-        return true;
-    case cmd::PlayFromSelection:
-        OnPlayFromSelection();
-        return true;
-    case cmd::Stop:
-        OnStop();
-        return true;
-    case cmd::SongToFront:
-        ActivateSongWindow();
-        return true;
-    case cmd::About:
-        OnAbout();
-        return true;
-    default:
+    const std::unordered_map<int, CommandHandler>& handlers = CommandHandlers();
+    const auto handler = handlers.find(id);
+    if (handler == handlers.end()) {
         return platform::Application::OnCommand(id);
     }
+    (this->*handler->second)();
+    return true;
+}
+
+const std::unordered_map<int, CVorrelApp::CommandHandler>& CVorrelApp::CommandHandlers() {
+    static const std::unordered_map<int, CommandHandler> handlers{
+        {cmd::NewData, &CVorrelApp::OnNewData},
+        {cmd::Open, &CVorrelApp::OnOpen},
+        {cmd::Save, &CVorrelApp::OnFileSave},
+        {cmd::SaveAs, &CVorrelApp::OnFileSaveAs},
+        {cmd::ExportMidi, &CVorrelApp::OnExportMidi},
+        {cmd::ExportAudio, &CVorrelApp::OnExportAudio},
+        {cmd::Close, &CVorrelApp::OnClose},
+        {cmd::SystemSettings, &CVorrelApp::OnSystemSettings},
+        {cmd::AddPattern, &CVorrelApp::OnAddPattern},
+        {cmd::Volume, &CVorrelApp::OnVolume},
+        {cmd::Tempo, &CVorrelApp::OnTempo},
+        {cmd::DrumSet, &CVorrelApp::OnDrumSet},
+        {cmd::PatternList, &CVorrelApp::OnTogglePatternList},
+        {cmd::CopyPattern, &CVorrelApp::OnCopyPattern},
+        {cmd::PlayFromStart, &CVorrelApp::OnPlayFromStart},
+        {cmd::PlayFromSelection, &CVorrelApp::OnPlayFromSelection},
+        {cmd::Stop, &CVorrelApp::OnStop},
+        {cmd::SongToFront, &CVorrelApp::ActivateSongWindow},
+        {cmd::About, &CVorrelApp::OnAbout},
+    };
+    return handlers;
 }
 
 std::optional<bool> CVorrelApp::IsCommandEnabled(int id) const {
@@ -449,6 +419,12 @@ std::optional<bool> CVorrelApp::IsCommandEnabled(int id) const {
         }
     }
     return std::nullopt;
+}
+
+void CVorrelApp::OnOpen() {
+    if (SaveAllModified()) {
+        OnFileOpen(SongFolder());
+    }
 }
 
 void CVorrelApp::OnNewData() {

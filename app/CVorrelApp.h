@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class CDrumMainDoc;
@@ -90,11 +91,17 @@ public:
     std::unique_ptr<CPatternListDlg> m_patternListDlg;
 
 private:
+    using CommandHandler = void (CVorrelApp::*)();
+    // The application's own commands, by command id.
+    static const std::unordered_map<int, CommandHandler>& CommandHandlers();
+
     // Focus and scroll of the song editor onto song row `row`.
     void ShowPlayingRow(int row);
     void OnPlayFromStart();
     void OnPlayFromSelection();
     void OnStop();
+    // Asks to save first, then lets the user pick a song in the song's folder.
+    void OnOpen();
     void OnNewData();
     void OnClose();
     void OnAddPattern();
