@@ -1,42 +1,41 @@
 #pragma once
-// The running program for the dialog tests: the application started once per test process in
-// a temporary program folder (empty "preset" folder, no start-up solo), every MIDI output a
-// recording, a fresh song before every test, and message boxes answered OK while they are
-// recorded.
+// The dialogs on their own, without the program: a temporary folder with an empty "preset"
+// folder, every MIDI output a recording, fresh song data before every test, and message boxes
+// answered OK while they are recorded.
 
 #include "platform/sound/RecordingMidiOutput.h"
 #include "platform/ui/MessageBox.h"
 
-#include <QDialog>
 #include <QString>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 #include <vector>
 
-class QPushButton;
+class QWidget;
 
 class DialogTest : public ::testing::Test {
+public:
+    // The test process's temporary folder, made on first use.
+    static std::filesystem::path Folder();
+
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    static std::filesystem::path ProgramFolder();
-    static std::filesystem::path PresetFolder() { return ProgramFolder() / "preset"; }
+    static std::filesystem::path PresetFolder() { return Folder() / "preset"; }
     // What the MIDI outputs opened since SetUp received.
     static platform::MidiRecording& Recording();
     // Every output opened from now on fails as when there is no MIDI device.
     static void FailMidiOutputs();
-
-    // Runs a menu or toolbar command as the user picks it. `user` works the modal dialog the
-    // command opens (the dialog must be closed by it).
-    static void Trigger(int command, const std::function<void(QDialog&)>& user = {});
-    // Lets closed windows and documents go.
+    // Lets closed windows go.
     static void ProcessDeferred();
 
     // Clicks the push button of `dialog` with control id `id`.
     static void ClickButton(QWidget& dialog, int id);
+
+    // SetUp without the fresh song data: message boxes titled as in the program and recorded,
+    // MIDI outputs recorded, the preset folder emptied and loaded.
+    void RecordDevicesAndEmptyPresets();
 
     std::vector<platform::MessageBoxRequest> messages;
 };

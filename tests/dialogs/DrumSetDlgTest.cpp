@@ -1,5 +1,5 @@
 // The drum set dialog and its command as the user works them.
-#include "DialogTest.h"
+#include "DialogCommandTest.h"
 #include "app/CVorrelApp.h"
 #include "dialogs/CDrumSetDlg.h"
 #include "editors/CVorrelDoc.h"
@@ -64,7 +64,7 @@ const QStringList kDefaultSet = {"Crash_Cymbal1",  "Ride_Cymbal1",  "Open_Hi_Hat
                                  "Closed_Hi_Hat",  "High_Tom",      "Hi_Mid_Tom",
                                  "Acoustic_Snare", "Low_Floor_Tom", "Bass_Drum1"};
 
-class DrumSetDlgTest : public DialogTest {};
+class DrumSetDlgTest : public DialogCommandTest {};
 
 TEST_F(DrumSetDlgTest, ListsTheTableByNameAndTheDrumSetInOrder) {
     CDrumSetDlg dialog(theApp.m_imageList);

@@ -1,5 +1,5 @@
 // The pattern copy dialog and the copy command as the user works them.
-#include "DialogTest.h"
+#include "DialogCommandTest.h"
 #include "app/CVorrelApp.h"
 #include "dialogs/CPatternCopyDlg.h"
 #include "editors/CVorrelDoc.h"
@@ -39,7 +39,7 @@ void DoubleClickItem(QTreeWidget& tree, QTreeWidgetItem* item) {
     QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
 }
 
-class PatternCopyDlgTest : public DialogTest {
+class PatternCopyDlgTest : public DialogCommandTest {
 protected:
     // A preset file in the program's preset folder, then the library reloaded.
     void AddPreset(const Measure& preset) {

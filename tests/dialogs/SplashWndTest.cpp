@@ -1,6 +1,5 @@
 // The start-up title window: how it goes away, and the solo it plays.
 #include "DialogTest.h"
-#include "app/CVorrelApp.h"
 #include "dialogs/CSplashWnd.h"
 #include "songdata/Measure.h"
 #include "songdata/Melody.h"
@@ -28,31 +27,44 @@ protected:
     }
 };
 
+// Offers every event to the title window before it is dispatched, as the application does.
+class TitleWindowFilter : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return CSplashWnd::FilterAppMessage(event);
+    }
+};
+
 class SplashWndTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
         std::filesystem::remove(StartupFile());
         CSplashWnd::SetTitleEnabled(true);
+        QCoreApplication::instance()->installEventFilter(&filter);
     }
     void TearDown() override {
+        QCoreApplication::instance()->removeEventFilter(&filter);
         CSplashWnd::HideTitleWindow();
         CSplashWnd::SetTitleEnabled(false);
-        theApp.m_setting.playInStarting = false;
         ProcessDeferred();
         DialogTest::TearDown();
     }
 
-    static std::filesystem::path StartupFile() { return ProgramFolder() / "startup.pat"; }
+    static std::filesystem::path StartupFile() { return Folder() / "startup.pat"; }
 
-    // Shows the title window with the solo option as given; its timer has not fired yet.
-    static CSplashWnd& Show(bool playInStarting) {
-        theApp.m_setting.playInStarting = playInStarting;
-        CSplashWnd::ShowTitleWindow(theApp.GetMainWnd(), theApp.StartupSolo());
+    // Shows the title window over the main window with the solo option as given; its timer
+    // has not fired yet.
+    CSplashWnd& Show(bool playInStarting) {
+        CSplashWnd::ShowTitleWindow(&mainWindow,
+                                    playInStarting ? std::optional(StartupFile()) : std::nullopt);
         CSplashWnd* window = CSplashWnd::Instance();
         EXPECT_NE(window, nullptr);
         return *window;
     }
+
+    TitleWindowFilter filter;
+    QWidget mainWindow;
 
     static QTimer& TimerOf(CSplashWnd& window) {
         auto* timer = window.findChild<QTimer*>();
@@ -65,13 +77,13 @@ TEST_F(SplashWndTest, ShowsTheTitlePictureOnceAndOnlyWhenEnabled) {
     CSplashWnd& window = Show(false);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.size(), QSize(320, 200));
-    CSplashWnd::ShowTitleWindow(theApp.GetMainWnd(), std::nullopt);
+    CSplashWnd::ShowTitleWindow(&mainWindow, std::nullopt);
     EXPECT_EQ(CSplashWnd::Instance(), &window);
     CSplashWnd::HideTitleWindow();
     EXPECT_EQ(CSplashWnd::Instance(), nullptr);
 
     CSplashWnd::SetTitleEnabled(false);
-    CSplashWnd::ShowTitleWindow(theApp.GetMainWnd(), std::nullopt);
+    CSplashWnd::ShowTitleWindow(&mainWindow, std::nullopt);
     EXPECT_EQ(CSplashWnd::Instance(), nullptr);
 }
 

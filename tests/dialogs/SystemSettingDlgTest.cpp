@@ -1,5 +1,5 @@
 // The settings dialog as the user works it.
-#include "DialogTest.h"
+#include "DialogCommandTest.h"
 #include "app/CVorrelApp.h"
 #include "dialogs/CSystemSettingDlg.h"
 #include "dialogs/SystemSetting.h"
@@ -29,7 +29,7 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-class SystemSettingDlgTest : public DialogTest {};
+class SystemSettingDlgTest : public DialogCommandTest {};
 
 TEST_F(SystemSettingDlgTest, OpensWithTheOptionsAndOnlyUncheckingTheSoloSaysSorry) {
     SystemSetting setting;
@@ -73,7 +73,7 @@ TEST_F(SystemSettingDlgTest, CancelKeepsTheOptionsAfterBothWereUnchecked) {
 }
 
 TEST_F(SystemSettingDlgTest, OkStoresIntoTheApplicationAndTheFileAtOnce) {
-    const std::filesystem::path file = ProgramFolder() / "vorrel.ini";
+    const std::filesystem::path file = Folder() / "vorrel.ini";
     const SystemSetting saved = theApp.m_setting;
     theApp.m_setting.playInStarting = true;
     theApp.m_setting.openOnLoad = true;

@@ -1,5 +1,5 @@
 // The volume, tempo and about dialogs as the user works them.
-#include "DialogTest.h"
+#include "DialogCommandTest.h"
 #include "app/CVorrelApp.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CTempoDlg.h"
@@ -29,10 +29,10 @@ void Retype(QLineEdit& edit, const QString& text) {
     QTest::keyClicks(&edit, text);
 }
 
-class VolumeTempoAboutTest : public DialogTest {
+class VolumeTempoAboutTest : public DialogCommandTest {
 protected:
     void SetUp() override {
-        DialogTest::SetUp();
+        DialogCommandTest::SetUp();
         ResetNumbers();
     }
     // The song's tempo and velocities as a fresh song has them, and the song not modified.
