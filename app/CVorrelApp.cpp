@@ -559,21 +559,31 @@ void CVorrelApp::OnDrumSet() {
 }
 
 void CVorrelApp::OnVolume() {
-    CVolumeDlg dialog(GetMainFrame());
-    const auto velocities = [] {
-        const Melody& song = GetMelody();
-        return std::pair(song.strongVelocity, song.weakVelocity);
-    };
-    if (ChangedOnOk(dialog, velocities)) {
-        MarkSongModified();
+    Melody& song = GetMelody();
+    CVolumeDlg dialog(song.strongVelocity, song.weakVelocity, GetMainFrame());
+    if (dialog.exec() != QDialog::Accepted || (dialog.StrongVelocity() == song.strongVelocity &&
+                                               dialog.WeakVelocity() == song.weakVelocity)) {
+        return;
     }
+    {
+        std::lock_guard lock(SongDataMutex());
+        song.strongVelocity = dialog.StrongVelocity();
+        song.weakVelocity = dialog.WeakVelocity();
+    }
+    MarkSongModified();
 }
 
 void CVorrelApp::OnTempo() {
-    CTempoDlg dialog(GetMainFrame());
-    if (ChangedOnOk(dialog, [] { return GetMelody().tempo; })) {
-        MarkSongModified();
+    Melody& song = GetMelody();
+    CTempoDlg dialog(song.tempo, GetMainFrame());
+    if (dialog.exec() != QDialog::Accepted || dialog.Tempo() == song.tempo) {
+        return;
     }
+    {
+        std::lock_guard lock(SongDataMutex());
+        song.tempo = dialog.Tempo();
+    }
+    MarkSongModified();
 }
 
 void CVorrelApp::OnSystemSettings() {

@@ -5,19 +5,13 @@
 #include "platform/ui/MessageBox.h"
 #include "res/Resources.h"
 #include "songdata/Melody.h"
-#include "songdata/SongData.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
-#include <mutex>
 
-CTempoDlg::CTempoDlg(QWidget* parent) : QDialog(parent) {
-    {
-        std::lock_guard lock(SongDataMutex());
-        tempo = GetMelody().tempo;
-    }
+CTempoDlg::CTempoDlg(std::int32_t tempo, QWidget* parent) : QDialog(parent), tempo(tempo) {
     tempoText = QString::number(tempo);
     const platform::DialogUnits units =
         dialogs::SetUpDialog(this, QStringLiteral("テンポ設定"), 187, 94);
@@ -67,9 +61,5 @@ void CTempoDlg::accept() {
         return;
     }
     tempo = typed;
-    {
-        std::lock_guard lock(SongDataMutex());
-        GetMelody().tempo = tempo;
-    }
     QDialog::accept();
 }

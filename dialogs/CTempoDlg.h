@@ -1,5 +1,6 @@
 #pragma once
-// Dialog 140: the song's tempo, typed or set with the slider. Only the typed text counts on OK.
+// Dialog 140: a tempo, typed or set with the slider. Only the typed text counts on OK; the
+// caller stores the chosen tempo.
 
 #include <QDialog>
 #include <QString>
@@ -11,8 +12,12 @@ class QSlider;
 class CTempoDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CTempoDlg(QWidget* parent = nullptr);
+    // Opens at `tempo`.
+    explicit CTempoDlg(std::int32_t tempo, QWidget* parent = nullptr);
     ~CTempoDlg() override;
+
+    // The tempo OK took; the one given until then.
+    std::int32_t Tempo() const { return tempo; }
 
     // Takes the typed tempo when it lies in 60..180; otherwise says so and stays open.
     void accept() override;

@@ -1,12 +1,9 @@
 #include "dialogs/CVolumeDlg.h"
 
 #include "platform/ui/DialogControls.h"
-#include "songdata/Melody.h"
-#include "songdata/SongData.h"
 
 #include <QGroupBox>
 #include <QSlider>
-#include <mutex>
 
 namespace {
 
@@ -29,12 +26,8 @@ QSlider* AddVelocitySlider(QDialog* dialog, const platform::DialogUnits& units, 
 
 } // namespace
 
-CVolumeDlg::CVolumeDlg(QWidget* parent) : QDialog(parent) {
-    {
-        std::lock_guard lock(SongDataMutex());
-        strongVelocity = GetMelody().strongVelocity;
-        weakVelocity = GetMelody().weakVelocity;
-    }
+CVolumeDlg::CVolumeDlg(std::int32_t strongVelocity, std::int32_t weakVelocity, QWidget* parent)
+    : QDialog(parent), strongVelocity(strongVelocity), weakVelocity(weakVelocity) {
     const platform::DialogUnits units =
         dialogs::SetUpDialog(this, QStringLiteral("強弱設定"), 187, 115);
     m_pWeakSlider =
@@ -49,10 +42,5 @@ CVolumeDlg::~CVolumeDlg() = default;
 void CVolumeDlg::accept() {
     weakVelocity = m_pWeakSlider->value();
     strongVelocity = m_pStrongSlider->value();
-    {
-        std::lock_guard lock(SongDataMutex());
-        GetMelody().weakVelocity = weakVelocity;
-        GetMelody().strongVelocity = strongVelocity;
-    }
     QDialog::accept();
 }

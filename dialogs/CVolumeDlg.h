@@ -1,6 +1,6 @@
 #pragma once
-// Dialog 139: the velocities of strong and weak hits. Reads the song's values on opening and
-// writes them back on OK.
+// Dialog 139: the velocities of strong and weak hits, opened at the given ones; the caller
+// stores what OK chose.
 
 #include <QDialog>
 #include <cstdint>
@@ -10,8 +10,12 @@ class QSlider;
 class CVolumeDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CVolumeDlg(QWidget* parent = nullptr);
+    CVolumeDlg(std::int32_t strongVelocity, std::int32_t weakVelocity, QWidget* parent = nullptr);
     ~CVolumeDlg() override;
+
+    // The velocities OK took (each held to the sliders' range); the ones given until then.
+    std::int32_t StrongVelocity() const { return strongVelocity; }
+    std::int32_t WeakVelocity() const { return weakVelocity; }
 
     void accept() override;
 

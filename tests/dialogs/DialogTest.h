@@ -6,12 +6,27 @@
 #include "platform/sound/RecordingMidiOutput.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QLineEdit>
 #include <QString>
+#include <QTest>
+#include <QWidget>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
 
-class QWidget;
+// The control of `dialog` with the id `id` (its object name).
+template <class Widget> Widget& Control(QWidget& dialog, int id) {
+    auto* control = dialog.findChild<Widget*>(QString::number(id));
+    EXPECT_NE(control, nullptr) << id;
+    return *control;
+}
+
+// Replaces the text of `edit` by typing `text` over it.
+inline void Retype(QLineEdit& edit, const QString& text) {
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QTest::keyClicks(&edit, text);
+}
 
 class DialogTest : public ::testing::Test {
 public:

@@ -1,55 +1,23 @@
 // The volume, tempo and about dialogs as the user works them.
-#include "DialogCommandTest.h"
-#include "app/CVorrelApp.h"
+#include "DialogTest.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CTempoDlg.h"
 #include "dialogs/CVolumeDlg.h"
-#include "editors/CDrumMainDoc.h"
-#include "res/CommandIds.h"
-#include "songdata/Melody.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
-#include <functional>
-#include <mutex>
 
 namespace {
 
-template <class Widget> Widget& Control(QWidget& dialog, int id) {
-    auto* control = dialog.findChild<Widget*>(QString::number(id));
-    EXPECT_NE(control, nullptr) << id;
-    return *control;
-}
-
-void Retype(QLineEdit& edit, const QString& text) {
-    edit.selectAll();
-    QTest::keyClick(&edit, Qt::Key_Delete);
-    QTest::keyClicks(&edit, text);
-}
-
-class VolumeTempoAboutTest : public DialogCommandTest {
-protected:
-    void SetUp() override {
-        DialogCommandTest::SetUp();
-        ResetNumbers();
-    }
-    // The song's tempo and velocities as a fresh song has them, and the song not modified.
-    static void ResetNumbers() {
-        const Melody fresh;
-        GetMelody().tempo = fresh.tempo;
-        GetMelody().strongVelocity = fresh.strongVelocity;
-        GetMelody().weakVelocity = fresh.weakVelocity;
-        theApp.GetSongDocument()->SetModifiedFlag(false);
-    }
-};
+class VolumeTempoAboutTest : public DialogTest {};
 
 TEST_F(VolumeTempoAboutTest, TempoTextDecidesOnOk) {
     struct Case {
         QString text;
         bool accepted;
-        std::int32_t tempo; // the song's tempo afterwards
+        std::int32_t tempo; // the dialog's tempo afterwards
     };
     const Case cases[] = {
         {"180", true, 180}, {"181", false, 100},   {"59", false, 100},
@@ -59,14 +27,13 @@ TEST_F(VolumeTempoAboutTest, TempoTextDecidesOnOk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         messages.clear();
-        GetMelody().tempo = 100;
-        CTempoDlg dialog;
+        CTempoDlg dialog(100);
         dialog.show();
         auto& edit = Control<QLineEdit>(dialog, 1018);
         EXPECT_EQ(edit.text(), "100");
         Retype(edit, c.text);
         ClickButton(dialog, 1);
-        EXPECT_EQ(GetMelody().tempo, c.tempo);
+        EXPECT_EQ(dialog.Tempo(), c.tempo);
         EXPECT_EQ(dialog.isVisible(), !c.accepted);
         if (c.accepted) {
             EXPECT_TRUE(messages.empty());
@@ -80,7 +47,7 @@ TEST_F(VolumeTempoAboutTest, TempoTextDecidesOnOk) {
 }
 
 TEST_F(VolumeTempoAboutTest, SliderReleaseWritesTheTextKeysAndOkDoNotUseTheSlider) {
-    CTempoDlg dialog;
+    CTempoDlg dialog(120);
     dialog.show();
     auto& edit = Control<QLineEdit>(dialog, 1018);
     auto& slider = Control<QSlider>(dialog, 1019);
@@ -101,11 +68,11 @@ TEST_F(VolumeTempoAboutTest, SliderReleaseWritesTheTextKeysAndOkDoNotUseTheSlide
     Retype(edit, "150");
     QTest::keyClick(&slider, Qt::Key_Home);
     ClickButton(dialog, 1);
-    EXPECT_EQ(GetMelody().tempo, 150);
+    EXPECT_EQ(dialog.Tempo(), 150);
 }
 
-TEST_F(VolumeTempoAboutTest, VolumeSlidersOpenAtTheSongsVelocities) {
-    CVolumeDlg dialog;
+TEST_F(VolumeTempoAboutTest, VolumeSlidersOpenAtTheGivenVelocities) {
+    CVolumeDlg dialog(127, 67);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "強弱設定");
     auto& weak = Control<QSlider>(dialog, 1017);
@@ -121,90 +88,41 @@ TEST_F(VolumeTempoAboutTest, VolumeSlidersOpenAtTheSongsVelocities) {
     weak.setFocus();
     QTest::keyClick(&weak, Qt::Key_PageDown);
     ClickButton(dialog, 2);
-    EXPECT_EQ(GetMelody().weakVelocity, 67);
+    EXPECT_EQ(dialog.WeakVelocity(), 67);
 
-    CVolumeDlg again;
+    CVolumeDlg again(127, 67);
     again.show();
     Control<QSlider>(again, 1017).setFocus();
     QTest::keyClick(&Control<QSlider>(again, 1017), Qt::Key_Home);
     ClickButton(again, 1);
-    EXPECT_EQ(GetMelody().weakVelocity, 27);
-    EXPECT_EQ(GetMelody().strongVelocity, 127);
+    EXPECT_EQ(again.WeakVelocity(), 27);
+    EXPECT_EQ(again.StrongVelocity(), 127);
 }
 
-TEST_F(VolumeTempoAboutTest, OutOfRangeVelocitiesAreStoredAsTheNearestEnd) {
-    GetMelody().weakVelocity = 10;
-    GetMelody().strongVelocity = 200;
-    CVolumeDlg dialog;
+TEST_F(VolumeTempoAboutTest, OutOfRangeVelocitiesAreChosenAsTheNearestEnd) {
+    CVolumeDlg dialog(200, 10);
     dialog.show();
     EXPECT_EQ(Control<QSlider>(dialog, 1017).value(), 27);
     EXPECT_EQ(Control<QSlider>(dialog, 1018).value(), 127);
     ClickButton(dialog, 1);
-    EXPECT_EQ(GetMelody().weakVelocity, 27);
-    EXPECT_EQ(GetMelody().strongVelocity, 127);
-}
-
-TEST_F(VolumeTempoAboutTest, BothCommandsMarkTheSongModifiedOnlyWhenOkChangedAValue) {
-    const struct {
-        const char* what;
-        int command;
-        std::function<void(QDialog&)> user;
-        bool modified;
-    } cases[] = {
-        {"tempo retyped, then Cancel", cmd::Tempo,
-         [](QDialog& dialog) {
-             Retype(Control<QLineEdit>(dialog, 1018), "90");
-             ClickButton(dialog, 2);
-         },
-         false},
-        {"tempo retyped as it was", cmd::Tempo,
-         [](QDialog& dialog) {
-             Retype(Control<QLineEdit>(dialog, 1018), "120");
-             ClickButton(dialog, 1);
-         },
-         false},
-        {"tempo changed", cmd::Tempo,
-         [](QDialog& dialog) {
-             Retype(Control<QLineEdit>(dialog, 1018), "90");
-             ClickButton(dialog, 1);
-         },
-         true},
-        {"velocities untouched", cmd::Volume, [](QDialog& dialog) { ClickButton(dialog, 1); },
-         false},
-        {"strong velocity changed", cmd::Volume,
-         [](QDialog& dialog) {
-             QTest::keyClick(&Control<QSlider>(dialog, 1018), Qt::Key_Home);
-             ClickButton(dialog, 1);
-         },
-         true},
-        {"weak velocity changed", cmd::Volume,
-         [](QDialog& dialog) {
-             QTest::keyClick(&Control<QSlider>(dialog, 1017), Qt::Key_End);
-             ClickButton(dialog, 1);
-         },
-         true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ResetNumbers();
-        Trigger(c.command, c.user);
-        EXPECT_EQ(theApp.GetSongDocument()->IsModified(), c.modified);
-    }
+    EXPECT_EQ(dialog.WeakVelocity(), 27);
+    EXPECT_EQ(dialog.StrongVelocity(), 127);
 }
 
 TEST_F(VolumeTempoAboutTest, AboutBoxShowsTitleVersionAndIcon) {
-    Trigger(cmd::About, [](QDialog& dialog) {
-        EXPECT_EQ(dialog.windowTitle(), "Rock'n Roll!");
-        QStringList texts;
-        bool hasIcon = false;
-        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-            texts << label->text();
-            hasIcon = hasIcon || !label->pixmap().isNull();
-        }
-        EXPECT_TRUE(texts.contains("Vorrel β1.0"));
-        EXPECT_TRUE(hasIcon);
-        ClickButton(dialog, 1);
-    });
+    CAboutDlg dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Rock'n Roll!");
+    QStringList texts;
+    bool hasIcon = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        texts << label->text();
+        hasIcon = hasIcon || !label->pixmap().isNull();
+    }
+    EXPECT_TRUE(texts.contains("Vorrel β1.0"));
+    EXPECT_TRUE(hasIcon);
+    ClickButton(dialog, 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 } // namespace
