@@ -22,6 +22,8 @@ void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song);
 
 // Appends the events of all 48 slots of `pattern`, each hit as a note-off and a note-on at the
 // same tick with the song's velocity for its accent. `pendingDelta` is the number of ticks
-// since the last event written; returns the ticks left pending after the pattern.
-std::uint32_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Measure& pattern,
-                                  std::uint32_t pendingDelta, const Melody& song);
+// since the last event written; returns the ticks left pending after the pattern. A delta
+// too long for one variable-length quantity (2^28 ticks or more, some 700,000 empty rows) is
+// bridged by empty text events every 2^28 - 1 ticks.
+std::uint64_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Measure& pattern,
+                                  std::uint64_t pendingDelta, const Melody& song);
