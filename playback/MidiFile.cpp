@@ -4,10 +4,8 @@
 #include "songdata/Measure.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
-#include "songdata/SongData.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -83,7 +81,6 @@ void AppendBigEndian32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
 
 std::uint64_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Measure& pattern,
                                   std::uint64_t pendingDelta, const Melody& song) {
-    std::lock_guard lock(SongDataMutex());
     const std::uint8_t strong = DataByte(song.strongVelocity);
     const std::uint8_t weak = DataByte(song.weakVelocity);
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -108,14 +105,14 @@ std::uint64_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Measur
     return pendingDelta;
 }
 
-void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song) {
-    std::lock_guard lock(SongDataMutex());
+void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song,
+                    const PatternFactory& patterns) {
     Append(bytes, kGmSystemOn);
     Append(bytes, kTimeSignature);
     AppendTempo(bytes, song.tempo);
     std::uint64_t pendingDelta = 0;
     for (const MelodyEntry& entry : song.entries) {
-        if (const MeasurePtr pattern = GetPatternFactory().FindPattern(entry.patternId)) {
+        if (const MeasurePtr pattern = patterns.FindPattern(entry.patternId)) {
             pendingDelta = AppendPatternEvents(bytes, *pattern, pendingDelta, song);
         }
     }
@@ -128,7 +125,7 @@ void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song) {
 bool WriteMidiFile(const Melody& song, const std::filesystem::path& path) {
     std::vector<std::uint8_t> track;
     track.reserve(1000);
-    BuildMidiTrack(track, song);
+    BuildMidiTrack(track, song, GetPatternFactory());
 
     std::vector<std::uint8_t> head(std::begin(kHeaderChunk), std::end(kHeaderChunk));
     head.insert(head.end(), {'M', 'T', 'r', 'k'});

@@ -2,7 +2,9 @@
 // The song as a Standard MIDI File: format 0, one track, 96 ticks per quarter note, every row's
 // pattern in song order as percussion events on channel 10.
 //
-// Threads: user-interface thread; song data are read with SongDataMutex() held.
+// Threads: user-interface thread. It is the only thread that changes song data, so the song
+// and its patterns are read without SongDataMutex(): nothing changes them while the track is
+// built, and a play never waits for an export.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 class Measure;
 class Melody;
+class PatternFactory;
 
 // Writes the file through a temporary file renamed over `path`: true when it was written; on
 // false nothing was written and an old file at `path` is untouched.
@@ -18,7 +21,9 @@ bool WriteMidiFile(const Melody& song, const std::filesystem::path& path);
 // Appends the track's bytes (without the chunk header) to `bytes`: the GM reset, the time
 // signature and the song's tempo, every row's pattern from the first row (rows naming no
 // pattern skipped), a closing note-on 128 ticks after the last event, and the end of track.
-void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song);
+// Each row's pattern is looked up in `patterns`.
+void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song,
+                    const PatternFactory& patterns);
 
 // Appends the events of all 48 slots of `pattern`, each hit as a note-off and a note-on at the
 // same tick with the song's velocity for its accent. `pendingDelta` is the number of ticks

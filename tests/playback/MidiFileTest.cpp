@@ -3,9 +3,11 @@
 #include "tests/playback/PlaybackFixture.h"
 
 #include <cstdio>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -24,7 +26,7 @@ class MidiFileTest : public SongDataTest {
 protected:
     Bytes Track() {
         Bytes bytes;
-        BuildMidiTrack(bytes, GetMelody());
+        BuildMidiTrack(bytes, GetMelody(), GetPatternFactory());
         return bytes;
     }
 
@@ -151,6 +153,37 @@ TEST_F(MidiFileTest, DamagedValuesNeverLeaveTheMidiDataRange) {
     AppendPatternEvents(bytes, pattern, 4, song);
 
     EXPECT_EQ(bytes, Hex("04 89 2A 00 00 99 2A 00  08 89 24 00 00 99 24 7F"));
+}
+
+// The export runs on the thread that makes every change, so it needs no lock and a play,
+// which holds the lock for each step, never waits for it.
+TEST_F(MidiFileTest, TrackIsBuiltWhileAnotherThreadHoldsTheSongDataLock) {
+    const MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
+    pattern->SetAccent(0, 36, ACCENT_STRONG);
+    fixtures::SetRows(GetMelody(), {0, 0});
+    const Melody& song = GetMelody();
+    const PatternFactory& patterns = GetPatternFactory();
+    std::promise<void> held;
+    std::promise<void> built;
+    bool builtWhileHeld = false;
+    std::thread player([&] {
+        std::lock_guard lock(SongDataMutex());
+        held.set_value();
+        // A build that waits for the lock fails here instead of hanging.
+        builtWhileHeld =
+            built.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    });
+    held.get_future().wait();
+
+    Bytes bytes;
+    BuildMidiTrack(bytes, song, patterns);
+    built.set_value();
+    player.join();
+
+    EXPECT_TRUE(builtWhileHeld);
+    EXPECT_EQ(bytes,
+              Concat({kTrackStart, Hex("00 89 24 00 00 99 24 7F  83 00 89 24 00 00 99 24 7F"),
+                      kTrackEnd}));
 }
 
 TEST_F(MidiFileTest, FailedWriteReturnsFalseAndLeavesNothingBehind) {
