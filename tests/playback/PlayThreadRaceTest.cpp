@@ -3,11 +3,13 @@
 // hit edits, clear, division, copy, new and deleted patterns, row edits, tempo, play from the
 // selection, stop, export, reset, document load and preset reload.
 //
-// The two threads take turns at the player's sleeps (one change per sleep), signalled through
-// relaxed atomics, which ThreadSanitizer does not count as synchronisation: only the song-data
-// lock orders a change against what the player reads. Under ThreadSanitizer the test fails
-// when a change or a read of the player does not take the lock; under AddressSanitizer when
-// the player reads freed data. The turns make every run the same.
+// The player stops at every sleep, before every song row and while its output opens, and
+// the test makes one change at each stop: every other time before it lets the player go on,
+// so that the player reads right after the change, and every other time while the player
+// goes on. The stops are signalled through relaxed atomics, which ThreadSanitizer does not
+// count as synchronisation: only the song-data lock orders a change against what the player
+// reads, so ThreadSanitizer reports a change or a read of the player that does not take it.
+// AddressSanitizer reports a read of freed data.
 
 #include "playback/MidiFile.h"
 #include "playback/PlayThread.h"
@@ -15,6 +17,7 @@
 #include "tests/playback/PlaybackFixture.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -23,15 +26,16 @@ namespace {
 constexpr int kRows = 8;
 constexpr int kPlays = 200;
 constexpr std::int32_t kDivisions[] = {16, 24, 48};
+constexpr std::uint16_t kNotes[] = {36, 38, 42};
 
-// The bytes of a document of kRows rows, each its own pattern with a hit on every other slot.
+// The bytes of a document of kRows rows, each its own pattern with hits on the even slots.
 fixtures::Bytes SongDocument() {
     PatternFactory& factory = GetPatternFactory();
     for (int row = 0; row < kRows; ++row) {
         const MeasurePtr pattern = factory.CreatePattern();
         pattern->division = kDivisions[row % 3];
         for (int slot = 0; slot < kSlotCount; slot += 2) {
-            pattern->SetAccent(slot, static_cast<std::uint16_t>(35 + row), ACCENT_STRONG);
+            pattern->SetAccent(slot, kNotes[(slot / 2 + row) % 3], ACCENT_STRONG);
         }
         GetMelody().SetEntry(static_cast<std::size_t>(row), {pattern->id, "row"});
     }
@@ -40,6 +44,7 @@ fixtures::Bytes SongDocument() {
     return bytes;
 }
 
+// As the open command does.
 void LoadDocument(const fixtures::Bytes& bytes) {
     ResetSongData();
     platform::Archive archive = platform::Archive::LoadFromBytes(bytes);
@@ -56,7 +61,54 @@ void WritePresets(const std::filesystem::path& folder) {
     }
 }
 
-// An output that counts its opens and closes, with no lock that would order the threads.
+// Where the player stops: a song row (0 or more), or one of these.
+constexpr int kSleep = -1;
+constexpr int kOpen = -2;
+
+// The player's stops and the test's turns at them.
+class Turns {
+public:
+    // Play thread: stops at `point` until the test lets it go on.
+    void Stop(int point) {
+        const std::uint64_t stop = ++stops_;
+        stop_.store(stop << 32 | static_cast<std::uint32_t>(point), std::memory_order_relaxed);
+        while (goes_.load(std::memory_order_relaxed) < stop) {
+            std::this_thread::yield();
+        }
+    }
+    // Test thread: the point the player has stopped at, or nothing once the play has ended
+    // (`closes` reached `plays`).
+    std::optional<int> Next(const std::atomic<int>& closes, int plays) const {
+        for (;;) {
+            const std::uint64_t stop = stop_.load(std::memory_order_relaxed);
+            if (stop >> 32 > goes_.load(std::memory_order_relaxed)) {
+                return static_cast<std::int32_t>(static_cast<std::uint32_t>(stop));
+            }
+            if (closes.load(std::memory_order_relaxed) >= plays) {
+                return std::nullopt;
+            }
+            std::this_thread::yield();
+        }
+    }
+    // Test thread: lets the player go on from its stop.
+    void Go() { goes_.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    std::uint64_t stops_ = 0; // play thread only
+    std::atomic<std::uint64_t> stop_{0};
+    std::atomic<std::uint64_t> goes_{0};
+};
+
+class RowStops : public PlayListener {
+public:
+    explicit RowStops(Turns& turns) : turns_(turns) {}
+    void OnPositionChanged(int row) override { turns_.Stop(row); }
+
+private:
+    Turns& turns_;
+};
+
+// An output that counts its closes, with no lock that would order the threads.
 class CountedOutput final : public platform::MidiOutput {
 public:
     explicit CountedOutput(std::atomic<int>& closes) : closes_(closes) {}
@@ -65,40 +117,6 @@ public:
 
 private:
     std::atomic<int>& closes_;
-};
-
-// One change per sleep of the player: in each sleep the player waits until the test has made
-// a change since its previous sleep; the test waits for the player's next sleep before it
-// makes the next change.
-class Turns {
-public:
-    // Play thread, in every sleep.
-    void PlayerSleeps() {
-        const int sleep = sleeps_.fetch_add(1, std::memory_order_relaxed) + 1;
-        while (changes_.load(std::memory_order_relaxed) < sleep) {
-            std::this_thread::yield();
-        }
-    }
-    // Test thread: true when the player sleeps waiting for a change; false when the play has
-    // ended instead, its output closed (`closes` reached `plays`).
-    bool WaitForSleep(const std::atomic<int>& closes, int plays) const {
-        for (;;) {
-            if (sleeps_.load(std::memory_order_relaxed) >
-                changes_.load(std::memory_order_relaxed)) {
-                return true;
-            }
-            if (closes.load(std::memory_order_relaxed) >= plays) {
-                return false;
-            }
-            std::this_thread::yield();
-        }
-    }
-    // Test thread, after each change.
-    void Changed() { changes_.fetch_add(1, std::memory_order_relaxed); }
-
-private:
-    std::atomic<int> sleeps_{0};
-    std::atomic<int> changes_{0};
 };
 
 class PlayThreadRaceTest : public SongDataTest {};
@@ -112,13 +130,15 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
 
     FakeClock clock;
     Turns turns;
-    clock.onSleep = [&](std::size_t) { turns.PlayerSleeps(); };
+    RowStops rowStops(turns);
+    clock.onSleep = [&](std::size_t) { turns.Stop(kSleep); };
     std::atomic<int> opens{0};
     std::atomic<int> closes{0};
     PlayThread thread(
         nullptr,
         [&] {
             opens.fetch_add(1, std::memory_order_relaxed);
+            turns.Stop(kOpen);
             return std::make_unique<CountedOutput>(closes);
         },
         clock);
@@ -127,81 +147,101 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
     PatternFactory& factory = GetPatternFactory();
     Melody& song = GetMelody();
 
+    // One change at a stop, most of them to the pattern that is playing.
+    MeasurePtr playing;
+    const auto change = [&](int point) {
+        if (point >= 0 && static_cast<std::size_t>(point) < song.entries.size()) {
+            playing = factory.FindPattern(song.entries[point].patternId);
+        }
+        if (point == kOpen) { // the tempo and volume dialogs, play from the selection
+            {
+                std::lock_guard lock(SongDataMutex());
+                song.tempo = kMinTempo + pick(kMaxTempo - kMinTempo);
+                song.weakVelocity = 27 + pick(100);
+            }
+            PlayFromSelection(thread, song, pick(kRows + 2), &rowStops); // dropped: busy
+            return;
+        }
+        const auto note = kNotes[pick(3)];
+        switch (pick(15)) {
+        case 0:
+        case 1:
+            if (playing) {
+                playing->SetAccent(pick(kSlotCount), note, pick(2) + 1);
+            }
+            break;
+        case 2:
+            if (playing) {
+                playing->RemoveHit(pick(kSlotCount), note);
+            }
+            break;
+        case 3:
+            if (playing) {
+                playing->ClearAllSlots();
+            }
+            break;
+        case 4:
+            if (playing) { // as the pattern editor's division box does
+                std::lock_guard lock(SongDataMutex());
+                playing->division = kDivisions[pick(3)];
+            }
+            break;
+        case 5:
+            factory.RemovePattern(pick(kRows));
+            break;
+        case 6: // the copy command: a new pattern, often under the id of a row
+            if (const MeasurePtr copy = factory.CreatePattern()) {
+                copy->CopyContentFrom(*factory.GetPreset(0));
+            }
+            break;
+        case 7:
+            song.SetEntry(static_cast<std::size_t>(pick(kRows + 2)), {pick(kRows), ""});
+            break;
+        case 8: {
+            std::vector<std::uint8_t> track;
+            BuildMidiTrack(track, song, factory);
+            break;
+        }
+        case 9:
+            ResetSongData();
+            break;
+        case 10:
+        case 11:
+            LoadDocument(document);
+            break;
+        case 12:
+            factory.LoadPresets(presets.Path());
+            break;
+        case 13:
+            StopPlaying(thread, &rowStops);
+            break;
+        default:
+            break;
+        }
+    };
+
+    int turn = 0;
     for (int play = 0; play < kPlays; ++play) {
-        while (thread.busy != 0) { // the previous play's output has closed; its request ends
+        while (thread.busy != 0) { // the previous request ends after its output has closed
             std::this_thread::yield();
         }
         const MeasurePtr single = play % 8 == 0 ? factory.GetPreset(0) : factory.FindPattern(0);
         if (play % 4 == 0 && single) {
+            playing = single;
             thread.RequestPattern(single);
         } else {
-            PlayFromStart(thread, song, nullptr);
+            playing = nullptr;
+            PlayFromStart(thread, song, &rowStops);
         }
-        while (turns.WaitForSleep(closes, play + 1)) {
-            const MeasurePtr pattern = factory.FindPattern(pick(kRows));
-            const auto note = static_cast<std::uint16_t>(35 + pick(47));
-            switch (pick(15)) {
-            case 0:
-            case 1:
-                if (pattern) {
-                    pattern->SetAccent(pick(kSlotCount), note, pick(2) + 1);
-                }
-                break;
-            case 2:
-                if (pattern) {
-                    pattern->RemoveHit(pick(kSlotCount), note);
-                }
-                break;
-            case 3:
-                if (pattern) {
-                    pattern->ClearAllSlots();
-                }
-                break;
-            case 4:
-                if (pattern) { // as the pattern editor's division box does
-                    std::lock_guard lock(SongDataMutex());
-                    pattern->division = kDivisions[pick(3)];
-                }
-                break;
-            case 5:
-                factory.RemovePattern(pick(kRows));
-                break;
-            case 6: // the copy command: a new pattern, often under the id of a row
-                if (const MeasurePtr copy = factory.CreatePattern()) {
-                    copy->CopyContentFrom(*factory.GetPreset(0));
-                }
-                break;
-            case 7:
-                song.SetEntry(static_cast<std::size_t>(pick(kRows + 2)), {pick(kRows), ""});
-                break;
-            case 8: { // the tempo and volume dialogs
-                std::lock_guard lock(SongDataMutex());
-                song.tempo = kMinTempo + pick(kMaxTempo - kMinTempo);
-                song.weakVelocity = 27 + pick(100);
-                break;
+        while (const std::optional<int> point = turns.Next(closes, play + 1)) {
+            const bool whilePlaying = ++turn % 2 == 0;
+            if (whilePlaying) {
+                turns.Go();
             }
-            case 9: // dropped while busy, but the start row is stored
-                PlayFromSelection(thread, song, pick(kRows + 2), nullptr);
-                break;
-            case 10: {
-                std::vector<std::uint8_t> track;
-                BuildMidiTrack(track, song, factory);
-                break;
+            change(*point);
+            if (!whilePlaying) {
+                turns.Go();
             }
-            case 11:
-                ResetSongData();
-                break;
-            case 12:
-                LoadDocument(document);
-                break;
-            case 13:
-                factory.LoadPresets(presets.Path());
-                break;
-            default:
-                StopPlaying(thread, nullptr);
-                break;
-            }
-            turns.Changed();
         }
     }
     thread.Quit();
