@@ -153,13 +153,20 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
         if (point >= 0 && static_cast<std::size_t>(point) < song.entries.size()) {
             playing = factory.FindPattern(song.entries[point].patternId);
         }
-        if (point == kOpen) { // the tempo and volume dialogs, play from the selection
+        if (point == kOpen) {
+            PlayFromSelection(thread, song, pick(kRows + 2), &rowStops); // dropped: busy
             {
-                std::lock_guard lock(SongDataMutex());
+                std::lock_guard lock(SongDataMutex()); // as the tempo and volume dialogs do
                 song.tempo = kMinTempo + pick(kMaxTempo - kMinTempo);
                 song.weakVelocity = 27 + pick(100);
             }
-            PlayFromSelection(thread, song, pick(kRows + 2), &rowStops); // dropped: busy
+            if (!song.entries.empty() && pick(2) == 0) {
+                // The first row's pattern deleted, and a copy that may take its id.
+                factory.RemovePattern(song.entries[0].patternId);
+                if (const MeasurePtr copy = factory.CreatePattern()) {
+                    copy->CopyContentFrom(*factory.GetPreset(0));
+                }
+            }
             return;
         }
         const auto note = kNotes[pick(3)];
