@@ -20,11 +20,12 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace {
 
 constexpr int kRows = 8;
-constexpr int kPlays = 200;
+constexpr int kPlays = 300;
 constexpr std::int32_t kDivisions[] = {16, 24, 48};
 constexpr std::uint16_t kNotes[] = {36, 38, 42};
 
@@ -149,9 +150,13 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
 
     // One change at a stop, most of them to the pattern that is playing.
     MeasurePtr playing;
+    bool copyToBeRead = false; // nothing then at the next row stop, so the player reads it first
     const auto change = [&](int point) {
         if (point >= 0 && static_cast<std::size_t>(point) < song.entries.size()) {
             playing = factory.FindPattern(song.entries[point].patternId);
+        }
+        if (point >= 0 && std::exchange(copyToBeRead, false)) {
+            return;
         }
         if (point == kOpen) {
             PlayFromSelection(thread, song, pick(kRows + 2), &rowStops); // dropped: busy
@@ -160,12 +165,14 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
                 song.tempo = kMinTempo + pick(kMaxTempo - kMinTempo);
                 song.weakVelocity = 27 + pick(100);
             }
-            if (!song.entries.empty() && pick(2) == 0) {
-                // The first row's pattern deleted, and a copy that may take its id.
-                factory.RemovePattern(song.entries[0].patternId);
-                if (const MeasurePtr copy = factory.CreatePattern()) {
-                    copy->CopyContentFrom(*factory.GetPreset(0));
-                }
+            // The first row given the id the next new pattern gets, then a new pattern or a
+            // copy: the first row the player looks up.
+            factory.RemovePattern(song.entries.empty() ? 0 : song.entries[0].patternId);
+            song.SetEntry(0, {factory.FirstFreeId(0), ""});
+            const MeasurePtr created = factory.CreatePattern();
+            if (pick(2) == 0) {
+                created->CopyContentFrom(*factory.GetPreset(0));
+                copyToBeRead = true;
             }
             return;
         }
