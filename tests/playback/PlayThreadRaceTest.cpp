@@ -159,8 +159,10 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
             return;
         }
         if (point == kOpen) {
-            PlayFromSelection(thread, song, pick(kRows + 2), &rowStops); // dropped: busy
-            {
+            // Either first, since a change with a lock orders the player's reads before it.
+            if (pick(2) == 0) {
+                PlayFromSelection(thread, song, pick(kRows + 2), &rowStops); // dropped: busy
+            } else {
                 std::lock_guard lock(SongDataMutex()); // as the tempo and volume dialogs do
                 song.tempo = kMinTempo + pick(kMaxTempo - kMinTempo);
                 song.weakVelocity = 27 + pick(100);
