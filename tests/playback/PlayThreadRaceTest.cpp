@@ -4,7 +4,7 @@
 // selection, stop, export, reset, document load and preset reload.
 //
 // The player stops at every sleep, before every song row and while its output opens, and
-// the test makes one change at each stop: every other time before it lets the player go on,
+// the test changes something at each stop: every other time before it lets the player go on,
 // so that the player reads right after the change, and every other time while the player
 // goes on. The stops are signalled through relaxed atomics, which ThreadSanitizer does not
 // count as synchronisation: only the song-data lock orders a change against what the player
@@ -148,7 +148,7 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
     PatternFactory& factory = GetPatternFactory();
     Melody& song = GetMelody();
 
-    // One change at a stop, most of them to the pattern that is playing.
+    // What the test changes at a stop; hits and division of the pattern that is playing.
     MeasurePtr playing;
     bool copyToBeRead = false; // nothing then at the next row stop, so the player reads it first
     const auto change = [&](int point) {
@@ -172,7 +172,7 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
             factory.RemovePattern(song.entries.empty() ? 0 : song.entries[0].patternId);
             song.SetEntry(0, {factory.FirstFreeId(0), ""});
             const MeasurePtr created = factory.CreatePattern();
-            if (pick(2) == 0) {
+            if (created && pick(2) == 0) {
                 created->CopyContentFrom(*factory.GetPreset(0));
                 copyToBeRead = true;
             }
