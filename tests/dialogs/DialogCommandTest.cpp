@@ -2,39 +2,15 @@
 
 #include "app/CVorrelApp.h"
 #include "editors/CDrumMainDoc.h"
-#include "platform/sound/DefaultMidiOutput.h"
 #include "res/CommandIds.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
-#include <fstream>
 #include <memory>
 
-namespace {
-
-class ProgramEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        const std::filesystem::path folder = DialogTest::Folder();
-        std::filesystem::create_directory(folder / "preset");
-        std::ofstream(folder / "vorrel.ini") << "[SETTING]\nPLAYINSTARTING=FALSE\n";
-        theApp.SetProgramFile(folder / "vorrel");
-        ASSERT_TRUE(theApp.Start({}));
-    }
-    void TearDown() override {
-        platform::SetMessageBoxHandler({});
-        theApp.ExitInstance();
-        platform::SetDefaultMidiOutputOpener({});
-    }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
-
-} // namespace
-
 void DialogCommandTest::SetUp() {
-    RecordDevicesAndEmptyPresets();
+    RecordDevicesAndEmptyPresets(PresetFolder());
     if (CDrumMainDoc* song = theApp.GetSongDocument()) {
         song->SetModifiedFlag(false);
     }

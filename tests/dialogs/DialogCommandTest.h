@@ -1,14 +1,19 @@
 #pragma once
-// The dialogs as the running program opens them from its commands: the application started
-// once per test process in DialogTest's folder (no start-up solo), a fresh song before every
-// test.
+// The dialogs as the running program (tests/support/RunningProgram.h) opens them from its
+// commands: DialogTest's recordings with the program's preset folder, a fresh song before
+// every test.
 
 #include "DialogTest.h"
+#include "tests/support/RunningProgram.h"
 
 #include <QDialog>
 #include <functional>
 
 class DialogCommandTest : public DialogTest {
+public:
+    static std::filesystem::path Folder() { return RunningProgramFolder(); }
+    static std::filesystem::path PresetFolder() { return Folder() / "preset"; }
+
 protected:
     void SetUp() override;
 

@@ -19,7 +19,7 @@ std::unique_ptr<platform::MidiRecording> recording;
 } // namespace
 
 void DialogTest::SetUp() {
-    RecordDevicesAndEmptyPresets();
+    RecordDevicesAndEmptyPresets(PresetFolder());
     ResetSongData();
 }
 
@@ -27,7 +27,7 @@ void DialogTest::TearDown() {
     platform::SetMessageBoxHandler({});
 }
 
-void DialogTest::RecordDevicesAndEmptyPresets() {
+void DialogTest::RecordDevicesAndEmptyPresets(const std::filesystem::path& presets) {
     // The name message boxes are titled with, as the program sets it.
     QCoreApplication::setApplicationName(LoadString(57344));
     platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& request) {
@@ -37,9 +37,9 @@ void DialogTest::RecordDevicesAndEmptyPresets() {
     });
     recording = std::make_unique<platform::MidiRecording>();
     platform::SetDefaultMidiOutputOpener(recording->Opener(platform::SystemClock()));
-    std::filesystem::remove_all(PresetFolder());
-    std::filesystem::create_directory(PresetFolder());
-    GetPatternFactory().LoadPresets({PresetFolder()});
+    std::filesystem::remove_all(presets);
+    std::filesystem::create_directory(presets);
+    GetPatternFactory().LoadPresets({presets});
 }
 
 std::filesystem::path DialogTest::Folder() {

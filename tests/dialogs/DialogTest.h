@@ -49,8 +49,8 @@ protected:
     static void ClickButton(QWidget& dialog, int id);
 
     // SetUp without the fresh song data: message boxes titled as in the program and recorded,
-    // MIDI outputs recorded, the preset folder emptied and loaded.
-    void RecordDevicesAndEmptyPresets();
+    // MIDI outputs recorded, the preset folder `presets` emptied and loaded.
+    void RecordDevicesAndEmptyPresets(const std::filesystem::path& presets);
 
     std::vector<platform::MessageBoxRequest> messages;
 };

@@ -11,6 +11,7 @@
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/FileDialog.h"
 #include "res/CommandIds.h"
+#include "tests/support/RunningProgram.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,37 +20,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
 #include <memory>
-
-namespace {
-
-QTemporaryDir* programDir = nullptr;
-
-class ProgramEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        programDir = new QTemporaryDir;
-        const std::filesystem::path folder = programDir->path().toStdString();
-        std::filesystem::create_directory(folder / "preset");
-        // No title window solo, no pattern windows opened by a load.
-        std::ofstream(folder / "vorrel.ini") << "[SETTING]\nPLAYINSTARTING=FALSE\n";
-        theApp.SetProgramFile(folder / "vorrel");
-        ASSERT_TRUE(theApp.InitInstance());
-    }
-    void TearDown() override {
-        platform::SetMessageBoxHandler({});
-        theApp.ExitInstance();
-        delete programDir;
-    }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
-
-} // namespace
 
 void EditorTest::SetUp() {
     platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& request) {
@@ -81,7 +54,7 @@ void EditorTest::TearDown() {
 }
 
 std::filesystem::path EditorTest::ProgramFolder() {
-    return programDir->path().toStdString();
+    return RunningProgramFolder();
 }
 
 void EditorTest::Trigger(int command) {

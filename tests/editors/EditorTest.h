@@ -1,8 +1,7 @@
 #pragma once
-// The running program for the editor tests: the application started once per test process in
-// a temporary program folder (with an empty "preset" folder), a fresh song before every test,
-// message boxes answered from a script while their texts are recorded, and file dialogs
-// cancelled.
+// The editor tests in the running program (tests/support/RunningProgram.h): a fresh song
+// before every test, message boxes answered from a script while their texts are recorded, and
+// file dialogs cancelled.
 
 #include "platform/ui/MessageBox.h"
 

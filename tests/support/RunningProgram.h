@@ -1,0 +1,10 @@
+#pragma once
+// The running program for every suite that works in it: linking RunningProgram.cpp starts the
+// program once per test process the way a user's start does (CVorrelApp::Start, no
+// arguments), in a temporary portable program folder with an empty "preset" folder and a
+// settings file without the start-up solo; it ends after the last test.
+
+#include <filesystem>
+
+// The program's folder, holding the program file, "preset" and the settings file.
+std::filesystem::path RunningProgramFolder();
