@@ -566,9 +566,9 @@ void CVorrelApp::OnVolume() {
         return;
     }
     {
-        std::lock_guard lock(SongDataMutex());
-        song.strongVelocity = dialog.StrongVelocity();
-        song.weakVelocity = dialog.WeakVelocity();
+        SongDataLock lock;
+        song.strongVelocity.Set(lock, dialog.StrongVelocity());
+        song.weakVelocity.Set(lock, dialog.WeakVelocity());
     }
     MarkSongModified();
 }
@@ -579,10 +579,7 @@ void CVorrelApp::OnTempo() {
     if (dialog.exec() != QDialog::Accepted || dialog.Tempo() == song.tempo) {
         return;
     }
-    {
-        std::lock_guard lock(SongDataMutex());
-        song.tempo = dialog.Tempo();
-    }
+    song.tempo.Set(SongDataLock(), dialog.Tempo());
     MarkSongModified();
 }
 

@@ -157,10 +157,7 @@ void SetPlayErrorHandler(PlayErrorHandler onError) {
 namespace {
 
 void PlayFromRow(PlayThread& thread, Melody& song, std::int32_t row, PlayListener* listener) {
-    {
-        std::lock_guard lock(SongDataMutex());
-        song.playStartRow = row;
-    }
+    song.playStartRow.Set(SongDataLock(), row);
     thread.listener = listener;
     thread.RequestSong(song);
 }

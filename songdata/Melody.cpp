@@ -11,11 +11,6 @@ namespace {
 
 std::unique_ptr<Melody> sharedMelody;
 
-void StoreLocked(std::int32_t& field, std::int32_t value) {
-    std::lock_guard lock(SongDataMutex());
-    field = value;
-}
-
 } // namespace
 
 void Melody::SetEntry(std::size_t index, const MelodyEntry& entry) {
@@ -45,9 +40,9 @@ void Melody::Serialize(platform::Archive& archive) {
     }
     // Each number is stored as soon as it is read, so a block that ends early keeps them.
     // The player divides by the tempo; a foreign file's value is brought into range.
-    StoreLocked(tempo, std::clamp(archive.ReadInt32(), kMinTempo, kMaxTempo));
-    StoreLocked(strongVelocity, archive.ReadInt32());
-    StoreLocked(weakVelocity, archive.ReadInt32());
+    tempo.Set(SongDataLock(), std::clamp(archive.ReadInt32(), kMinTempo, kMaxTempo));
+    strongVelocity.Set(SongDataLock(), archive.ReadInt32());
+    weakVelocity.Set(SongDataLock(), archive.ReadInt32());
     const std::int32_t count = archive.ReadInt32();
     for (std::int32_t i = 0; i < count; ++i) {
         MelodyEntry entry;

@@ -2,8 +2,10 @@
 // The song: rows naming patterns by id, with the tempo and the two accent velocities.
 //
 // Threads: SetEntry, RemoveAllEntries and Serialize take SongDataMutex() themselves; the
-// user-interface thread writes the public fields with that lock held, and the play thread
-// reads them with it held.
+// user-interface thread writes the numbers through LockedField::Set with a SongDataLock, and
+// the play thread reads them with the lock held.
+
+#include "songdata/SongDataLock.h"
 
 #include <cstdint>
 #include <string>
@@ -24,10 +26,10 @@ constexpr std::int32_t kMaxTempo = 180;
 class Melody {
 public:
     std::vector<MelodyEntry> entries;
-    std::int32_t tempo = 120;
-    std::int32_t strongVelocity = 127;
-    std::int32_t weakVelocity = 67;
-    std::int32_t playStartRow = 0; // not stored in the file, not reset
+    LockedField<std::int32_t> tempo = 120;
+    LockedField<std::int32_t> strongVelocity = 127;
+    LockedField<std::int32_t> weakVelocity = 67;
+    LockedField<std::int32_t> playStartRow = 0; // not stored in the file, not reset
 
     // Replaces row `index`, growing the list first when `index` is at or past its end (rows
     // made by the growth have pattern id 0 and no comment).

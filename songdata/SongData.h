@@ -3,18 +3,18 @@
 //
 // Threads: every change on the user-interface thread holds SongDataMutex() (the changing
 // operations of Measure, PatternFactory and Melody take it themselves; hold it yourself
-// around a sequence of changes, or when writing a public field). The play thread holds it
+// around a sequence of changes, or when writing a public field; the song's numbers are
+// LockedFields, written only with a SongDataLock). The play thread holds it
 // while it looks up a row's pattern or reads one step of a pattern, never while it sleeps.
 // The drum set and the percussion table belong to the user-interface thread alone.
+
+#include "songdata/SongDataLock.h"
 
 #include <mutex>
 
 namespace platform {
 class Archive;
 }
-
-// Guards the registry, the presets, the slot maps and the song with its rows.
-std::recursive_mutex& SongDataMutex();
 
 // Drum set, registry, song: in that order, for storing and loading alike. Loading expects
 // the data reset (ResetSongData) and throws platform::ArchiveError when the data end early,

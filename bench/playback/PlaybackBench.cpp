@@ -51,7 +51,7 @@ std::vector<std::int64_t> BuildTimingSong() {
     std::lock_guard lock(SongDataMutex());
     ResetSongData();
     Melody& song = GetMelody();
-    song.tempo = kTempo;
+    song.tempo.Set(SongDataLock(), kTempo);
     std::vector<MeasurePtr> patterns;
     for (std::int32_t division : kDivisions) {
         const MeasurePtr pattern = GetPatternFactory().CreatePattern();

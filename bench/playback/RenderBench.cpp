@@ -27,7 +27,7 @@ void BuildGroove(int bars) {
     std::lock_guard lock(SongDataMutex());
     ResetSongData();
     Melody& song = GetMelody();
-    song.tempo = kTempo;
+    song.tempo.Set(SongDataLock(), kTempo);
     const MeasurePtr pattern = GetPatternFactory().CreatePattern();
     for (int step = 0; step < 16; ++step) {
         pattern->SetAccent(3 * step, 42, step % 2 == 0 ? ACCENT_STRONG : ACCENT_WEAK);

@@ -32,7 +32,7 @@ void MakeSong(const std::vector<std::uint16_t>& notes, std::size_t rows) {
     for (std::size_t row = 0; row < rows; ++row) {
         GetMelody().SetEntry(row, {ids[row % ids.size()], ""});
     }
-    GetMelody().tempo = kFastTempo;
+    GetMelody().tempo.Set(SongDataLock(), kFastTempo);
 }
 
 std::vector<int> NotesPlayed(const platform::MidiRecording& recording) {

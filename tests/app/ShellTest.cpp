@@ -222,7 +222,7 @@ TEST_F(AppShellTest, PatternListToggleHidesAndShowsTheList) {
 TEST_F(AppShellTest, DiscardingAModifiedSongAsksFirst) {
     ASSERT_TRUE(StartApp());
     ASSERT_TRUE(Trigger(cmd::AddPattern));
-    GetMelody().tempo = 90;
+    GetMelody().tempo.Set(SongDataLock(), 90);
 
     for (int id : {cmd::NewData, cmd::Close}) {
         boxAnswers = {platform::MessageResult::Cancel};

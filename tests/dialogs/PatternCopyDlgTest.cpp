@@ -131,7 +131,7 @@ TEST_F(PatternCopyDlgTest, CancelAfterChoosingGivesNoPattern) {
 
 TEST_F(PatternCopyDlgTest, PlayPlaysTheChosenPatternOnlyThroughThePlayThread) {
     AddPreset(Groove());
-    GetMelody().strongVelocity = 127;
+    GetMelody().strongVelocity.Set(SongDataLock(), 127);
     CPatternCopyDlg dialog;
     dialog.show();
     QTreeWidget& tree = Tree(dialog);

@@ -157,8 +157,8 @@ TEST_F(SplashWndTest, PlaysTheStartupPatternOnceWithVelocities127And80) {
     solo.SetAccent(1, 36, ACCENT_STRONG); // off the sixteenth grid: never played
     ASSERT_TRUE(solo.SaveToFile(StartupFile()));
     // The solo keeps its own velocities, whatever the song's are.
-    GetMelody().strongVelocity = 100;
-    GetMelody().weakVelocity = 50;
+    GetMelody().strongVelocity.Set(SongDataLock(), 100);
+    GetMelody().weakVelocity.Set(SongDataLock(), 50);
     Show(true);
     QTRY_COMPARE_WITH_TIMEOUT(CSplashWnd::Instance(), nullptr, 10000);
     ASSERT_EQ(Recording().CloseCount(), 1);

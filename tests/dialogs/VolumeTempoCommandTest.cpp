@@ -21,9 +21,9 @@ protected:
     // The song's tempo and velocities as a fresh song has them, and the song not modified.
     static void ResetNumbers() {
         const Melody fresh;
-        GetMelody().tempo = fresh.tempo;
-        GetMelody().strongVelocity = fresh.strongVelocity;
-        GetMelody().weakVelocity = fresh.weakVelocity;
+        GetMelody().tempo.Set(SongDataLock(), fresh.tempo);
+        GetMelody().strongVelocity.Set(SongDataLock(), fresh.strongVelocity);
+        GetMelody().weakVelocity.Set(SongDataLock(), fresh.weakVelocity);
         theApp.GetSongDocument()->SetModifiedFlag(false);
     }
 };

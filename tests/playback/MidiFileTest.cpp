@@ -44,7 +44,7 @@ TEST_F(MidiFileTest, EmptySongIsA54ByteFile) {
 }
 
 TEST_F(MidiFileTest, TempoEventHoldsMicrosecondsPerQuarterNote) {
-    GetMelody().tempo = 180;
+    GetMelody().tempo.Set(SongDataLock(), 180);
 
     const Bytes track = Track();
 
@@ -133,7 +133,7 @@ TEST_F(MidiFileTest, MissingPatternsAreSkippedAndTheStartRowDoesNotMatter) {
     patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
     patterns[1]->SetAccent(0, 38, ACCENT_WEAK);
     fixtures::SetRows(GetMelody(), {3, 7, 5});
-    GetMelody().playStartRow = 2;
+    GetMelody().playStartRow.Set(SongDataLock(), 2);
 
     EXPECT_EQ(Track(),
               Concat({kTrackStart, Hex("00 89 24 00 00 99 24 7F  83 00 89 26 00 00 99 26 43"),
@@ -142,8 +142,8 @@ TEST_F(MidiFileTest, MissingPatternsAreSkippedAndTheStartRowDoesNotMatter) {
 
 TEST_F(MidiFileTest, DamagedValuesNeverLeaveTheMidiDataRange) {
     Melody& song = GetMelody();
-    song.strongVelocity = 300;
-    song.weakVelocity = -1;
+    song.strongVelocity.Set(SongDataLock(), 300);
+    song.weakVelocity.Set(SongDataLock(), -1);
     Measure pattern;
     pattern.SetAccent(0, 200, ACCENT_STRONG); // not a MIDI note: its delta passes on
     pattern.SetAccent(0, 42, ACCENT_WEAK);

@@ -163,9 +163,9 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
             if (pick(2) == 0) {
                 PlayFromSelection(thread, song, pick(kRows + 2), &rowStops); // dropped: busy
             } else {
-                std::lock_guard lock(SongDataMutex()); // as the tempo and volume dialogs do
-                song.tempo = kMinTempo + pick(kMaxTempo - kMinTempo);
-                song.weakVelocity = 27 + pick(100);
+                SongDataLock lock; // as the tempo and volume commands do
+                song.tempo.Set(lock, kMinTempo + pick(kMaxTempo - kMinTempo));
+                song.weakVelocity.Set(lock, 27 + pick(100));
             }
             // The first row given the id the next new pattern gets, then a new pattern or a
             // copy: the first row the player looks up.

@@ -222,8 +222,8 @@ TEST_F(PlayThreadTest, StopEndsThePatternAtItsNextStepAndStartsNoFurtherRow) {
 
 TEST_F(PlayThreadTest, PatternPlaysWithTheSongsSettingsAndOutlivesItsDeletion) {
     Melody& song = GetMelody();
-    song.tempo = 60;
-    song.strongVelocity = 100;
+    song.tempo.Set(SongDataLock(), 60);
+    song.strongVelocity.Set(SongDataLock(), 100);
     MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
     for (int slot = 0; slot < kSlotCount; slot += 3) {
         pattern->SetAccent(slot, 36, ACCENT_STRONG);
@@ -299,7 +299,7 @@ protected:
 TEST_P(BlockingOpenTest, StopWhileTheOutputOpensPlaysNothingAndClosesAtOnce) {
     const StopWhileOpeningCase c = GetParam();
     MakeSong({3, 5});
-    GetMelody().tempo = 60;
+    GetMelody().tempo.Set(SongDataLock(), 60);
     if (c.song) {
         PlayFromStart(*thread_, GetMelody(), &listener_);
     } else {

@@ -100,7 +100,7 @@ TEST_F(SongRenderTest, PutsEveryOnsetWhereTheMidiFileOfTheSongPutsItAfter64Bars)
     patterns[1]->SetAccent(14, 76, ACCENT_STRONG);
     {
         std::lock_guard lock(SongDataMutex());
-        GetMelody().tempo = 150;
+        GetMelody().tempo.Set(SongDataLock(), 150);
         for (std::size_t row = 0; row < 64; ++row) {
             GetMelody().SetEntry(row, {static_cast<std::int32_t>(row % 2), ""});
         }

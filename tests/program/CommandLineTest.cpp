@@ -142,7 +142,7 @@ TEST_F(CommandLineTest, ExportMidiWritesWhatTheExportCommandWrites) {
     patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
     patterns[1]->SetAccent(5, 42, ACCENT_WEAK);
     fixtures::SetRows(GetMelody(), {0, 1, 2, 0});
-    GetMelody().tempo = 150;
+    GetMelody().tempo.Set(SongDataLock(), 150);
     ASSERT_TRUE(WriteMidiFile(GetMelody(), folder_ / "expected.mid"));
     const std::string song = SaveSong("song.vrl");
 
@@ -219,7 +219,7 @@ TEST_F(PlayOptionTest, CtrlCStopsThePlayCleanly) {
         patterns[0]->SetAccent(slot, 42, ACCENT_WEAK);
     }
     fixtures::SetRows(GetMelody(), {0, 0, 0});
-    GetMelody().tempo = 180;
+    GetMelody().tempo.Set(SongDataLock(), 180);
     const std::string song = SaveSong("song.vrl");
     int sent = 0;
     int opened = 0;

@@ -62,9 +62,9 @@ TEST_F(ConcurrentAccess, PlayerReadsWhileTheUserEditsDeletesResetsAndReloads) {
         if (const MeasurePtr pattern = factory.FindPattern(1)) {
             pattern->RemoveHit(3, 36);
             pattern->ClearAllSlots();
-            std::lock_guard lock(SongDataMutex());
+            SongDataLock lock;
             pattern->division = 48;
-            GetMelody().tempo = 60 + round % 120;
+            GetMelody().tempo.Set(lock, 60 + round % 120);
         }
         factory.RemovePattern(2);
         if (round % 10 == 0) {

@@ -52,9 +52,9 @@ void BuildRichSong() {
     factory.RemovePattern(3);
 
     Melody& song = GetMelody();
-    song.tempo = 90;
-    song.strongVelocity = 100;
-    song.weakVelocity = 40;
+    song.tempo.Set(SongDataLock(), 90);
+    song.strongVelocity.Set(SongDataLock(), 100);
+    song.weakVelocity.Set(SongDataLock(), 40);
     song.SetEntry(0, {0, "イントロ"});
     song.SetEntry(1, {2, ""});
     song.SetEntry(2, {3, "消えたパターン"}); // id 3 was removed
@@ -78,7 +78,7 @@ TEST_F(DocumentFile, RichSongRoundTripsToIdenticalBytesThroughAFile) {
     ASSERT_EQ(saved, SavedDocument());
 
     ResetSongData();
-    GetMelody().tempo = 150;
+    GetMelody().tempo.Set(SongDataLock(), 150);
     {
         platform::Archive in = platform::Archive::LoadFromFile(path);
         SerializeAll(in);
@@ -155,7 +155,7 @@ TEST_F(DocumentFile, ResetEmptiesTheSongButKeepsNumbersAndPresets) {
     ASSERT_TRUE(Measure().SaveToFile(presets / "p.pat"));
     GetPatternFactory().LoadPresets({presets.Path()});
     BuildRichSong();
-    GetMelody().playStartRow = 2;
+    GetMelody().playStartRow.Set(SongDataLock(), 2);
 
     ResetSongData();
     ResetSongData();

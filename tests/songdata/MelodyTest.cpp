@@ -55,7 +55,7 @@ TEST_F(MelodyTest, SetEntryReplacesOrGrows) {
 }
 
 TEST_F(MelodyTest, ReadingStoresNumbersAndRowsAndLeavesThePlayStartRow) {
-    GetMelody().playStartRow = 3;
+    GetMelody().playStartRow.Set(SongDataLock(), 3);
     ReadSongBlock(Concat({Int32(90), Int32(100), Int32(40), Int32(2), Int32(7),
                           Hex("06 83 54 83 72 91 4F"), Int32(99), Hex("00")}));
     const Melody& song = GetMelody();
@@ -113,9 +113,9 @@ TEST_F(MelodyTest, ShortBlockKeepsTheNumbersReadSoFar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.block.size());
         Melody& song = GetMelody();
-        song.tempo = 120;
-        song.strongVelocity = 127;
-        song.weakVelocity = 67;
+        song.tempo.Set(SongDataLock(), 120);
+        song.strongVelocity.Set(SongDataLock(), 127);
+        song.weakVelocity.Set(SongDataLock(), 67);
         EXPECT_THROW(ReadSongBlock(c.block), platform::ArchiveError);
         EXPECT_EQ(song.tempo, c.tempo);
         EXPECT_EQ(song.strongVelocity, c.strong);
