@@ -385,10 +385,7 @@ void CVorrelView::OnDivisionChanged() {
     if (pattern.division == division) {
         return;
     }
-    {
-        std::lock_guard lock(SongDataMutex());
-        pattern.division = division;
-    }
+    pattern.division.Set(SongDataLock(), division);
     LayoutGrid();
     ShowPatternCells();
     EditorHost::Get().MarkSongModified();

@@ -128,7 +128,7 @@ void Measure::CopyContentFrom(const Measure& source) {
     if (&source == this) {
         return;
     }
-    std::lock_guard lock(SongDataMutex());
+    SongDataLock lock;
     std::vector<Hit> merged;
     merged.reserve(hits_.size() + source.hits_.size());
     std::array<std::uint32_t, kSlotCount + 1> begin{};
@@ -153,7 +153,7 @@ void Measure::CopyContentFrom(const Measure& source) {
     hits_ = std::move(merged);
     slotBegin_ = begin;
     name_ = source.name_;
-    division = source.division;
+    division.Set(lock, source.division);
 }
 
 void Measure::Serialize(platform::Archive& archive) {
@@ -205,10 +205,10 @@ void Measure::Read(platform::Archive& archive) {
     }
     begin[kSlotCount] = static_cast<std::uint32_t>(hits.size());
 
-    std::lock_guard lock(SongDataMutex());
+    SongDataLock lock;
     id = readId;
     name_ = std::move(readName);
-    division = DivisionOf(readDivision);
+    division.Set(lock, DivisionOf(readDivision));
     hits_.assign(hits.begin(), hits.end());
     hits_.shrink_to_fit();
     slotBegin_ = begin;

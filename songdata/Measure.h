@@ -1,11 +1,13 @@
 #pragma once
 // One drum pattern: a 4/4 measure of 48 slots, each mapping a MIDI note to an accent level.
 //
-// Threads: the changing operations below take SongDataMutex() themselves; the fields `id` and
-// `division` are written by the user-interface thread with that lock held. The play thread
+// Threads: the changing operations below take SongDataMutex() themselves; the field `id` is
+// written by the user-interface thread with that lock held, `division` (a LockedField) only
+// through Set with a SongDataLock. The play thread
 // holds the lock while it reads a slot: a Slot view is valid only until the next change.
 
 #include "platform/io/SaveResult.h"
+#include "songdata/SongDataLock.h"
 
 #include <array>
 #include <cstdint>
@@ -37,7 +39,7 @@ public:
     Measure() = default; // empty name, division 16, no hits
 
     std::int32_t id = 0;
-    std::int32_t division = 16; // 16, 24 or 48
+    LockedField<std::int32_t> division = 16; // 16, 24 or 48
 
     std::string GetName() const { return name_; }
     void SetName(const std::string& name);

@@ -55,7 +55,7 @@ std::vector<std::int64_t> BuildTimingSong() {
     std::vector<MeasurePtr> patterns;
     for (std::int32_t division : kDivisions) {
         const MeasurePtr pattern = GetPatternFactory().CreatePattern();
-        pattern->division = division;
+        pattern->division.Set(SongDataLock(), division);
         for (int slot = 0; slot < kSlotCount; slot += SlotStep(division)) {
             pattern->SetAccent(slot, slot == 0 ? 36 : 42, slot == 0 ? ACCENT_STRONG : ACCENT_WEAK);
         }

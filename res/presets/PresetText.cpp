@@ -126,7 +126,7 @@ private:
             if (haveDivision_) {
                 throw PresetTextError(lineNumber, "give the division once");
             }
-            measure_.division = ParseDivision(lineNumber, value);
+            measure_.division.Set(SongDataLock(), ParseDivision(lineNumber, value));
             haveDivision_ = true;
         } else {
             throw PresetTextError(lineNumber, "unknown setting \"" + std::string(key) +

@@ -50,7 +50,7 @@ protected:
     static Measure Groove() {
         Measure groove;
         groove.SetName("Groove");
-        groove.division = 24;
+        groove.division.Set(SongDataLock(), 24);
         groove.SetAccent(0, 36, ACCENT_STRONG);
         groove.SetAccent(2, 42, ACCENT_WEAK);
         groove.SetAccent(46, 38, ACCENT_STRONG);

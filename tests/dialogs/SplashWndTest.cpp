@@ -151,7 +151,7 @@ TEST_F(SplashWndTest, AnUnreadableStartupFileAlsoHidesItAtOnce) {
 
 TEST_F(SplashWndTest, PlaysTheStartupPatternOnceWithVelocities127And80) {
     Measure solo;
-    solo.division = 16;
+    solo.division.Set(SongDataLock(), 16);
     solo.SetAccent(0, 49, ACCENT_STRONG);
     solo.SetAccent(3, 38, ACCENT_WEAK);
     solo.SetAccent(1, 36, ACCENT_STRONG); // off the sixteenth grid: never played

@@ -83,7 +83,7 @@ class StepTimingTest : public MidiPlayerTest, public ::testing::WithParamInterfa
 TEST_P(StepTimingTest, PlaysEveryStrideSlotOnTheExactTimelineWithoutDrift) {
     const StepCase c = GetParam();
     Measure pattern;
-    pattern.division = c.division;
+    pattern.division.Set(SongDataLock(), c.division);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         pattern.SetAccent(slot, static_cast<std::uint16_t>(35 + slot), ACCENT_STRONG);
     }

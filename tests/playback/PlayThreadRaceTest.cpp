@@ -34,7 +34,7 @@ fixtures::Bytes SongDocument() {
     PatternFactory& factory = GetPatternFactory();
     for (int row = 0; row < kRows; ++row) {
         const MeasurePtr pattern = factory.CreatePattern();
-        pattern->division = kDivisions[row % 3];
+        pattern->division.Set(SongDataLock(), kDivisions[row % 3]);
         for (int slot = 0; slot < kSlotCount; slot += 2) {
             pattern->SetAccent(slot, kNotes[(slot / 2 + row) % 3], ACCENT_STRONG);
         }
@@ -198,8 +198,7 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
             break;
         case 4:
             if (playing) { // as the pattern editor's division box does
-                std::lock_guard lock(SongDataMutex());
-                playing->division = kDivisions[pick(3)];
+                playing->division.Set(SongDataLock(), kDivisions[pick(3)]);
             }
             break;
         case 5:

@@ -93,10 +93,10 @@ protected:
 // milliseconds would have shortened by 1 % and 0.5 %, and the MIDI file's tempo is exact.
 TEST_F(SongRenderTest, PutsEveryOnsetWhereTheMidiFileOfTheSongPutsItAfter64Bars) {
     const auto patterns = fixtures::RegisterPatterns({0, 1});
-    patterns[0]->division = 48;
+    patterns[0]->division.Set(SongDataLock(), 48);
     patterns[0]->SetAccent(0, 76, ACCENT_STRONG); // hi wood block: short, sharp
     patterns[0]->SetAccent(29, 76, ACCENT_STRONG);
-    patterns[1]->division = 24;
+    patterns[1]->division.Set(SongDataLock(), 24);
     patterns[1]->SetAccent(14, 76, ACCENT_STRONG);
     {
         std::lock_guard lock(SongDataMutex());

@@ -281,8 +281,8 @@ std::vector<double> Onsets(const fixtures::AudioFile& audio) {
 
 TEST_F(CommandLineTest, RenderPutsEveryOnsetWhereThePlayersTimelinePutsIt) {
     const auto patterns = fixtures::RegisterPatterns({0, 1});
-    patterns[0]->SetAccent(0, 76, ACCENT_STRONG); // hi wood block: short, sharp
-    patterns[1]->division = 24;                   // steps of 83.33 ms at tempo 120
+    patterns[0]->SetAccent(0, 76, ACCENT_STRONG);  // hi wood block: short, sharp
+    patterns[1]->division.Set(SongDataLock(), 24); // steps of 83.33 ms at tempo 120
     patterns[1]->SetAccent(0, 76, ACCENT_STRONG);
     patterns[1]->SetAccent(24, 76, ACCENT_WEAK);
     fixtures::SetRows(GetMelody(), {0, 9, 1, 0});

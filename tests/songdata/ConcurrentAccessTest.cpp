@@ -63,7 +63,7 @@ TEST_F(ConcurrentAccess, PlayerReadsWhileTheUserEditsDeletesResetsAndReloads) {
             pattern->RemoveHit(3, 36);
             pattern->ClearAllSlots();
             SongDataLock lock;
-            pattern->division = 48;
+            pattern->division.Set(lock, 48);
             GetMelody().tempo.Set(lock, 60 + round % 120);
         }
         factory.RemovePattern(2);

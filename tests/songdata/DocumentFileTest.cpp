@@ -34,13 +34,13 @@ void BuildRichSong() {
     beat->SetAccent(12, 38, ACCENT_STRONG);
     beat->SetAccent(13, 38, ACCENT_WEAK);                // off the 16 grid
     const MeasurePtr triplets = factory.CreatePattern(); // id 1, division 24
-    triplets->division = 24;
+    triplets->division.Set(SongDataLock(), 24);
     triplets->SetName("サビ前");
     triplets->SetAccent(2, 42, ACCENT_WEAK);
     triplets->SetAccent(3, 81, ACCENT_STRONG); // off the 24 grid
     triplets->SetAccent(47, 49, ACCENT_STRONG);
     const MeasurePtr fine = factory.CreatePattern(); // id 2, division 48
-    fine->division = 48;
+    fine->division.Set(SongDataLock(), 48);
     fine->SetName("パターン" + std::string(300, '-'));
     for (int slot = 0; slot < kSlotCount; ++slot) {
         fine->SetAccent(slot, static_cast<std::uint16_t>(35 + slot % 47),

@@ -81,14 +81,14 @@ TEST_F(MeasureTest, SlotEnumeratesAscendingNote) {
 
 TEST_F(MeasureTest, OffGridHitsSurviveADivisionChangeAndAreWritten) {
     Measure pattern;
-    pattern.division = 48;
+    pattern.division.Set(SongDataLock(), 48);
     pattern.SetAccent(1, 36, ACCENT_STRONG);
-    pattern.division = 16;
+    pattern.division.Set(SongDataLock(), 16);
     EXPECT_EQ(pattern.SlotStep(), 3);
     const Measure reread = Read(Written(pattern));
     EXPECT_EQ(reread.division, 16);
     EXPECT_EQ(reread.GetAccent(1, 36), ACCENT_STRONG);
-    pattern.division = 48;
+    pattern.division.Set(SongDataLock(), 48);
     EXPECT_EQ(pattern.SlotStep(), 1);
     EXPECT_EQ(pattern.GetAccent(1, 36), ACCENT_STRONG);
 }
@@ -96,7 +96,7 @@ TEST_F(MeasureTest, OffGridHitsSurviveADivisionChangeAndAreWritten) {
 TEST_F(MeasureTest, ClearAllSlotsKeepsNameIdAndDivision) {
     Measure pattern;
     pattern.id = 4;
-    pattern.division = 24;
+    pattern.division.Set(SongDataLock(), 24);
     pattern.SetName("Fill");
     pattern.SetAccent(2, 38, ACCENT_STRONG);
     pattern.ClearAllSlots();
@@ -110,7 +110,7 @@ TEST_F(MeasureTest, ClearAllSlotsKeepsNameIdAndDivision) {
 TEST_F(MeasureTest, CopyContentFromMergesHitsAndTakesNameAndDivisionButNotId) {
     Measure source;
     source.id = 9;
-    source.division = 48;
+    source.division.Set(SongDataLock(), 48);
     source.SetName("Source");
     source.SetAccent(0, 36, ACCENT_WEAK);
     source.SetAccent(47, 49, ACCENT_STRONG);
@@ -205,7 +205,7 @@ TEST_F(MeasureTest, FilesRoundTripAndShortFilesFailLeavingThePatternUnchanged) {
     Measure pattern;
     pattern.id = 12;
     pattern.SetName("サビ前");
-    pattern.division = 24;
+    pattern.division.Set(SongDataLock(), 24);
     pattern.SetAccent(0, 36, ACCENT_STRONG);
     pattern.SetAccent(20, 38, ACCENT_WEAK);
     pattern.SetAccent(47, 49, ACCENT_STRONG);
