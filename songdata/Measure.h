@@ -3,8 +3,8 @@
 //
 // Threads: the changing operations below take SongDataMutex() themselves; the field `id` is
 // written by the user-interface thread with that lock held, `division` (a LockedField) only
-// through Set with a SongDataLock. The play thread
-// holds the lock while it reads a slot: a Slot view is valid only until the next change.
+// through Set with a SongDataLock. The play thread holds the lock while it reads a slot: a
+// Slot view is valid only until the next change.
 
 #include "platform/io/SaveResult.h"
 #include "songdata/SongDataLock.h"
