@@ -1,13 +1,19 @@
 // The pattern copy dialog and the copy command as the user works them.
 #include "DialogTest.h"
+#include "app/CDrumMainDoc.h"
+#include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
 #include "app/CommandIds.h"
 #include "dialogs/CPatternCopyDlg.h"
 #include "editors/CVorrelDoc.h"
+#include "editors/CVorrelView.h"
+#include "grid/CGridCtrl.h"
 #include "playback/PlayThread.h"
+#include "songdata/DrumSet.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -181,6 +187,55 @@ TEST_F(PatternCopyDlgTest, CancelledCopyCreatesNothing) {
         ClickButton(dialog, 2);
     });
     EXPECT_TRUE(GetPatternFactory().Patterns().empty());
+}
+
+TEST_F(PatternCopyDlgTest, CopyAddsTheInstrumentsTheDrumSetLacksSoEveryHitHasARow) {
+    // Side stick and cowbell are outside the default set; the bass drum is its last row.
+    Measure latin;
+    latin.SetName("Latin");
+    latin.SetAccent(0, 56, ACCENT_STRONG);
+    latin.SetAccent(6, 37, ACCENT_WEAK);
+    latin.SetAccent(0, 36, ACCENT_STRONG);
+    AddPreset(Groove());
+    AddPreset(latin);
+    const auto copyPreset = [](int index) {
+        Trigger(cmd::CopyPattern, [index](QDialog& dialog) {
+            ClickItem(Tree(dialog), Tree(dialog).topLevelItem(0)->child(index));
+            ClickButton(dialog, 1);
+        });
+    };
+    QStatusBar& status = *theApp.GetMainFrame()->StatusBar();
+    status.clearMessage();
+    const std::vector<const DrumInstrument*> defaults = GetDrumSet().instruments;
+
+    copyPreset(0); // "Groove": all its instruments are shown already
+    EXPECT_EQ(GetDrumSet().instruments, defaults);
+    EXPECT_EQ(status.currentMessage(), "");
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+
+    copyPreset(1);
+    std::vector<const DrumInstrument*> expected = defaults;
+    expected.push_back(FindDrumInstrument(37));
+    expected.push_back(FindDrumInstrument(56));
+    EXPECT_EQ(GetDrumSet().instruments, expected);
+    EXPECT_EQ(status.currentMessage(), "ドラムセットに Side_Stick, Cowbell を追加しました");
+    EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
+
+    // Both pattern windows show the new rows; the copy shows its hits on them.
+    for (const int id : {0, 1}) {
+        SCOPED_TRACE(id);
+        auto* view = qobject_cast<CVorrelView*>(theApp.FindPatternDocument(id)->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        const CGridCtrl& grid = view->GetGrid();
+        ASSERT_EQ(grid.GetRowCount(), 12);
+        EXPECT_EQ(grid.GetItemText(10, 0), "Side_Stick");
+        EXPECT_EQ(grid.GetItemText(11, 0), "Cowbell");
+    }
+    const CGridCtrl& copy =
+        qobject_cast<CVorrelView*>(theApp.FindPatternDocument(1)->GetFirstView())->GetGrid();
+    EXPECT_EQ(copy.GetItemImage(11, 1), CVorrelView::kPictureStrong);
+    EXPECT_EQ(copy.GetItemImage(10, 3), CVorrelView::kPictureWeak);
+    EXPECT_EQ(copy.GetItemImage(9, 1), CVorrelView::kPictureStrong);
 }
 
 } // namespace
