@@ -385,12 +385,18 @@ void CVorrelView::OnDivisionChanged() {
     if (pattern.division == division) {
         return;
     }
+    const CellId focus = m_grid->GetFocusCell();
+    const int focusSlot = focus.row > 0 && focus.col > 0 ? SlotOfColumn(focus.col) : -1;
     {
         std::lock_guard lock(SongDataMutex());
         pattern.division = division;
     }
     LayoutGrid();
     ShowPatternCells();
+    // The focus stays on its slot, or on the step of the new division that holds it.
+    if (focusSlot >= 0) {
+        m_grid->SetFocusCell(focus.row, focusSlot / pattern.SlotStep() + 1);
+    }
     theApp.MarkSongModified();
 }
 

@@ -163,6 +163,25 @@ TEST_F(PatternEditorTest, HitOffTheDivisionsGridIsHiddenAndShownAgain) {
     EXPECT_EQ(view.GetParentFrame()->height(), frameHeight);
 }
 
+TEST_F(PatternEditorTest, TheFocusCellStaysOnItsSlotAcrossDivisions) {
+    CVorrelView& view = AddPattern();
+    CGridCtrl& grid = view.GetGrid();
+    Click(grid, kSnareRow, 5); // division 16: slot 12, beat 2
+    const struct {
+        int index;
+        int column;
+    } changes[] = {{2, 13}, {1, 7}, {0, 5}, {2, 13}};
+    for (const auto& change : changes) {
+        ChooseDivision(view, change.index);
+        EXPECT_EQ(grid.GetFocusCell(), CellId(kSnareRow, change.column)) << change.index;
+        EXPECT_EQ(view.SlotOfColumn(change.column), 12);
+    }
+    // A slot off the new division's steps: the focus goes to the step that holds it.
+    Click(grid, kSnareRow, 5); // division 48: slot 4
+    ChooseDivision(view, 0);
+    EXPECT_EQ(grid.GetFocusCell(), CellId(kSnareRow, 2)); // slots 3..5
+}
+
 TEST_F(PatternEditorTest, NameBoxRenamesAtOnceAndTheListOnLeaving) {
     CVorrelView& view = AddPattern();
     auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
