@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QInputMethodEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -161,6 +162,30 @@ TEST_F(PatternEditorTest, HitOffTheDivisionsGridIsHiddenAndShownAgain) {
     ChooseDivision(view, 2);
     EXPECT_EQ(grid.GetItemImage(kSnareRow, 2), CVorrelView::kPictureStrong);
     EXPECT_EQ(view.GetParentFrame()->height(), frameHeight);
+}
+
+TEST_F(PatternEditorTest, IdsOfFiveDigitsAreShownWhole) {
+    for (int id = 0; id < 1000; ++id) {
+        GetPatternFactory().CreatePattern();
+    }
+    CVorrelView& view = AddPattern();
+    const auto& id = Control<QLabel>(view, CVorrelView::IDC_ID);
+    EXPECT_EQ(id.text(), "1000");
+    EXPECT_LE(id.sizeHint().width(), id.width());
+    EXPECT_LE(QFontMetrics(id.font()).horizontalAdvance(QStringLiteral("65535")),
+              id.contentsRect().width());
+    // Beside it, "Name" and its box still do not overlap.
+    QLabel* name = nullptr;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->text() == "Name") {
+            name = label;
+        }
+    }
+    ASSERT_NE(name, nullptr);
+    EXPECT_LE(id.geometry().right(), name->geometry().left());
+    EXPECT_LE(QFontMetrics(name->font()).horizontalAdvance(name->text()), name->width());
+    EXPECT_LE(name->geometry().right(),
+              Control<QLineEdit>(view, CVorrelView::IDC_NAME).geometry().left());
 }
 
 TEST_F(PatternEditorTest, TheFocusCellStaysOnItsSlotAcrossDivisions) {
