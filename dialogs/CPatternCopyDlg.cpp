@@ -5,9 +5,12 @@
 #include "playback/PlayThread.h"
 #include "res/Resources.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -15,6 +18,26 @@ constexpr int kGroupPicture = 0;
 constexpr int kPresetPicture = 1;
 constexpr int kUserPicture = 2;
 constexpr int kPatternIndexRole = Qt::UserRole;
+
+// Runs `react` on every double click on `watched`, wherever it lands, and lets the click go on.
+class DoubleClickWatcher : public QObject {
+public:
+    DoubleClickWatcher(QWidget* watched, std::function<void()> react)
+        : QObject(watched), m_react(std::move(react)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            m_react();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_react;
+};
 
 } // namespace
 
@@ -43,7 +66,21 @@ CPatternCopyDlg::CPatternCopyDlg(QWidget* parent) : QDialog(parent) {
     FillTree();
 
     connect(play, &QPushButton::clicked, this, &CPatternCopyDlg::OnPlay);
-    connect(m_pTree, &QTreeWidget::itemDoubleClicked, this, &CPatternCopyDlg::accept);
+    // A double click anywhere on the tree does what OK does.
+    new DoubleClickWatcher(m_pTree->viewport(), [this] { accept(); });
+    // The caret is always the item shown selected: a collapsed group takes over from a hidden
+    // child, and a click on the empty area that clears the selection takes the caret too.
+    connect(m_pTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* group) {
+        const QTreeWidgetItem* caret = m_pTree->currentItem();
+        if (caret != nullptr && caret->parent() == group) {
+            m_pTree->setCurrentItem(group);
+        }
+    });
+    connect(m_pTree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (m_pTree->selectedItems().isEmpty()) {
+            m_pTree->setCurrentItem(nullptr);
+        }
+    });
 }
 
 CPatternCopyDlg::~CPatternCopyDlg() = default;

@@ -125,6 +125,45 @@ TEST_F(PatternCopyDlgTest, PresetAndUserPatternOfOneNameAreBothListed) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(PatternCopyDlgTest, TheCaretIsTheItemShownSelected) {
+    AddPreset(Groove());
+    CPatternCopyDlg dialog;
+    dialog.show();
+    QTreeWidget& tree = Tree(dialog);
+    QTreeWidgetItem* presets = tree.topLevelItem(0);
+    const QPoint belowTheItems(tree.viewport()->width() / 2, tree.viewport()->height() - 5);
+
+    // Collapsing the group of the chosen preset hides it: the group takes its place.
+    ClickItem(tree, presets->child(0));
+    const QRect groupRect = tree.visualItemRect(presets);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      QPoint(tree.indentation() / 2, groupRect.center().y()));
+    ASSERT_FALSE(presets->isExpanded());
+    EXPECT_EQ(tree.currentItem(), presets);
+    EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem*>{presets});
+    ClickButton(dialog, 1);
+    EXPECT_EQ(messages.size(), 1u);
+    presets->setExpanded(true);
+
+    // A click on the empty area: nothing is selected, and nothing is the caret.
+    ClickItem(tree, presets->child(0));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, belowTheItems);
+    EXPECT_TRUE(tree.selectedItems().isEmpty());
+    EXPECT_EQ(tree.currentItem(), nullptr);
+    ClickButton(dialog, 1);
+    EXPECT_EQ(messages.size(), 2u);
+
+    // A double click there is OK too.
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, belowTheItems);
+    ASSERT_EQ(messages.size(), 3u);
+    for (const auto& message : messages) {
+        EXPECT_EQ(message.text, "パターンを選択してください");
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    ClickButton(dialog, 2);
+    EXPECT_EQ(dialog.SelectedPattern(), nullptr);
+}
+
 TEST_F(PatternCopyDlgTest, CancelAfterChoosingGivesNoPattern) {
     AddPreset(Groove());
     CPatternCopyDlg dialog;
