@@ -429,6 +429,9 @@ bool CVorrelApp::OnCommand(int id) {
 }
 
 std::optional<bool> CVorrelApp::IsCommandEnabled(int id) const {
+    if (id == cmd::WindowCascade || id == cmd::WindowTile || id == cmd::WindowArrange) {
+        return GetMainFrame() != nullptr && !GetMainFrame()->ChildFrames().empty();
+    }
     for (int songCommand : kSongCommands) {
         if (songCommand == id) {
             return GetSongDocument() != nullptr;
