@@ -179,6 +179,21 @@ TEST_F(AppShellTest, UpdateRuleFollowsTheSongDocument) {
     }
 }
 
+TEST_F(AppShellTest, EveryNewSongWindowHasTheSameSizeAtTheTopLeft) {
+    ASSERT_TRUE(StartApp());
+    const auto songFrame = [] {
+        return theApp.GetSongDocument()->GetFirstView()->GetParentFrame();
+    };
+    const QSize first = songFrame()->size();
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Trigger(cmd::NewData));
+        ASSERT_NE(theApp.GetSongDocument(), nullptr);
+        EXPECT_EQ(songFrame()->pos(), QPoint(0, 0));
+        EXPECT_EQ(songFrame()->size(), first);
+    }
+}
+
 TEST_F(AppShellTest, AddPatternOpensAPatternWindowOnceASongExists) {
     ASSERT_TRUE(StartApp());
     ASSERT_TRUE(Trigger(cmd::AddPattern));
