@@ -7,6 +7,8 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <functional>
@@ -18,6 +20,31 @@ constexpr int kGroupPicture = 0;
 constexpr int kPresetPicture = 1;
 constexpr int kUserPicture = 2;
 constexpr int kPatternIndexRole = Qt::UserRole;
+
+// The desktop's style with the tree's connecting lines: a dotted line from each item's branch
+// to the item, and down to the siblings below it; the style's own expand marks on top.
+class TreeLinesStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorBranch) {
+            const QRect& branch = option->rect;
+            const QPoint centre = branch.center();
+            painter->save();
+            painter->setPen(QPen(option->palette.color(QPalette::Mid), 1, Qt::DotLine));
+            if (option->state & State_Item) {
+                painter->drawLine(centre, QPoint(branch.right(), centre.y()));
+            }
+            if (option->state & State_Sibling) {
+                painter->drawLine(centre.x(), branch.top(), centre.x(), branch.bottom());
+            } else if (option->state & State_Item) {
+                painter->drawLine(centre.x(), branch.top(), centre.x(), centre.y());
+            }
+            painter->restore();
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 // Runs `react` on every double click on `watched`, wherever it lands, and lets the click go on.
 class DoubleClickWatcher : public QObject {
@@ -54,6 +81,9 @@ CPatternCopyDlg::CPatternCopyDlg(QWidget* parent) : QDialog(parent) {
     m_pTree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pTree->setDragEnabled(false);
     m_pTree->setIconSize(QSize(16, 16));
+    auto* treeStyle = new TreeLinesStyle;
+    treeStyle->setParent(m_pTree);
+    m_pTree->setStyle(treeStyle);
     dialogs::PlaceControl(units, m_pTree, 1020, 7, 23, 153, 141);
 
     QPushButton* play = dialogs::AddIconButton(this, units, 1002, QStringLiteral("PLAY"),

@@ -164,6 +164,38 @@ TEST_F(PatternCopyDlgTest, TheCaretIsTheItemShownSelected) {
     EXPECT_EQ(dialog.SelectedPattern(), nullptr);
 }
 
+TEST_F(PatternCopyDlgTest, TheTreeDrawsItsConnectingLines) {
+    Measure second = Groove();
+    second.SetName("Groove 2");
+    AddPreset(Groove());
+    AddPreset(second);
+    CPatternCopyDlg dialog;
+    dialog.show();
+    QTreeWidget& tree = Tree(dialog);
+    const QImage shown = tree.viewport()->grab().toImage();
+    const QRgb background = shown.pixel(shown.width() - 2, shown.height() - 2);
+    // The branch column of the presets, left of their icons: between the two presets and on
+    // the way to each, something is drawn.
+    const int branchLeft = tree.indentation();
+    const int branchRight = 2 * tree.indentation() - 1;
+    const auto drawnBetween = [&](QPoint from, QPoint to) {
+        int drawn = 0;
+        for (int y = from.y(); y <= to.y(); ++y) {
+            for (int x = from.x(); x <= to.x(); ++x) {
+                drawn += shown.pixel(x, y) != background;
+            }
+        }
+        return drawn;
+    };
+    const int first = tree.visualItemRect(tree.topLevelItem(0)->child(0)).center().y();
+    const int next = tree.visualItemRect(tree.topLevelItem(0)->child(1)).center().y();
+    EXPECT_GT(drawnBetween(QPoint(branchLeft, first + 2), QPoint(branchRight, next - 2)), 0)
+        << "down to the next preset";
+    EXPECT_GT(drawnBetween(QPoint(branchRight - 3, first), QPoint(branchRight, first)), 0)
+        << "across to the preset";
+    ClickButton(dialog, 2);
+}
+
 TEST_F(PatternCopyDlgTest, CancelAfterChoosingGivesNoPattern) {
     AddPreset(Groove());
     CPatternCopyDlg dialog;
