@@ -4,15 +4,13 @@
 #include "songdata/Measure.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
-#include "songdata/SongData.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
-constexpr std::uint32_t kTicksPerSlot = 8;
-constexpr std::uint32_t kClosingDelta = 128;
+constexpr std::uint64_t kTicksPerSlot = 8;
+constexpr std::uint64_t kClosingDelta = 128;
 constexpr std::uint8_t kNoteOffChannel10 = 0x89;
 constexpr std::uint8_t kNoteOnChannel10 = 0x99;
 constexpr int kMaxDataByte = 127;
@@ -21,25 +19,39 @@ constexpr std::uint8_t kHeaderChunk[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0
 constexpr std::uint8_t kGmSystemOn[] = {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
 constexpr std::uint8_t kTimeSignature[] = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08};
 constexpr std::uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
+// The largest delta a variable-length quantity may hold: four bytes of seven bits.
+constexpr std::uint64_t kMaxDelta = 0x0FFFFFFF;
+// Fills a longer gap: a text meta event without text, which carries no performance data.
+constexpr std::uint8_t kEmptyText[] = {0xFF, 0x01, 0x00};
 
 template <std::size_t N>
 void Append(std::vector<std::uint8_t>& bytes, const std::uint8_t (&items)[N]) {
     bytes.insert(bytes.end(), items, items + N);
 }
 
-// A variable-length quantity: seven bits per byte, most significant first, bit 7 set on all
-// bytes but the last.
-void AppendDelta(std::vector<std::uint8_t>& bytes, std::uint32_t delta) {
-    std::uint8_t groups[5];
+// A variable-length quantity up to kMaxDelta: seven bits per byte, most significant first,
+// bit 7 set on all bytes but the last.
+void AppendQuantity(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+    std::uint8_t groups[4];
     int count = 0;
     do {
-        groups[count++] = delta & 0x7F;
-        delta >>= 7;
-    } while (delta != 0);
+        groups[count++] = value & 0x7F;
+        value >>= 7;
+    } while (value != 0);
     while (count > 1) {
         bytes.push_back(groups[--count] | 0x80);
     }
     bytes.push_back(groups[0]);
+}
+
+// A delta beyond kMaxDelta is split: kMaxDelta ticks to an empty text event, as often as
+// needed, then the rest.
+void AppendDelta(std::vector<std::uint8_t>& bytes, std::uint64_t delta) {
+    for (; delta > kMaxDelta; delta -= kMaxDelta) {
+        AppendQuantity(bytes, kMaxDelta);
+        Append(bytes, kEmptyText);
+    }
+    AppendQuantity(bytes, static_cast<std::uint32_t>(delta));
 }
 
 void AppendTempo(std::vector<std::uint8_t>& bytes, std::int32_t tempo) {
@@ -67,9 +79,8 @@ void AppendBigEndian32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
 
 } // namespace
 
-std::uint32_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Measure& pattern,
-                                  std::uint32_t pendingDelta, const Melody& song) {
-    std::lock_guard lock(SongDataMutex());
+std::uint64_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Measure& pattern,
+                                  std::uint64_t pendingDelta, const Melody& song) {
     const std::uint8_t strong = DataByte(song.strongVelocity);
     const std::uint8_t weak = DataByte(song.weakVelocity);
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -94,14 +105,14 @@ std::uint32_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Measur
     return pendingDelta;
 }
 
-void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song) {
-    std::lock_guard lock(SongDataMutex());
+void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song,
+                    const PatternFactory& patterns) {
     Append(bytes, kGmSystemOn);
     Append(bytes, kTimeSignature);
     AppendTempo(bytes, song.tempo);
-    std::uint32_t pendingDelta = 0;
+    std::uint64_t pendingDelta = 0;
     for (const MelodyEntry& entry : song.entries) {
-        if (const MeasurePtr pattern = GetPatternFactory().FindPattern(entry.patternId)) {
+        if (const MeasurePtr pattern = patterns.FindPattern(entry.patternId)) {
             pendingDelta = AppendPatternEvents(bytes, *pattern, pendingDelta, song);
         }
     }
@@ -114,7 +125,7 @@ void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song) {
 platform::SaveResult WriteMidiFile(const Melody& song, const std::filesystem::path& path) {
     std::vector<std::uint8_t> track;
     track.reserve(1000);
-    BuildMidiTrack(track, song);
+    BuildMidiTrack(track, song, GetPatternFactory());
 
     std::vector<std::uint8_t> head(std::begin(kHeaderChunk), std::end(kHeaderChunk));
     head.insert(head.end(), {'M', 'T', 'r', 'k'});

@@ -16,6 +16,8 @@ namespace {
 constexpr std::uint32_t kNoteOnChannel10 = 0x99;
 constexpr int kMaxDataByte = 127;
 constexpr std::chrono::milliseconds kCloseDelay{500};
+// Close waits in slices of this, so that a stop ends the wait soon.
+constexpr std::chrono::milliseconds kCloseSlice{10};
 
 } // namespace
 
@@ -62,7 +64,10 @@ void MidiPlayer::Open() {
 }
 
 void MidiPlayer::Close() {
-    clock_.Sleep(kCloseDelay);
+    for (auto waited = kCloseSlice.zero(); waited < kCloseDelay && stopFlag == 0;
+         waited += kCloseSlice) {
+        clock_.Sleep(kCloseSlice);
+    }
     output_.reset();
 }
 
@@ -80,7 +85,7 @@ void MidiPlayer::PlayMeasure(const Measure& pattern) {
     const std::int64_t measure = measuresPlayed_++;
 
     for (int slot = 0; slot < kSlotCount; slot += stride) {
-        if (stopFlag != 0) {
+        if (stopFlag.exchange(0) != 0) {
             return;
         }
         {

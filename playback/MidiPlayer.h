@@ -33,7 +33,7 @@ public:
     MidiPlayer(const MidiPlayer&) = delete;
     MidiPlayer& operator=(const MidiPlayer&) = delete;
 
-    // Nonzero ends PlayMeasure before its next step. Any thread.
+    // A stop: nonzero ends PlayMeasure before its next step, or Close's wait. Any thread.
     std::atomic<int> stopFlag{0};
     std::int32_t tempo = 120;
     std::int32_t strongVelocity = 127;
@@ -42,15 +42,18 @@ public:
     // Starts a new timeline. Throws Exception with the OpenFailureMessage of a failure; the
     // player then stays closed.
     void Open();
-    // Sleeps 500 ms so the last notes ring, then closes the output.
+    // Waits 500 ms so the last notes ring, then closes the output. A stop ends the wait: one
+    // given during it within 10 ms, one already given (and not used up by PlayMeasure) at once.
     void Close();
     bool IsOpen() const { return output_ != nullptr; }
 
     // Plays every SlotStep-th slot from slot 0 as the next measure of the timeline, and returns
     // at the measure's end or, once `stopFlag` is set, at the next step. The first call after
     // Open starts the timeline at the current time. The tempo must not change in between.
-    // Reads the pattern with SongDataMutex() held one step at a time, never while sleeping.
-    // Sends nothing while closed.
+    // Clears `stopFlag` on entry; a stop that ends the pattern is used up by it, so the
+    // closing wait that follows still lets the last notes ring. Reads the pattern with
+    // SongDataMutex() held one step at a time, never while sleeping. Sends nothing while
+    // closed.
     void PlayMeasure(const Measure& pattern);
     // One note-on on channel 10 at velocity 127; no note-off, no wait. Nothing while closed.
     void PlayNote(int note);

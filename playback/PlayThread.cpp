@@ -78,9 +78,11 @@ void PlayThread::OnMessage(const platform::ThreadMessage& message) {
 }
 
 void PlayThread::OnPlay(const platform::ThreadMessage& message) {
-    stopRequested = 0;
-    if (quitting_) {
-        stopRequested = 1; // a Quit that came in while this message was taken up
+    stopRequested = 0; // a stop given while nothing played has no effect on this play
+    player.stopFlag = 0;
+    if (quitting_) { // a Quit that came in while this message was taken up
+        stopRequested = 1;
+        player.stopFlag = 1;
     }
     busy = 1;
     platform::UseMinimalTimerSlack();
@@ -101,8 +103,10 @@ void PlayThread::OnPlay(const platform::ThreadMessage& message) {
 void PlayThread::PlayPattern(const Measure& pattern) {
     TakeSongSettings(player, GetMelody());
     player.Open();
-    player.PlayMeasure(pattern);
-    player.Close();
+    if (stopRequested == 0) { // a stop given while the output opened: nothing to play
+        player.PlayMeasure(pattern);
+    }
+    CloseOutput();
 }
 
 void PlayThread::PlaySong(const Melody& song) {
@@ -118,6 +122,13 @@ void PlayThread::PlaySong(const Melody& song) {
             current->OnPositionChanged(row);
         }
     });
+    CloseOutput();
+}
+
+void PlayThread::CloseOutput() {
+    if (quitting_) {
+        player.stopFlag = 1; // a quit leaves no time for the last notes to ring
+    }
     player.Close();
 }
 

@@ -56,15 +56,18 @@ public:
     void RequestPattern(MeasurePtr pattern);
     void RequestSong(Melody& song);
     // Any thread. Stops the play in progress and ends the thread, dropping queued requests,
-    // and waits until it has ended; afterwards no song data is read any more.
+    // and waits until it has ended; afterwards no song data is read any more. The play ends
+    // at its next step, or as soon as its output has opened, without the closing wait.
     void Quit();
 
 private:
     // Play thread.
     void OnMessage(const platform::ThreadMessage& message);
     void OnPlay(const platform::ThreadMessage& message);
+    // A stop given while the output opens plays nothing and skips the closing wait.
     void PlayPattern(const Measure& pattern);
     void PlaySong(const Melody& song);
+    void CloseOutput();
 
     PlayErrorHandler onError_;
     std::atomic<bool> quitting_{false};
@@ -88,5 +91,7 @@ void PlayFromStart(PlayThread& thread, Melody& song, PlayListener* listener);
 // the song editor (row 0 is the heading, -1 no focus cell: entry 0). The start row is stored
 // in the song even when the request is dropped.
 void PlayFromSelection(PlayThread& thread, Melody& song, int focusRow, PlayListener* listener);
-// Stop (command 32783): the pattern ends at its next step and no further row starts.
+// Stop (command 32783): the pattern ends at its next step and no further row starts; the
+// output closes 500 ms later. A stop while the output opens, or during those 500 ms, closes
+// it at once.
 void StopPlaying(PlayThread& thread, PlayListener* listener);

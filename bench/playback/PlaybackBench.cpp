@@ -4,7 +4,8 @@
 // first step), and the CPU time the play thread used per minute of playback.
 //
 // Export: writing the large document (65,536 patterns of 40 hits, 100,000 rows) as a MIDI
-// file, beside writing the same number of bytes raw.
+// file, beside writing the same number of bytes raw; and, for a song of 20,000 rows, the
+// longest a play would wait for the song-data lock while the song is exported.
 
 #include "bench/RawFileWrite.h"
 #include "platform/io/Archive.h"
@@ -168,15 +169,14 @@ void MeasureStepTiming(const char* label) {
     std::fflush(stdout);
 }
 
-// The large document of the song data benchmark, read from its file layout.
-void BuildLargeDocument() {
-    constexpr int kPatterns = 65536;
+// A document of `patternCount` patterns of 40 hits and `rowCount` rows cycling through them,
+// read from its file layout.
+void BuildDocument(int patternCount, int rowCount) {
     constexpr int kHitsPerPattern = 40;
-    constexpr int kRows = 100000;
     platform::Archive out = platform::Archive::StoreToBytes();
     out.WriteInt32(0); // no drum set instruments
-    out.WriteInt32(kPatterns);
-    for (int id = 0; id < kPatterns; ++id) {
+    out.WriteInt32(patternCount);
+    for (int id = 0; id < patternCount; ++id) {
         out.WriteInt32(id);
         out.WriteString("Pattern " + std::to_string(id));
         out.WriteInt32(kDivisions[id % 3]);
@@ -195,17 +195,45 @@ void BuildLargeDocument() {
             }
         }
     }
-    for (std::int32_t value : {120, 127, 67, kRows}) {
+    for (std::int32_t value : {120, 127, 67, rowCount}) {
         out.WriteInt32(value);
     }
-    for (int row = 0; row < kRows; ++row) {
-        out.WriteInt32(row % kPatterns);
+    for (int row = 0; row < rowCount; ++row) {
+        out.WriteInt32(row % patternCount);
         out.WriteString("row " + std::to_string(row));
     }
     std::lock_guard lock(SongDataMutex());
     ResetSongData();
     platform::Archive in = platform::Archive::LoadFromBytes(out.Bytes());
     SerializeAll(in);
+}
+
+// A thread that takes the song-data lock every 100 microseconds, as a play at a fast step
+// rate does, notes the longest it waited for it while the song is exported five times.
+void MeasureExportLockWait() {
+    constexpr int kRows = 20000;
+    BuildDocument(kRows, kRows);
+    std::atomic<bool> exporting{true};
+    std::chrono::steady_clock::duration longest{};
+    std::thread player([&] {
+        while (exporting) {
+            const auto before = std::chrono::steady_clock::now();
+            { std::lock_guard lock(SongDataMutex()); }
+            longest = std::max(longest, std::chrono::steady_clock::now() - before);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    for (int i = 0; i < 5; ++i) {
+        if (const platform::SaveResult saved = WriteMidiFile(GetMelody(), folder / "lock.mid");
+            !saved) {
+            std::fprintf(stderr, "cannot write lock.mid: %s\n", saved.Reason().c_str());
+        }
+    }
+    exporting = false;
+    player.join();
+    std::printf("export lock: %d rows, longest wait of a play for the song-data lock %.3f ms\n",
+                kRows, std::chrono::duration<double, std::milli>(longest).count());
+    std::fflush(stdout);
 }
 
 void BM_ExportMidi(benchmark::State& state) {
@@ -249,7 +277,8 @@ int main(int argc, char** argv) {
         MeasureStepTiming("loaded");
     }
 
-    BuildLargeDocument();
+    MeasureExportLockWait();
+    BuildDocument(65536, 100000);
     // For the raw write's size.
     if (const platform::SaveResult saved = WriteMidiFile(GetMelody(), folder / "large.mid");
         !saved) {

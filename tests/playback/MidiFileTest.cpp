@@ -3,15 +3,18 @@
 #include "tests/playback/PlaybackFixture.h"
 
 #include <cstdio>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace {
 
 using fixtures::Bytes;
 using fixtures::Concat;
 using fixtures::Hex;
+using fixtures::Repeat;
 
 // Track items 1 to 3 for tempo 120: GM System On, 4/4, 500000 microseconds per quarter.
 const Bytes kTrackStart = Hex("00 F0 05 7E 7F 09 01 F7  00 FF 58 04 04 02 18 08 "
@@ -23,7 +26,7 @@ class MidiFileTest : public SongDataTest {
 protected:
     Bytes Track() {
         Bytes bytes;
-        BuildMidiTrack(bytes, GetMelody());
+        BuildMidiTrack(bytes, GetMelody(), GetPatternFactory());
         return bytes;
     }
 
@@ -69,7 +72,7 @@ TEST_F(MidiFileTest, HitsOfOneSlotShareOneDelta) {
     }
     Bytes bytes;
 
-    const std::uint32_t pending = AppendPatternEvents(bytes, pattern, 5, GetMelody());
+    const std::uint64_t pending = AppendPatternEvents(bytes, pattern, 5, GetMelody());
 
     EXPECT_EQ(bytes, Hex("15 89 24 00 00 99 24 7F  00 89 26 00 00 99 26 43 "
                          "00 89 2A 00 00 99 2A 7F"));
@@ -89,6 +92,30 @@ TEST_F(MidiFileTest, EmptyPatternAdds384TicksBeforeTheNextHit) {
     EXPECT_EQ(Track(),
               Concat({kTrackStart, Hex("00 89 24 00 00 99 24 7F  86 00 89 24 00 00 99 24 7F"),
                       kTrackEnd}));
+}
+
+// A variable-length quantity holds at most 2^28 - 1; longer gaps are bridged by empty text
+// events (FF 01 00) every 2^28 - 1 ticks.
+TEST_F(MidiFileTest, GapsTooLongForOneDeltaAreSplitByEmptyTextEvents) {
+    const Bytes bridge = Hex("FF FF FF 7F  FF 01 00");
+    const struct {
+        std::uint64_t gap;
+        Bytes delta;
+    } cases[] = {
+        {(1u << 28) - 1, Hex("FF FF FF 7F")},
+        {1u << 28, Concat({bridge, Hex("01")})},
+        {(1u << 29) + 5, Concat({bridge, bridge, Hex("07")})},
+        {(1ull << 32) + 8, Concat({Repeat(bridge, 16), Hex("18")})}, // past 32 bits
+    };
+    Measure pattern;
+    pattern.SetAccent(0, 36, ACCENT_STRONG);
+    for (const auto& c : cases) {
+        Bytes bytes;
+
+        AppendPatternEvents(bytes, pattern, c.gap, GetMelody());
+
+        EXPECT_EQ(bytes, Concat({c.delta, Hex("89 24 00 00 99 24 7F")})) << c.gap;
+    }
 }
 
 TEST_F(MidiFileTest, HitOnASlotThePlayerSkipsIsExported) {
@@ -128,6 +155,37 @@ TEST_F(MidiFileTest, DamagedValuesNeverLeaveTheMidiDataRange) {
     EXPECT_EQ(bytes, Hex("04 89 2A 00 00 99 2A 00  08 89 24 00 00 99 24 7F"));
 }
 
+// The export runs on the thread that makes every change, so it needs no lock and a play,
+// which holds the lock for each step, never waits for it.
+TEST_F(MidiFileTest, TrackIsBuiltWhileAnotherThreadHoldsTheSongDataLock) {
+    const MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
+    pattern->SetAccent(0, 36, ACCENT_STRONG);
+    fixtures::SetRows(GetMelody(), {0, 0});
+    const Melody& song = GetMelody();
+    const PatternFactory& patterns = GetPatternFactory();
+    std::promise<void> held;
+    std::promise<void> built;
+    bool builtWhileHeld = false;
+    std::thread player([&] {
+        std::lock_guard lock(SongDataMutex());
+        held.set_value();
+        // A build that waits for the lock fails here instead of hanging.
+        builtWhileHeld =
+            built.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    });
+    held.get_future().wait();
+
+    Bytes bytes;
+    BuildMidiTrack(bytes, song, patterns);
+    built.set_value();
+    player.join();
+
+    EXPECT_TRUE(builtWhileHeld);
+    EXPECT_EQ(bytes,
+              Concat({kTrackStart, Hex("00 89 24 00 00 99 24 7F  83 00 89 24 00 00 99 24 7F"),
+                      kTrackEnd}));
+}
+
 TEST_F(MidiFileTest, FailedWriteReturnsFalseAndLeavesNothingBehind) {
     EXPECT_FALSE(WriteMidiFile(GetMelody(), folder_ / "missing" / "song.mid"));
 
@@ -157,6 +215,17 @@ std::string RunCommand(const std::string& command) {
     return output;
 }
 
+// What mido saw in the file at `arguments` (see read_midi_file.py), one line each.
+std::vector<std::string> ReadWithOtherSoftware(const std::string& arguments) {
+    std::istringstream lines(RunCommand(std::string(VORREL_SYSTEM_PYTHON) +
+                                        " " VORREL_READ_MIDI_SCRIPT " " + arguments));
+    std::vector<std::string> seen;
+    for (std::string line; std::getline(lines, line);) {
+        seen.push_back(line);
+    }
+    return seen;
+}
+
 TEST_F(MidiFileTest, ExportedFileIsReadAndPlayedByOtherSoftware) {
     const MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
     pattern->SetAccent(0, 36, ACCENT_STRONG);
@@ -165,16 +234,10 @@ TEST_F(MidiFileTest, ExportedFileIsReadAndPlayedByOtherSoftware) {
     const auto path = folder_ / "song.mid";
     ASSERT_TRUE(WriteMidiFile(GetMelody(), path));
 
-    const std::string output =
-        RunCommand(std::string(VORREL_SYSTEM_PYTHON) + " " VORREL_READ_MIDI_SCRIPT " " +
-                   path.string() + " " + (folder_ / "song.wav").string());
+    const std::vector<std::string> seen =
+        ReadWithOtherSoftware(path.string() + " " + (folder_ / "song.wav").string());
 
-    std::istringstream lines(output);
-    std::vector<std::string> seen;
-    for (std::string line; std::getline(lines, line);) {
-        seen.push_back(line);
-    }
-    ASSERT_EQ(seen.size(), 15u) << output;
+    ASSERT_EQ(seen.size(), 15u) << ::testing::PrintToString(seen);
     EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.end() - 1),
               (std::vector<std::string>{
                   "format 0 tracks 1 ticks 96", "0 sysex 7E 7F 09 01", "0 time_signature 4 4 24 8",
@@ -184,6 +247,29 @@ TEST_F(MidiFileTest, ExportedFileIsReadAndPlayedByOtherSoftware) {
                   "640 note_on 9 0 0", "640 end_of_track"}));
     const int peak = std::stoi(seen.back().substr(5));
     EXPECT_GT(peak, 1000) << "timidity rendered silence";
+}
+
+TEST_F(MidiFileTest, OtherSoftwareReadsASplitGapAsItsWholeLength) {
+    const auto patterns = fixtures::RegisterPatterns({0, 1});
+    patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+    constexpr std::size_t kEmptyRows = 699050; // 699051 measures of 384 ticks: 2^28 + 128
+    {
+        std::lock_guard lock(SongDataMutex());
+        std::vector<MelodyEntry>& rows = GetMelody().entries;
+        rows.assign(kEmptyRows + 2, MelodyEntry{1, ""});
+        rows.front().patternId = 0;
+        rows.back().patternId = 0;
+    }
+    const auto path = folder_ / "long.mid";
+    ASSERT_TRUE(WriteMidiFile(GetMelody(), path));
+
+    const std::vector<std::string> seen = ReadWithOtherSoftware(path.string()); // no rendering
+
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + 4, seen.end()),
+              (std::vector<std::string>{"0 note_off 9 36 0", "0 note_on 9 36 127", "268435455 text",
+                                        "268435584 note_off 9 36 0", "268435584 note_on 9 36 127",
+                                        "268435712 note_on 9 0 0", "268435712 end_of_track"}))
+        << ::testing::PrintToString(seen);
 }
 
 } // namespace

@@ -267,6 +267,29 @@ TEST_F(MidiPlayerTest, CloseReturnsNoSoonerThanHalfASecondAfterItIsCalled) {
     EXPECT_FALSE(player.IsOpen());
 }
 
+TEST_F(MidiPlayerTest, StopEndsTheClosingWait) {
+    const struct {
+        int stopAtSleep; // -1: given before Close
+        std::uint64_t closedAfter;
+    } cases[] = {{-1, 0}, {0, 10000}, {20, 210000}};
+    for (const auto& c : cases) {
+        MidiPlayer& player = OpenPlayer();
+        const std::uint64_t calledAt = clock_.Micros();
+        const std::size_t firstSleep = clock_.Sleeps().size();
+        player.stopFlag = c.stopAtSleep < 0 ? 1 : 0;
+        clock_.onSleep = [&](std::size_t sleep) {
+            if (sleep == firstSleep + c.stopAtSleep) {
+                player.stopFlag = 1;
+            }
+        };
+
+        player.Close();
+
+        EXPECT_EQ(MicrosOf(recording_.LastCloseTime()) - calledAt, c.closedAfter)
+            << "stop at sleep " << c.stopAtSleep;
+    }
+}
+
 TEST_F(MidiPlayerTest, OpenFailureRaisesTheDeviceMessageAndLeavesThePlayerClosed) {
     const std::string settingsFile =
         platform::SettingsFilePath(platform::ProgramFilePath()).string();

@@ -1,35 +1,55 @@
-// A song played at a fast step rate while another thread edits hits, deletes and creates
-// patterns, rewrites rows, resets the song data and reloads the presets. Run under
-// ThreadSanitizer (and AddressSanitizer) it shows that the play thread never reads song data
-// unguarded or after it was freed.
+// The song played, now and then a single pattern, while the test thread changes the song data
+// through the operations the editors and commands call, none of them wrapped in a lock here:
+// hit edits, clear, division, copy, new and deleted patterns, row edits, tempo, play from the
+// selection, stop, export, reset, document load and preset reload.
+//
+// The player stops at every sleep, before every song row and while its output opens, and
+// the test changes something at each stop: every other time before it lets the player go on,
+// so that the player reads right after the change, and every other time while the player
+// goes on. The stops are signalled through relaxed atomics, which ThreadSanitizer does not
+// count as synchronisation: only the song-data lock orders a change against what the player
+// reads, so ThreadSanitizer reports a change or a read of the player that does not take it.
+// AddressSanitizer reports a read of freed data.
 
+#include "playback/MidiFile.h"
 #include "playback/PlayThread.h"
 #include "tests/playback/FakeClock.h"
 #include "tests/playback/PlaybackFixture.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace {
 
 constexpr int kRows = 8;
-constexpr int kEdits = 4000;
+constexpr int kPlays = 300;
+constexpr std::int32_t kDivisions[] = {16, 24, 48};
+constexpr std::uint16_t kNotes[] = {36, 38, 42};
 
-void BuildSong() {
-    std::lock_guard lock(SongDataMutex());
+// The bytes of a document of kRows rows, each its own pattern with hits on the even slots.
+fixtures::Bytes SongDocument() {
     PatternFactory& factory = GetPatternFactory();
     for (int row = 0; row < kRows; ++row) {
         const MeasurePtr pattern = factory.CreatePattern();
-        if (!pattern) {
-            break;
-        }
-        pattern->division = row % 2 == 0 ? 48 : 16;
+        pattern->division = kDivisions[row % 3];
         for (int slot = 0; slot < kSlotCount; slot += 2) {
-            pattern->SetAccent(slot, static_cast<std::uint16_t>(35 + row), ACCENT_STRONG);
+            pattern->SetAccent(slot, kNotes[(slot / 2 + row) % 3], ACCENT_STRONG);
         }
         GetMelody().SetEntry(static_cast<std::size_t>(row), {pattern->id, "row"});
     }
+    const fixtures::Bytes bytes = fixtures::StoredBytes(SerializeAll);
+    ResetSongData();
+    return bytes;
+}
+
+// As the open command does.
+void LoadDocument(const fixtures::Bytes& bytes) {
+    ResetSongData();
+    platform::Archive archive = platform::Archive::LoadFromBytes(bytes);
+    SerializeAll(archive);
 }
 
 void WritePresets(const std::filesystem::path& folder) {
@@ -42,75 +62,208 @@ void WritePresets(const std::filesystem::path& folder) {
     }
 }
 
+// Where the player stops: a song row (0 or more), or one of these.
+constexpr int kSleep = -1;
+constexpr int kOpen = -2;
+
+// The player's stops and the test's turns at them.
+class Turns {
+public:
+    // Play thread: stops at `point` until the test lets it go on.
+    void Stop(int point) {
+        const std::uint64_t stop = ++stops_;
+        stop_.store(stop << 32 | static_cast<std::uint32_t>(point), std::memory_order_relaxed);
+        while (goes_.load(std::memory_order_relaxed) < stop) {
+            std::this_thread::yield();
+        }
+    }
+    // Test thread: the point the player has stopped at, or nothing once the play has ended
+    // (`closes` reached `plays`).
+    std::optional<int> Next(const std::atomic<int>& closes, int plays) const {
+        for (;;) {
+            const std::uint64_t stop = stop_.load(std::memory_order_relaxed);
+            if (stop >> 32 > goes_.load(std::memory_order_relaxed)) {
+                return static_cast<std::int32_t>(static_cast<std::uint32_t>(stop));
+            }
+            if (closes.load(std::memory_order_relaxed) >= plays) {
+                return std::nullopt;
+            }
+            std::this_thread::yield();
+        }
+    }
+    // Test thread: lets the player go on from its stop.
+    void Go() { goes_.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    std::uint64_t stops_ = 0; // play thread only
+    std::atomic<std::uint64_t> stop_{0};
+    std::atomic<std::uint64_t> goes_{0};
+};
+
+class RowStops : public PlayListener {
+public:
+    explicit RowStops(Turns& turns) : turns_(turns) {}
+    void OnPositionChanged(int row) override { turns_.Stop(row); }
+
+private:
+    Turns& turns_;
+};
+
+// An output that counts its closes, with no lock that would order the threads.
+class CountedOutput final : public platform::MidiOutput {
+public:
+    explicit CountedOutput(std::atomic<int>& closes) : closes_(closes) {}
+    ~CountedOutput() override { closes_.fetch_add(1, std::memory_order_relaxed); }
+    void Send(std::uint32_t) override {}
+
+private:
+    std::atomic<int>& closes_;
+};
+
 class PlayThreadRaceTest : public SongDataTest {};
 
 TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
     fixtures::ScratchFolder presets;
     WritePresets(presets.Path());
     GetPatternFactory().LoadPresets({presets.Path()});
-    BuildSong();
+    const fixtures::Bytes document = SongDocument();
+    LoadDocument(document);
 
     FakeClock clock;
-    clock.onSleep = [](std::size_t) { std::this_thread::yield(); };
-    platform::MidiRecording recording;
-    PlayThread thread(nullptr, recording.Opener(clock), clock);
+    Turns turns;
+    RowStops rowStops(turns);
+    clock.onSleep = [&](std::size_t) { turns.Stop(kSleep); };
+    std::atomic<int> opens{0};
+    std::atomic<int> closes{0};
+    PlayThread thread(
+        nullptr,
+        [&] {
+            opens.fetch_add(1, std::memory_order_relaxed);
+            turns.Stop(kOpen);
+            return std::make_unique<CountedOutput>(closes);
+        },
+        clock);
     std::mt19937 random(7);
     const auto pick = [&](int count) { return static_cast<int>(random() % count); };
+    PatternFactory& factory = GetPatternFactory();
+    Melody& song = GetMelody();
 
-    for (int edit = 0; edit < kEdits; ++edit) {
-        if (thread.busy == 0) {
-            if (pick(4) == 0 && GetPatternFactory().GetPresetCount() > 0) {
-                thread.RequestPattern(GetPatternFactory().GetPreset(0));
-            } else {
-                PlayFromStart(thread, GetMelody(), nullptr);
-            }
+    // What the test changes at a stop; hits and division of the pattern that is playing.
+    MeasurePtr playing;
+    bool copyToBeRead = false; // nothing then at the next row stop, so the player reads it first
+    const auto change = [&](int point) {
+        if (point >= 0 && static_cast<std::size_t>(point) < song.entries.size()) {
+            playing = factory.FindPattern(song.entries[point].patternId);
         }
-        std::lock_guard lock(SongDataMutex());
-        PatternFactory& factory = GetPatternFactory();
-        const MeasurePtr pattern = factory.FindPattern(pick(kRows));
-        switch (pick(9)) {
+        if (point >= 0 && std::exchange(copyToBeRead, false)) {
+            return;
+        }
+        if (point == kOpen) {
+            // Either first, since a change with a lock orders the player's reads before it.
+            if (pick(2) == 0) {
+                PlayFromSelection(thread, song, pick(kRows + 2), &rowStops); // dropped: busy
+            } else {
+                std::lock_guard lock(SongDataMutex()); // as the tempo and volume dialogs do
+                song.tempo = kMinTempo + pick(kMaxTempo - kMinTempo);
+                song.weakVelocity = 27 + pick(100);
+            }
+            // The first row given the id the next new pattern gets, then a new pattern or a
+            // copy: the first row the player looks up.
+            factory.RemovePattern(song.entries.empty() ? 0 : song.entries[0].patternId);
+            song.SetEntry(0, {factory.FirstFreeId(0), ""});
+            const MeasurePtr created = factory.CreatePattern();
+            if (created && pick(2) == 0) {
+                created->CopyContentFrom(*factory.GetPreset(0));
+                copyToBeRead = true;
+            }
+            return;
+        }
+        const auto note = kNotes[pick(3)];
+        switch (pick(15)) {
         case 0:
         case 1:
-            if (pattern) {
-                pattern->SetAccent(pick(kSlotCount), static_cast<std::uint16_t>(35 + pick(47)),
-                                   pick(2) + 1);
+            if (playing) {
+                playing->SetAccent(pick(kSlotCount), note, pick(2) + 1);
             }
             break;
         case 2:
-            if (pattern) {
-                pattern->RemoveHit(pick(kSlotCount), static_cast<std::uint16_t>(35 + pick(47)));
+            if (playing) {
+                playing->RemoveHit(pick(kSlotCount), note);
             }
             break;
         case 3:
-            if (pattern) {
-                pattern->ClearAllSlots();
-                pattern->division = 24;
+            if (playing) {
+                playing->ClearAllSlots();
             }
             break;
         case 4:
-            factory.RemovePattern(pick(kRows));
-            factory.CreatePattern();
+            if (playing) { // as the pattern editor's division box does
+                std::lock_guard lock(SongDataMutex());
+                playing->division = kDivisions[pick(3)];
+            }
             break;
         case 5:
-            GetMelody().SetEntry(static_cast<std::size_t>(pick(kRows + 2)), {pick(kRows), ""});
-            GetMelody().tempo = kMinTempo + pick(kMaxTempo - kMinTempo);
+            factory.RemovePattern(pick(kRows));
             break;
-        case 6:
-            ResetSongData();
-            BuildSong();
+        case 6: // the copy command: a new pattern, often under the id of a row
+            if (const MeasurePtr copy = factory.CreatePattern()) {
+                copy->CopyContentFrom(*factory.GetPreset(0));
+            }
             break;
         case 7:
+            song.SetEntry(static_cast<std::size_t>(pick(kRows + 2)), {pick(kRows), ""});
+            break;
+        case 8: {
+            std::vector<std::uint8_t> track;
+            BuildMidiTrack(track, song, factory);
+            break;
+        }
+        case 9:
+            ResetSongData();
+            break;
+        case 10:
+        case 11:
+            LoadDocument(document);
+            break;
+        case 12:
             factory.LoadPresets({presets.Path()});
             break;
-        default:
-            StopPlaying(thread, nullptr);
+        case 13:
+            StopPlaying(thread, &rowStops);
             break;
+        default:
+            break;
+        }
+    };
+
+    int turn = 0;
+    for (int play = 0; play < kPlays; ++play) {
+        while (thread.busy != 0) { // the previous request ends after its output has closed
+            std::this_thread::yield();
+        }
+        const MeasurePtr single = play % 8 == 0 ? factory.GetPreset(0) : factory.FindPattern(0);
+        if (play % 4 == 0 && single) {
+            playing = single;
+            thread.RequestPattern(single);
+        } else {
+            playing = nullptr;
+            PlayFromStart(thread, song, &rowStops);
+        }
+        while (const std::optional<int> point = turns.Next(closes, play + 1)) {
+            const bool whilePlaying = ++turn % 2 == 0;
+            if (whilePlaying) {
+                turns.Go();
+            }
+            change(*point);
+            if (!whilePlaying) {
+                turns.Go();
+            }
         }
     }
     thread.Quit();
 
-    EXPECT_GT(recording.OpenCount(), 1);
-    EXPECT_EQ(recording.CloseCount(), recording.OpenCount());
+    EXPECT_EQ(opens, kPlays);
+    EXPECT_EQ(closes, kPlays);
 }
 
 } // namespace

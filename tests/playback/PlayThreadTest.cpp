@@ -190,9 +190,14 @@ TEST_F(PlayThreadTest, StopWhileIdleDoesNotAffectTheNextPlay) {
     StopPlaying(*thread_, &listener_);
     PlayFromStart(*thread_, GetMelody(), &listener_);
     recording_.WaitForCloses(1);
+    WaitUntilIdle();
+    StopPlaying(*thread_, &listener_);
+    PlayFromSelection(*thread_, GetMelody(), 3, &listener_); // past the last row: nothing plays
+    recording_.WaitForCloses(2);
 
     EXPECT_THAT(listener_.Rows(), ElementsAre(0, 1));
     EXPECT_EQ(recording_.Events().size(), 2u);
+    EXPECT_EQ(MicrosOf(recording_.LastCloseTime()), 4500000u + 500000u); // both closing waits
 }
 
 TEST_F(PlayThreadTest, StopEndsThePatternAtItsNextStepAndStartsNoFurtherRow) {
@@ -264,6 +269,71 @@ TEST_F(FailingOpenTest, OpenFailureIsReportedAndTheThreadPlaysAgain) {
     EXPECT_EQ(recording_.OpenCount(), 1);
 }
 
+struct StopWhileOpeningCase {
+    const char* name;
+    bool song; // else a pattern
+    bool quit; // else the stop command
+};
+
+void PrintTo(const StopWhileOpeningCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// An output whose opening blocks until the test releases it, as the built-in synth does while
+// it loads its sound font.
+class BlockingOpenTest : public PlayThreadTest,
+                         public ::testing::WithParamInterface<StopWhileOpeningCase> {
+protected:
+    std::unique_ptr<platform::MidiOutput> OpenOutput() override {
+        opening_.Raise();
+        released_.Wait();
+        return recording_.Open(clock_);
+    }
+
+    Signal opening_;
+    Signal released_;
+};
+
+// Once the output has opened, nothing plays and it closes at once: no step and no closing
+// wait, which at tempo 60 came to 4.5 s.
+TEST_P(BlockingOpenTest, StopWhileTheOutputOpensPlaysNothingAndClosesAtOnce) {
+    const StopWhileOpeningCase c = GetParam();
+    MakeSong({3, 5});
+    GetMelody().tempo = 60;
+    if (c.song) {
+        PlayFromStart(*thread_, GetMelody(), &listener_);
+    } else {
+        thread_->RequestPattern(GetPatternFactory().FindPattern(3));
+    }
+    opening_.Wait();
+
+    std::thread quitter;
+    if (c.quit) {
+        quitter = std::thread([this] { thread_->Quit(); });
+        while (thread_->player.stopFlag == 0) { // until Quit has raised the flags
+            std::this_thread::yield();
+        }
+    } else {
+        StopPlaying(*thread_, &listener_);
+    }
+    released_.Raise();
+    recording_.WaitForCloses(1);
+    if (quitter.joinable()) {
+        quitter.join();
+    }
+
+    EXPECT_THAT(recording_.Events(), IsEmpty());
+    EXPECT_THAT(listener_.Rows(), IsEmpty());
+    EXPECT_THAT(clock_.Sleeps(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StopOrQuit, BlockingOpenTest,
+                         ::testing::Values(StopWhileOpeningCase{"StopPattern", false, false},
+                                           StopWhileOpeningCase{"StopSong", true, false},
+                                           StopWhileOpeningCase{"QuitPattern", false, true},
+                                           StopWhileOpeningCase{"QuitSong", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PlayThreadTest, QuitStopsThePlayAndWaitsForTheThread) {
     MakeSong({3, 3, 3, 3, 3, 3, 3, 3});
     Signal playing;
@@ -281,6 +351,7 @@ TEST_F(PlayThreadTest, QuitStopsThePlayAndWaitsForTheThread) {
     thread_->Quit();
 
     EXPECT_EQ(recording_.CloseCount(), 1);
+    EXPECT_EQ(MicrosOf(recording_.LastCloseTime()), 2 * 125000u); // no closing wait
     EXPECT_EQ(thread_->busy, 0);
     EXPECT_THAT(listener_.Rows(), ElementsAre(0));
     thread_->RequestPattern(GetPatternFactory().FindPattern(3)); // ignored: no thread any more

@@ -1,10 +1,10 @@
 """Reads a Standard MIDI File with mido and renders it with timidity, printing what both saw.
 
-Usage: read_midi_file.py FILE.mid SCRATCH.wav
+Usage: read_midi_file.py FILE.mid [SCRATCH.wav]
 
 Prints "format F tracks T ticks N", then one line per message of the first track with its
-absolute tick ("TICK TYPE FIELDS..."), then "peak P": the largest absolute 16-bit sample of the
-WAV file timidity rendered.
+absolute tick ("TICK TYPE FIELDS..."), then, when a WAV path is given, "peak P": the largest
+absolute 16-bit sample of the WAV file timidity rendered.
 """
 
 import array
@@ -29,21 +29,25 @@ def describe(message):
     return message.type
 
 
-def main():
-    midi_path, wav_path = sys.argv[1], sys.argv[2]
-    song = mido.MidiFile(midi_path)
-    print("format %d tracks %d ticks %d" % (song.type, len(song.tracks), song.ticks_per_beat))
-    tick = 0
-    for message in song.tracks[0]:
-        tick += message.time
-        print("%d %s" % (tick, describe(message)))
-
+def render(midi_path, wav_path):
     subprocess.run(["timidity", "-idqq", "-Ow", "-o", wav_path, midi_path], check=True,
                    stdout=subprocess.DEVNULL)
     with wave.open(wav_path, "rb") as rendered:
         assert rendered.getsampwidth() == 2
         samples = array.array("h", rendered.readframes(rendered.getnframes()))
     print("peak %d" % max((abs(sample) for sample in samples), default=0))
+
+
+def main():
+    midi_path = sys.argv[1]
+    song = mido.MidiFile(midi_path)
+    print("format %d tracks %d ticks %d" % (song.type, len(song.tracks), song.ticks_per_beat))
+    tick = 0
+    for message in song.tracks[0]:
+        tick += message.time
+        print("%d %s" % (tick, describe(message)))
+    if len(sys.argv) > 2:
+        render(midi_path, sys.argv[2])
 
 
 if __name__ == "__main__":
