@@ -15,8 +15,8 @@
 #include "songdata/PatternFactory.h"
 
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
