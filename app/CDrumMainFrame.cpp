@@ -11,8 +11,9 @@ CDrumMainFrame::CDrumMainFrame() {
 }
 
 void CDrumMainFrame::PreCreateWindow(QRect& geometry) {
-    // The song window moves to the top-left corner of the MDI area and is made smaller by the
-    // offset of the default place.
-    geometry = QRect(0, 0, geometry.width() - geometry.x(), geometry.height() - geometry.y());
+    // The song window takes the MDI area's default child size at its top-left corner. The
+    // default place cascades at one size, so the size is kept as it is: taking the cascade's
+    // offset off it made every new song window a different height.
+    geometry.moveTopLeft(QPoint(0, 0));
     platform::ChildFrame::PreCreateWindow(geometry);
 }

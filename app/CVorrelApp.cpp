@@ -40,6 +40,8 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMetaObject>
+#include <QStatusBar>
+#include <QStringList>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -75,6 +77,15 @@ QString PatternPath(int id) {
 template <typename ReadStored> bool ChangedOnOk(QDialog& dialog, ReadStored stored) {
     const auto before = stored();
     return dialog.exec() == QDialog::Accepted && stored() != before;
+}
+
+// The status bar's note after a copy added `added` to the drum set.
+QString AddedInstrumentsText(const std::vector<const DrumInstrument*>& added) {
+    QStringList names;
+    for (const DrumInstrument* instrument : added) {
+        names << QString::fromStdString(instrument->name);
+    }
+    return QStringLiteral("ドラムセットに %1 を追加しました").arg(names.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -413,6 +424,9 @@ const std::unordered_map<int, CVorrelApp::CommandHandler>& CVorrelApp::CommandHa
 }
 
 std::optional<bool> CVorrelApp::IsCommandEnabled(int id) const {
+    if (id == cmd::WindowCascade || id == cmd::WindowTile || id == cmd::WindowArrange) {
+        return GetMainFrame() != nullptr && !GetMainFrame()->ChildFrames().empty();
+    }
     for (int songCommand : kSongCommands) {
         if (songCommand == id) {
             return GetSongDocument() != nullptr;
@@ -472,6 +486,12 @@ void CVorrelApp::OnCopyPattern() {
     {
         std::lock_guard lock(SongDataMutex());
         pattern->CopyContentFrom(*source);
+    }
+    // Every hit of the copy gets a row in the pattern window.
+    const std::vector<const DrumInstrument*> added = GetDrumSet().AddInstrumentsOf(*pattern);
+    if (!added.empty()) {
+        RefreshPatternWindows();
+        GetMainFrame()->StatusBar()->showMessage(AddedInstrumentsText(added));
     }
     MarkSongModified();
     m_pPatternTemplate->OpenDocumentFile(PatternPath(pattern->id));

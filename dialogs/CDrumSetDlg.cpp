@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <mutex>
 #include <utility>
 
@@ -144,9 +145,13 @@ void CDrumSetDlg::OnMoveDown() {
 }
 
 void CDrumSetDlg::Move(int from, int to) {
+    // The list stays where the user scrolled it, even when the moved item is out of sight.
+    QScrollBar* scrollBar = m_pShownList->verticalScrollBar();
+    const int scrolled = scrollBar->value();
     QListWidgetItem* item = m_pShownList->takeItem(from);
     m_pShownList->insertItem(to, item);
     m_pShownList->setCurrentItem(item);
+    scrollBar->setValue(scrolled);
 }
 
 void CDrumSetDlg::PlaySelection(const QListWidget* list) {

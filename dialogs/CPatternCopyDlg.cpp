@@ -5,9 +5,14 @@
 #include "playback/PlayThread.h"
 #include "res/Resources.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -15,6 +20,51 @@ constexpr int kGroupPicture = 0;
 constexpr int kPresetPicture = 1;
 constexpr int kUserPicture = 2;
 constexpr int kPatternIndexRole = Qt::UserRole;
+
+// The desktop's style with the tree's connecting lines: a dotted line from each item's branch
+// to the item, and down to the siblings below it; the style's own expand marks on top.
+class TreeLinesStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorBranch) {
+            const QRect& branch = option->rect;
+            const QPoint centre = branch.center();
+            painter->save();
+            painter->setPen(QPen(option->palette.color(QPalette::Mid), 1, Qt::DotLine));
+            if (option->state & State_Item) {
+                painter->drawLine(centre, QPoint(branch.right(), centre.y()));
+            }
+            if (option->state & State_Sibling) {
+                painter->drawLine(centre.x(), branch.top(), centre.x(), branch.bottom());
+            } else if (option->state & State_Item) {
+                painter->drawLine(centre.x(), branch.top(), centre.x(), centre.y());
+            }
+            painter->restore();
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+// Runs `react` on every double click on `watched`, wherever it lands, and lets the click go on.
+class DoubleClickWatcher : public QObject {
+public:
+    DoubleClickWatcher(QWidget* watched, std::function<void()> react)
+        : QObject(watched), m_react(std::move(react)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            m_react();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_react;
+};
 
 } // namespace
 
@@ -31,6 +81,9 @@ CPatternCopyDlg::CPatternCopyDlg(QWidget* parent) : QDialog(parent) {
     m_pTree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pTree->setDragEnabled(false);
     m_pTree->setIconSize(QSize(16, 16));
+    auto* treeStyle = new TreeLinesStyle;
+    treeStyle->setParent(m_pTree);
+    m_pTree->setStyle(treeStyle);
     dialogs::PlaceControl(units, m_pTree, 1020, 7, 23, 153, 141);
 
     QPushButton* play = dialogs::AddIconButton(this, units, 1002, QStringLiteral("PLAY"),
@@ -43,7 +96,21 @@ CPatternCopyDlg::CPatternCopyDlg(QWidget* parent) : QDialog(parent) {
     FillTree();
 
     connect(play, &QPushButton::clicked, this, &CPatternCopyDlg::OnPlay);
-    connect(m_pTree, &QTreeWidget::itemDoubleClicked, this, &CPatternCopyDlg::accept);
+    // A double click anywhere on the tree does what OK does.
+    new DoubleClickWatcher(m_pTree->viewport(), [this] { accept(); });
+    // The caret is always the item shown selected: a collapsed group takes over from a hidden
+    // child, and a click on the empty area that clears the selection takes the caret too.
+    connect(m_pTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* group) {
+        const QTreeWidgetItem* caret = m_pTree->currentItem();
+        if (caret != nullptr && caret->parent() == group) {
+            m_pTree->setCurrentItem(group);
+        }
+    });
+    connect(m_pTree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (m_pTree->selectedItems().isEmpty()) {
+            m_pTree->setCurrentItem(nullptr);
+        }
+    });
 }
 
 CPatternCopyDlg::~CPatternCopyDlg() = default;

@@ -5,11 +5,15 @@
 #include "res/Resources.h"
 #include "songdata/Measure.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <utility>
 
 bool CSplashWnd::titleEnabled = false;
@@ -22,6 +26,32 @@ constexpr int kHideDelayMs = 1500;
 constexpr std::int32_t kSoloTempo = 120;
 constexpr std::int32_t kSoloStrongVelocity = 127;
 constexpr std::int32_t kSoloWeakVelocity = 80;
+// How long the solo waits at most for the window system to show the start-up windows.
+constexpr int kExposeWaitMs = 500;
+constexpr int kExposePollMs = 10;
+
+bool EveryShownWindowExposed() {
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        const QWindow* window = widget->windowHandle();
+        if (widget->isVisible() && window != nullptr && !window->isExposed()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Lets the windows shown at start-up (the pattern list among them) take their first paint
+// before the solo holds the user-interface thread for its length. User input waits.
+void PaintShownWindows() {
+    QElapsedTimer waited;
+    waited.start();
+    while (!EveryShownWindowExposed() && waited.elapsed() < kExposeWaitMs) {
+        QEventLoop loop;
+        QTimer::singleShot(kExposePollMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 bool IsPress(const QEvent* event) {
     switch (event->type()) {
@@ -127,6 +157,7 @@ void CSplashWnd::PlaySolo(const std::filesystem::path& file) {
     if (!solo.LoadFromFile(file)) {
         return;
     }
+    PaintShownWindows();
     MidiPlayer player;
     player.tempo = kSoloTempo;
     player.weakVelocity = kSoloWeakVelocity;

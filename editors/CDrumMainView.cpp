@@ -23,6 +23,7 @@ namespace {
 constexpr int kBandAboveGrid = 50; // the buttons' band above the grid, in pixels
 constexpr unsigned kCentredFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 constexpr unsigned kIdFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
+constexpr unsigned kTextFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
 
 // The widths the grid gives the cells of one column below its headings, each distinct text
 // measured once. It measures as the grid does (the text's advance in the cell's font, plus the
@@ -48,6 +49,17 @@ QString DecimalText(int value) {
     char digits[16];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
     return QString::fromLatin1(digits, end - digits);
+}
+
+// What the id cell of grid row `row` shows of the song: the id of its bar while a pattern is
+// registered under it; nothing for the appending row.
+QString ShownId(int row) {
+    const std::vector<MelodyEntry>& entries = GetMelody().entries;
+    if (row < 1 || row > static_cast<int>(entries.size())) {
+        return QString();
+    }
+    const std::int32_t id = entries[static_cast<std::size_t>(row - 1)].patternId;
+    return GetPatternFactory().FindPattern(id) ? QString::number(id) : QString();
 }
 
 void SetText(CGridCtrl& grid, int row, int col, const QString& text, unsigned format) {
@@ -129,6 +141,8 @@ void CDrumMainView::OnInitialUpdate() {
     SetText(*m_grid, 0, kNameColumn, "パターン名", kCentredFormat);
     SetText(*m_grid, 0, kCommentColumn, "コメント", kCentredFormat);
     SetText(*m_grid, 1, kIdColumn, QString(), kIdFormat);
+    SetText(*m_grid, 1, kNameColumn, QString(), kTextFormat);
+    SetText(*m_grid, 1, kCommentColumn, QString(), kTextFormat);
     SetNameReadOnly(1);
     m_grid->AutoSize();
     MeasureColumn(kNameColumn);
@@ -229,10 +243,11 @@ void CDrumMainView::OnCellEdited(int row, int col, QString text) {
     const QString comment = idEdited ? m_grid->GetItemText(row, kCommentColumn) : text;
     const MeasurePtr pattern = GetPatternFactory().FindPattern(id);
     if (!pattern) {
-        platform::MessageBox(this, "指定IDのパターンは登録されてません");
-        const QString shown =
-            row <= count ? QString::number(song.entries[row - 1].patternId) : QString();
-        m_grid->SetItemText(row, kIdColumn, shown);
+        if (!m_unknownIdTold) {
+            platform::MessageBox(this, "指定IDのパターンは登録されてません");
+            m_unknownIdTold = m_pasting;
+        }
+        m_grid->SetItemText(row, kIdColumn, ShownId(row));
         m_grid->InvalidateCell(row, kIdColumn);
         return;
     }
@@ -341,5 +356,16 @@ void CDrumMainView::OnGridNotify(int code, int row, int col) {
     // The user changed a cell's text (an edit, the Delete key, a paste): its width changed.
     if (code == CGridCtrl::GN_ENDLABELEDIT && (col == kNameColumn || col == kCommentColumn)) {
         RemeasureCell(row, col);
+    }
+    // An emptied id cell (the Delete key, an edit, a paste) still plays its bar's pattern, so
+    // it shows the id again; removing a bar is the song window's own command.
+    if (code == CGridCtrl::GN_ENDLABELEDIT && col == kIdColumn &&
+        m_grid->GetItemText(row, col).isEmpty()) {
+        m_grid->SetItemText(row, col, ShownId(row));
+        m_grid->InvalidateCell(row, col);
+    }
+    if (code == CGridCtrl::GN_BEGINPASTE || code == CGridCtrl::GN_ENDPASTE) {
+        m_pasting = code == CGridCtrl::GN_BEGINPASTE;
+        m_unknownIdTold = false;
     }
 }

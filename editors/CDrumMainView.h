@@ -89,4 +89,7 @@ private:
 
     CGridCtrl* m_grid = nullptr;
     std::array<ColumnWidthCache, 2> m_widths; // name and comment columns
+    // A paste tells of unknown pattern ids once, however many rows it fills.
+    bool m_pasting = false;
+    bool m_unknownIdTold = false;
 };

@@ -86,8 +86,9 @@ CVorrelView::CVorrelView() {
 
     units.Place(AddLabel(this, "パターンID", 0), 7, 7, 35, 14);
     m_labelId = AddLabel(this, "1", IDC_ID);
-    units.Place(m_labelId, 45, 7, 15, 14);
-    units.Place(AddLabel(this, "Name", 0), 63, 7, 20, 14);
+    // Wide enough for the five digits of the highest id; "Name" takes the room it leaves.
+    units.Place(m_labelId, 45, 7, 22, 14);
+    units.Place(AddLabel(this, "Name", 0), 67, 7, 19, 14);
 
     m_editName = new QLineEdit(this);
     m_editName->setObjectName(QString::number(IDC_NAME));
@@ -385,9 +386,15 @@ void CVorrelView::OnDivisionChanged() {
     if (pattern.division == division) {
         return;
     }
+    const CellId focus = m_grid->GetFocusCell();
+    const int focusSlot = focus.row > 0 && focus.col > 0 ? SlotOfColumn(focus.col) : -1;
     pattern.division.Set(SongDataLock(), division);
     LayoutGrid();
     ShowPatternCells();
+    // The focus stays on its slot, or on the step of the new division that holds it.
+    if (focusSlot >= 0) {
+        m_grid->SetFocusCell(focus.row, focusSlot / pattern.SlotStep() + 1);
+    }
     EditorHost::Get().MarkSongModified();
 }
 

@@ -7,7 +7,9 @@
 #include "grid/ImageList.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
 #include <QScrollBar>
 #include <algorithm>
 #include <utility>
@@ -96,8 +98,27 @@ void CGridCtrl::FollowFocus(QWidget* focusWidget) {
     viewport()->setFocusProxy(focusWidget && focusWidget != viewport() ? focusWidget : this);
 }
 
+namespace {
+
+// Whether `family` has a face of weight 600 of its own; looked up once per family.
+bool HasSemiBoldFace(const QString& family) {
+    static QHash<QString, bool> known;
+    auto found = known.constFind(family);
+    if (found == known.cend()) {
+        const QStringList styles = QFontDatabase::styles(family);
+        found = known.insert(family, std::ranges::any_of(styles, [&](const QString& style) {
+                                 return QFontDatabase::weight(family, style) == QFont::DemiBold;
+                             }));
+    }
+    return *found;
+}
+
+} // namespace
+
 QFont CGridCtrl::SemiBold(QFont font) {
-    font.setWeight(QFont::DemiBold);
+    // Qt makes up a bold face only from weight 700: in a family without a semi-bold face a
+    // semi-bold heading would look regular, so it is bold there.
+    font.setWeight(HasSemiBoldFace(font.family()) ? QFont::DemiBold : QFont::Bold);
     return font;
 }
 

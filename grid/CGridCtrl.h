@@ -43,6 +43,8 @@ public:
         GN_FOCUSCHANGED = -101,   // for the new focus cell, after the focus reached it
         GN_BEGINLABELEDIT = -105, // before the user changes a cell's text
         GN_ENDLABELEDIT = -106,   // after such a change
+        GN_BEGINPASTE = -120,     // for the focus cell, before a paste changes any cell
+        GN_ENDPASTE = -121,       // for the same cell, after the paste
     };
 
     // Scroll request codes of OnVScroll and OnHScroll.

@@ -720,6 +720,7 @@ void CGridCtrl::Paste() {
         return;
     }
     const QStringList lines = text.split(QLatin1Char('\n'));
+    Notify(GN_BEGINPASTE, start.row, start.col);
     for (int i = 0; i < lines.size() && start.row + i < m_rowCount; ++i) {
         const QStringList fields = lines[i].split(QLatin1Char('\t'));
         for (int j = 0; j < fields.size() && start.col + j < m_colCount; ++j) {
@@ -730,6 +731,7 @@ void CGridCtrl::Paste() {
             }
         }
     }
+    Notify(GN_ENDPASTE, start.row, start.col);
 }
 
 // ---------------------------------------------------------------------------------------------

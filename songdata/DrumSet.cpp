@@ -2,7 +2,9 @@
 
 #include "platform/io/Archive.h"
 
+#include <algorithm>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -16,6 +18,25 @@ void DrumSet::AddDefaultInstruments() {
     for (std::int32_t note : kDefaultNotes) {
         instruments.push_back(FindDrumInstrument(note));
     }
+}
+
+std::vector<const DrumInstrument*> DrumSet::AddInstrumentsOf(const Measure& pattern) {
+    std::set<std::uint16_t> notes; // ascending, as the percussion table is
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        for (const auto& [note, level] : pattern.GetSlot(slot)) {
+            notes.insert(note);
+        }
+    }
+    std::vector<const DrumInstrument*> added;
+    for (const std::uint16_t note : notes) {
+        const DrumInstrument* instrument = FindDrumInstrument(note);
+        if (instrument != nullptr &&
+            std::ranges::find(instruments, instrument) == instruments.end()) {
+            added.push_back(instrument);
+        }
+    }
+    instruments.insert(instruments.end(), added.begin(), added.end());
+    return added;
 }
 
 void DrumSet::Serialize(platform::Archive& archive) {

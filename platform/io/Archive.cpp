@@ -1,17 +1,11 @@
 #include "platform/io/Archive.h"
 
 #include "platform/io/Cp932.h"
-#include "platform/io/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <climits>
-#include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -4,6 +4,7 @@
 #include "platform/io/Paths.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
 #include <system_error>
 #include <unistd.h>
@@ -34,7 +35,8 @@ fs::path XdgFolder(const char* variable, const fs::path& fallback) {
 }
 
 bool IsWritableFolder(const fs::path& folder) {
-    return ::access(folder.c_str(), W_OK) == 0;
+    // With the effective ids and capabilities: what a write would really be allowed.
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 bool IsFolder(const fs::path& path) {

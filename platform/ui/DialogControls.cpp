@@ -25,7 +25,8 @@ void PlaceControl(const platform::DialogUnits& units, QWidget* control, int id, 
 QPushButton* AddButton(QDialog* dialog, const platform::DialogUnits& units, int id,
                        const QString& text, int x, int y, int width, int height) {
     auto* button = new QPushButton(text, dialog);
-    button->setAutoDefault(false);
+    // The button with the keyboard focus takes Enter; anywhere else Enter is OK's.
+    button->setAutoDefault(true);
     PlaceControl(units, button, id, x, y, width, height);
     return button;
 }

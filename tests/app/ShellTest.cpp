@@ -32,6 +32,8 @@ using ::testing::IsSupersetOf;
 const int kSongCommands[] = {57600, 57603, 57604, 32776, 32777, 32782, 32783,
                              32784, 32786, 32787, 32788, 32789, 1013,  1016};
 const int kAlwaysEnabled[] = {57601, 32774, 32772, 32785, 57664};
+// The ｳｨﾝﾄﾞｳ commands: enabled while a child window is open.
+const int kWindowCommands[] = {57649, 57650, 57651};
 
 // The toolbar button of a command, or its menu item when it has none.
 bool ShownEnabled(CMainFrame* frame, QAction* action) {
@@ -145,8 +147,15 @@ TEST_F(AppShellTest, UpdateRuleFollowsTheSongDocument) {
     for (int id : kSongCommands) {
         EXPECT_TRUE(Action(id)->isEnabled()) << id;
     }
+    for (int id : kWindowCommands) {
+        EXPECT_TRUE(Action(id)->isEnabled()) << id;
+    }
 
     ASSERT_TRUE(Trigger(cmd::Close));
+    for (int id : kWindowCommands) {
+        EXPECT_FALSE(Action(id)->isEnabled()) << id;
+        EXPECT_FALSE(Trigger(id)) << id;
+    }
     EXPECT_EQ(theApp.GetSongDocument(), nullptr);
     EXPECT_TRUE(WindowTitles().isEmpty());
     EXPECT_EQ(MainFrame()->windowTitle(), QStringLiteral("Vorrel"));
@@ -164,6 +173,24 @@ TEST_F(AppShellTest, UpdateRuleFollowsTheSongDocument) {
     EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
     for (int id : kSongCommands) {
         EXPECT_TRUE(Action(id)->isEnabled()) << id;
+    }
+    for (int id : kWindowCommands) {
+        EXPECT_TRUE(Action(id)->isEnabled()) << id;
+    }
+}
+
+TEST_F(AppShellTest, EveryNewSongWindowHasTheSameSizeAtTheTopLeft) {
+    ASSERT_TRUE(StartApp());
+    const auto songFrame = [] {
+        return theApp.GetSongDocument()->GetFirstView()->GetParentFrame();
+    };
+    const QSize first = songFrame()->size();
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Trigger(cmd::NewData));
+        ASSERT_NE(theApp.GetSongDocument(), nullptr);
+        EXPECT_EQ(songFrame()->pos(), QPoint(0, 0));
+        EXPECT_EQ(songFrame()->size(), first);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "songdata/DrumSet.h"
 
 #include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -123,6 +125,60 @@ TEST_F(DrumSetDlgTest, ButtonsKeepTheirRulesAtTheEdges) {
     EXPECT_TRUE(Selected(shown).isEmpty());
     ClickButton(dialog, 2);
     EXPECT_EQ(DrumSetNames(), kDefaultSet);
+}
+
+TEST_F(DrumSetDlgTest, EnterPressesTheButtonWithTheFocusAndElsewhereOk) {
+    CDrumSetDlg dialog(theApp.m_imageList);
+    dialog.show();
+    Select(AllList(dialog), "Cowbell");
+    const auto pressEnterOn = [&](int id) {
+        auto* button = dialog.findChild<QPushButton*>(QString::number(id));
+        ASSERT_NE(button, nullptr);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+    };
+    pressEnterOn(1024);
+    EXPECT_EQ(Texts(ShownList(dialog)).back(), "Cowbell");
+    pressEnterOn(1026);
+    EXPECT_EQ(Texts(ShownList(dialog)).mid(8), (QStringList{"Cowbell", "Bass_Drum1"}));
+    pressEnterOn(1027);
+    pressEnterOn(1025);
+    EXPECT_EQ(Texts(ShownList(dialog)), kDefaultSet);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(DrumSetNames(), kDefaultSet) << "nothing applied";
+
+    Select(ShownList(dialog), "High_Tom");
+    pressEnterOn(1026);
+    QTest::keyClick(&ShownList(dialog), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(DrumSetNames().mid(3, 2), (QStringList{"High_Tom", "Closed_Hi_Hat"}));
+}
+
+TEST_F(DrumSetDlgTest, MovesLeaveTheListWhereItIsScrolled) {
+    CDrumSetDlg dialog(theApp.m_imageList);
+    dialog.show();
+    QListWidget& shown = ShownList(dialog);
+    for (const char* name : {"Cowbell", "Clavas", "Low_Conga", "Hi_Bongo", "Maracas", "Tambourine",
+                             "Side_Stick", "Hand_Clap", "Cabasa"}) {
+        if (Texts(AllList(dialog)).contains(name)) {
+            Select(AllList(dialog), name);
+            ClickButton(dialog, 1024);
+        }
+    }
+    QScrollBar& scrollBar = *shown.verticalScrollBar();
+    ASSERT_GT(scrollBar.maximum(), 0) << "the list must scroll";
+    for (const int id : {1026, 1027}) {
+        SCOPED_TRACE(id);
+        Select(shown, "Ride_Cymbal1");
+        scrollBar.setValue(scrollBar.maximum()); // the selection out of sight above
+        ClickButton(dialog, id);
+        EXPECT_EQ(scrollBar.value(), scrollBar.maximum());
+        Select(shown, Texts(shown)[Texts(shown).size() - 2]);
+        scrollBar.setValue(0); // the selection out of sight below
+        ClickButton(dialog, id);
+        EXPECT_EQ(scrollBar.value(), 0);
+    }
+    ClickButton(dialog, 2);
 }
 
 TEST_F(DrumSetDlgTest, PlaySoundsTheSelectionOrSaysWhyNot) {

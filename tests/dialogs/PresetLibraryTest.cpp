@@ -149,7 +149,7 @@ TEST(PresetLibrary, EveryShippedPresetHoldsTheHitsItsSourceSays) {
 
 TEST(PresetLibrary, EightBeatIsTheBasicRockGroove) {
     Measure eightBeat;
-    ASSERT_TRUE(eightBeat.LoadFromFile(fs::path(VORREL_PRESET_DIR) / "8 Beat.pat"));
+    ASSERT_TRUE(eightBeat.LoadFromFile(fs::path(VORREL_PRESET_DIR) / "01 8 Beat.pat"));
     EXPECT_EQ(eightBeat.division, 16);
     const std::vector<Hit> hits = HitsOf(eightBeat);
     const auto has = [&](int slot, std::uint16_t note, std::int32_t level) {
@@ -165,6 +165,65 @@ TEST(PresetLibrary, EightBeatIsTheBasicRockGroove) {
         EXPECT_TRUE(has(slot, 36, ACCENT_STRONG)) << slot;
     }
     EXPECT_EQ(hits.size(), 8u + 2u + 3u);
+}
+
+TEST(PresetLibrary, IsListedBasicBeatsFirstStylesNextFillsLast) {
+    PatternFactory factory;
+    factory.LoadPresets({VORREL_PRESET_DIR});
+    std::vector<std::string> names;
+    for (int i = 0; i < factory.GetPresetCount(); ++i) {
+        names.push_back(factory.GetPreset(i)->GetName());
+    }
+    ASSERT_EQ(names.size(), GrooveSources().size());
+    // Numbered in a row from 01: the number is what places a preset.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        EXPECT_EQ(names[i].substr(0, 3),
+                  std::string(2 - std::min<std::size_t>(number.size(), 2), '0') + number + " ")
+            << names[i];
+    }
+    EXPECT_EQ(names.front(), "01 8 Beat");
+    const auto isFill = [](const std::string& name) {
+        return name.find(" Fill ") != std::string::npos;
+    };
+    const auto firstFill = std::find_if(names.begin(), names.end(), isFill);
+    ASSERT_NE(firstFill, names.end());
+    EXPECT_TRUE(std::all_of(firstFill, names.end(), isFill)) << "fills close the library";
+    const auto position = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    };
+    for (const char* basic : {"02 8 Beat Open Hi-Hat", "04 16 Beat", "06 Shuffle", "11 Waltz"}) {
+        for (const char* style : {"16 Funk", "26 Bossa Nova", "29 Salsa"}) {
+            EXPECT_LT(position(basic), position(style)) << basic << " before " << style;
+        }
+    }
+}
+
+TEST(PresetLibrary, WaltzIsOneBarOfThreeBeatsPerMeasure) {
+    Measure waltz;
+    ASSERT_TRUE(waltz.LoadFromFile(fs::path(VORREL_PRESET_DIR) / "11 Waltz.pat"));
+    EXPECT_EQ(waltz.division, 24);
+    // Steps 0, 8 and 16 of 24 are slots 0, 16 and 32: the bass drum on one, then two
+    // after-beats; nothing between the beats.
+    std::set<int> slots;
+    for (const Hit& hit : HitsOf(waltz)) {
+        slots.insert(hit.slot);
+    }
+    EXPECT_EQ(slots, (std::set<int>{0, 16, 32}));
+    const std::vector<Hit> hits = HitsOf(waltz);
+    const auto notesAt = [&](int slot) {
+        std::set<std::uint16_t> notes;
+        for (const Hit& hit : hits) {
+            if (hit.slot == slot) {
+                notes.insert(hit.note);
+            }
+        }
+        return notes;
+    };
+    EXPECT_TRUE(notesAt(0).count(36));
+    EXPECT_FALSE(notesAt(16).count(36));
+    EXPECT_FALSE(notesAt(32).count(36));
+    EXPECT_EQ(notesAt(16), notesAt(32));
 }
 
 TEST(PresetLibrary, StartupSoloIsItsSourceAndLastsAboutTwoSeconds) {

@@ -15,6 +15,7 @@
 #include "songdata/PatternFactory.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +162,49 @@ TEST_F(PatternEditorTest, HitOffTheDivisionsGridIsHiddenAndShownAgain) {
     ChooseDivision(view, 2);
     EXPECT_EQ(grid.GetItemImage(kSnareRow, 2), CVorrelView::kPictureStrong);
     EXPECT_EQ(view.GetParentFrame()->height(), frameHeight);
+}
+
+TEST_F(PatternEditorTest, IdsOfFiveDigitsAreShownWhole) {
+    for (int id = 0; id < 1000; ++id) {
+        GetPatternFactory().CreatePattern();
+    }
+    CVorrelView& view = AddPattern();
+    const auto& id = Control<QLabel>(view, CVorrelView::IDC_ID);
+    EXPECT_EQ(id.text(), "1000");
+    EXPECT_LE(id.sizeHint().width(), id.width());
+    EXPECT_LE(QFontMetrics(id.font()).horizontalAdvance(QStringLiteral("65535")),
+              id.contentsRect().width());
+    // Beside it, "Name" and its box still do not overlap.
+    QLabel* name = nullptr;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        if (label->text() == "Name") {
+            name = label;
+        }
+    }
+    ASSERT_NE(name, nullptr);
+    EXPECT_LE(id.geometry().right(), name->geometry().left());
+    EXPECT_LE(QFontMetrics(name->font()).horizontalAdvance(name->text()), name->width());
+    EXPECT_LE(name->geometry().right(),
+              Control<QLineEdit>(view, CVorrelView::IDC_NAME).geometry().left());
+}
+
+TEST_F(PatternEditorTest, TheFocusCellStaysOnItsSlotAcrossDivisions) {
+    CVorrelView& view = AddPattern();
+    CGridCtrl& grid = view.GetGrid();
+    Click(grid, kSnareRow, 5); // division 16: slot 12, beat 2
+    const struct {
+        int index;
+        int column;
+    } changes[] = {{2, 13}, {1, 7}, {0, 5}, {2, 13}};
+    for (const auto& change : changes) {
+        ChooseDivision(view, change.index);
+        EXPECT_EQ(grid.GetFocusCell(), CellId(kSnareRow, change.column)) << change.index;
+        EXPECT_EQ(view.SlotOfColumn(change.column), 12);
+    }
+    // A slot off the new division's steps: the focus goes to the step that holds it.
+    Click(grid, kSnareRow, 5); // division 48: slot 4
+    ChooseDivision(view, 0);
+    EXPECT_EQ(grid.GetFocusCell(), CellId(kSnareRow, 2)); // slots 3..5
 }
 
 TEST_F(PatternEditorTest, NameBoxRenamesAtOnceAndTheListOnLeaving) {

@@ -9,6 +9,7 @@
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
 #include "grid/CGridCtrl.h"
+#include "grid/GridCell.h"
 #include "platform/io/Cp932.h"
 #include "platform/ui/ChildFrame.h"
 #include "res/CommandIds.h"
@@ -116,6 +117,71 @@ TEST_F(SongEditorTest, UnknownIdIsRefusedAndTheCellRestored) {
     EXPECT_EQ(SongEntries(), (std::vector<Entry>{{1, ""}}));
     EXPECT_EQ(Grid().GetRowCount(), rows);
     EXPECT_FALSE(SongModified());
+}
+
+TEST_F(SongEditorTest, AnEmptiedIdCellShowsTheIdItsBarStillPlays) {
+    AddTwoPatterns();
+    TypeIntoCell(Grid(), 1, 1, "1");
+    TypeIntoCell(Grid(), 2, 1, "0");
+    TypeIntoCell(Grid(), 3, 1, "1");
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+    const std::vector<Entry> song{{1, ""}, {0, ""}, {1, ""}};
+
+    FocusCell(Grid(), 1, 1);
+    QTest::keyClick(&Grid(), Qt::Key_Delete);
+    EXPECT_EQ(RowTexts(Grid(), 1), (Row{"1", "1", "B", ""}));
+
+    FocusCell(Grid(), 2, 1);
+    QTest::keyClick(&Grid(), Qt::Key_Return);
+    auto* editor = Grid().findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ProcessDeferred();
+    EXPECT_EQ(RowTexts(Grid(), 2), (Row{"2", "0", "Drum Pattern", ""}));
+
+    QGuiApplication::clipboard()->setText("\n");
+    FocusCell(Grid(), 3, 1);
+    QTest::keyClick(&Grid(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(RowTexts(Grid(), 3), (Row{"3", "1", "B", ""}));
+
+    // The appending row has no bar to show.
+    FocusCell(Grid(), 4, 1);
+    QTest::keyClick(&Grid(), Qt::Key_Delete);
+    EXPECT_EQ(RowTexts(Grid(), 4), (Row{"4", "", "", ""}));
+    EXPECT_EQ(SongEntries(), song);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SongEditorTest, APasteOfUnknownIdsTellsOnce) {
+    AddTwoPatterns();
+    for (int row = 1; row <= 3; ++row) {
+        TypeIntoCell(Grid(), row, 1, "0");
+    }
+    QGuiApplication::clipboard()->setText("7\n8\n9\n");
+    FocusCell(Grid(), 1, 1);
+    QTest::keyClick(&Grid(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(messages, std::vector<QString>{kNotRegistered});
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(Grid().GetItemText(row, 1), "0") << row;
+    }
+    // The next paste, and every typed id, is told again.
+    QTest::keyClick(&Grid(), Qt::Key_V, Qt::ControlModifier);
+    TypeIntoCell(Grid(), 2, 1, "7");
+    EXPECT_EQ(messages, (std::vector<QString>{kNotRegistered, kNotRegistered, kNotRegistered}));
+    EXPECT_EQ(SongEntries(), (std::vector<Entry>{{0, ""}, {0, ""}, {0, ""}}));
+}
+
+TEST_F(SongEditorTest, NamesAndCommentsAreCentredVerticallyLikeTheNumbers) {
+    AddTwoPatterns();
+    TypeIntoCell(Grid(), 1, 1, "0");
+    AppendToCell(Grid(), 1, 3, "サビ");
+    for (int row = 1; row < Grid().GetRowCount(); ++row) {
+        for (const int col : {CDrumMainView::kNameColumn, CDrumMainView::kCommentColumn}) {
+            EXPECT_EQ(Grid().GetItemFormat(row, col), DT_LEFT | DT_VCENTER | DT_SINGLELINE)
+                << row << ", " << col;
+        }
+    }
 }
 
 TEST_F(SongEditorTest, CommentOnTheAppendingRowNeedsPatternZero) {

@@ -95,6 +95,33 @@ TEST_F(GridDrawingTest, HeadingsOfTheFocusRowAndColumnLookPressed) {
     EXPECT_TRUE(LooksPressed(screen, 3, 0));
 }
 
+TEST_F(GridDrawingTest, FocusHeadingsAreHeavierInAFamilyWithoutASemiBoldFace) {
+    // The dialog font of the editors has a regular face only.
+    const QFont dialogFont(QStringLiteral("IPAPGothic"), 9);
+    grid->SetFont(dialogFont);
+    MakeGrid(6, 6);
+    const QString heading = QStringLiteral("パターンID");
+    grid->SetItemText(0, 3, heading);
+    grid->SetColumnWidth(3, 100);
+    QRect rect;
+    grid->GetCellRect(0, 3, &rect);
+    const QRect text = rect.adjusted(3, 3, -3, -3); // inside the frames only the text is drawn
+    const auto darkness = [&] {
+        const QImage screen = Screen();
+        int sum = 0;
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            for (int x = text.left(); x <= text.right(); ++x) {
+                sum += 255 - qGray(screen.pixel(x, y));
+            }
+        }
+        return sum;
+    };
+    grid->SetFocusCell(2, 1);
+    const int plain = darkness();
+    grid->SetFocusCell(2, 3);
+    EXPECT_GT(darkness(), plain * 11 / 10) << "the focus column's heading is heavier";
+}
+
 TEST_F(GridDrawingTest, TheFocusCellIsFramedInsideItsGridLines) {
     MakeGrid(6, 6);
     grid->SetItemBkColor(2, 2, qRgb(0xE6, 0xFF, 0xE6));

@@ -70,7 +70,7 @@ TEST_F(InstalledProgramTest, FindsTheShippedPresetsAndWritesNothingBesideTheProg
     ASSERT_TRUE(StartApp());
     EXPECT_EQ(theApp.m_files.layout, platform::FileLocations::Layout::Installed);
     const QStringList presets = ListedPresets();
-    EXPECT_THAT(presets, Contains(QStringLiteral("8 Beat")));
+    EXPECT_THAT(presets, Contains(QStringLiteral("01 8 Beat")));
     EXPECT_GE(presets.size(), 20);
     EXPECT_TRUE(fs::is_regular_file(theApp.m_files.startupPattern));
 }
@@ -102,10 +102,10 @@ TEST_F(InstalledProgramTest, PresetSaveLandsInTheUsersPresetFolderAndIsListedAft
 
     // A shipped preset's name is taken too.
     boxTexts.clear();
-    SavePresetAs(QStringLiteral("8 Beat"));
+    SavePresetAs(QStringLiteral("01 8 Beat"));
     ASSERT_EQ(boxTexts.size(), 2);
-    EXPECT_THAT(boxTexts[1].toStdString(), HasSubstr("すでに8 Beatという名前で"));
-    EXPECT_FALSE(fs::exists(UserPresets() / "8 Beat.pat"));
+    EXPECT_THAT(boxTexts[1].toStdString(), HasSubstr("すでに01 8 Beatという名前で"));
+    EXPECT_FALSE(fs::exists(UserPresets() / "01 8 Beat.pat"));
 
     ExitApp();
     ASSERT_TRUE(StartApp());

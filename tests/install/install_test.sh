@@ -18,7 +18,7 @@ fail() {
 
 cmake --install "$build" --prefix "$prefix" >/dev/null 2>&1 || fail "cmake --install failed"
 share=$prefix/share
-for file in bin/vorrel share/vorrel/startup.pat share/vorrel/preset/"8 Beat.pat" \
+for file in bin/vorrel share/vorrel/startup.pat share/vorrel/preset/"01 8 Beat.pat" \
     share/applications/org.vorrel.Vorrel.desktop share/metainfo/org.vorrel.Vorrel.metainfo.xml \
     share/icons/hicolor/scalable/apps/org.vorrel.Vorrel.svg share/man/man1/vorrel.1 \
     share/mime/packages/org.vorrel.Vorrel.xml; do

@@ -114,4 +114,42 @@ TEST_F(DrumSetTest, ShortBlockKeepsTheInstrumentsReadSoFar) {
     EXPECT_EQ(GetDrumSet().instruments[0]->note, 36);
 }
 
+TEST_F(DrumSetTest, PatternsInstrumentsMissingFromTheSetAreAppendedInTableOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> set;
+        std::vector<std::pair<int, std::uint16_t>> hits; // (slot, note)
+        std::vector<std::int32_t> added;
+    };
+    const Case cases[] = {
+        {"all in the set", {36, 38, 42}, {{0, 36}, {12, 38}, {47, 42}}, {}},
+        {"no hits", {36}, {}, {}},
+        {"in table order, whatever the slots", {36}, {{0, 64}, {3, 37}, {6, 56}}, {37, 56, 64}},
+        {"a note played on many slots is added once", {}, {{0, 39}, {12, 39}, {24, 39}}, {39}},
+        {"only the missing ones", {42, 36}, {{0, 36}, {6, 44}, {12, 42}, {18, 35}}, {35, 44}},
+        {"a note outside the table has no row", {36}, {{0, 34}, {0, 82}, {6, 75}}, {75}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrumSet set;
+        for (const std::int32_t note : c.set) {
+            set.instruments.push_back(FindDrumInstrument(note));
+        }
+        Measure pattern;
+        for (const auto& [slot, note] : c.hits) {
+            pattern.SetAccent(slot, note, ACCENT_STRONG);
+        }
+        std::vector<const DrumInstrument*> expected = set.instruments;
+        std::vector<const DrumInstrument*> added;
+        for (const std::int32_t note : c.added) {
+            added.push_back(FindDrumInstrument(note));
+        }
+        expected.insert(expected.end(), added.begin(), added.end());
+
+        EXPECT_EQ(set.AddInstrumentsOf(pattern), added);
+        EXPECT_EQ(set.instruments, expected);
+        EXPECT_TRUE(set.AddInstrumentsOf(pattern).empty()) << "a second time adds nothing";
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/io/FileLocations.h"
 
 #include "tests/platform/io/ByteFixtures.h"
+#include "tests/support/PermissionsEnforced.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -50,13 +51,15 @@ TEST_F(FileLocationsTest, AProgramInBinReadsShareAndKeepsTheUsersFilesInTheUsers
 }
 
 TEST_F(FileLocationsTest, AReadOnlyCopyWithPresetsReadsThemInPlace) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes every folder";
-    }
     const fs::path folder = Make("unpacked");
     Make("unpacked/preset");
-    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
-    const FileLocations files = platform::LocateFiles(folder / "vorrel", User());
+    fs::permissions(folder,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const FileLocations files = [&] {
+        const PermissionsEnforced plainUser;
+        return platform::LocateFiles(folder / "vorrel", User());
+    }();
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(files.layout, FileLocations::Layout::Installed);
     EXPECT_EQ(files.settingsFile, root_ / "config/vorrel/vorrel.ini");
