@@ -58,30 +58,11 @@ std::filesystem::path EditorTest::ProgramFolder() {
 }
 
 void EditorTest::Trigger(int command) {
-    theApp.Commands().UpdateAll();
-    QAction* action = theApp.Commands().Action(command);
-    ASSERT_NE(action, nullptr);
-    action->trigger();
+    TriggerCommand(command);
 }
 
 void EditorTest::Trigger(int command, const std::function<void(QDialog&)>& user) {
-    // Shared with the timer, which runs inside the dialog's own event loop.
-    auto worked = std::make_shared<bool>(false);
-    QTimer::singleShot(0, [worked, user, command] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            ADD_FAILURE() << "command " << command << " opened no dialog";
-            return;
-        }
-        user(*dialog);
-        *worked = true;
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog of command " << command << " was left open";
-            dialog->reject();
-        }
-    });
-    Trigger(command);
-    EXPECT_TRUE(*worked) << "command " << command << " opened no modal dialog";
+    TriggerCommand(command, user);
 }
 
 void EditorTest::ProcessDeferred() {

@@ -3,9 +3,14 @@
 #include "app/CVorrelApp.h"
 #include "platform/ui/MessageBox.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -31,4 +36,29 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new RunningP
 std::filesystem::path RunningProgramFolder() {
     static const QTemporaryDir folder;
     return folder.path().toStdString();
+}
+
+void TriggerCommand(int command, const std::function<void(QDialog&)>& user) {
+    // Shared with the timer, which runs inside the dialog's own event loop.
+    auto worked = std::make_shared<bool>(!user);
+    if (user) {
+        QTimer::singleShot(0, [worked, user, command] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "command " << command << " opened no dialog";
+                return;
+            }
+            user(*dialog);
+            *worked = true;
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog of command " << command << " was left open";
+                dialog->reject();
+            }
+        });
+    }
+    theApp.Commands().UpdateAll();
+    QAction* action = theApp.Commands().Action(command);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_TRUE(*worked) << "command " << command << " opened no modal dialog";
 }

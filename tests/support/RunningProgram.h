@@ -5,6 +5,13 @@
 // settings file without the start-up solo; it ends after the last test.
 
 #include <filesystem>
+#include <functional>
+
+class QDialog;
 
 // The program's folder, holding the program file, "preset" and the settings file.
 std::filesystem::path RunningProgramFolder();
+
+// Runs command `command` as the user's menu choice does (after the update rule). With `user`,
+// the command must open a modal dialog, which `user` works and must close.
+void TriggerCommand(int command, const std::function<void(QDialog&)>& user = {});
