@@ -200,6 +200,15 @@ const std::uint8_t* Archive::TakeSlow(std::size_t size) {
     return impl_->Begin();
 }
 
+void Archive::ReadRaw(std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const std::size_t piece = std::min(size, kBufferSize);
+        std::copy_n(Take(piece), piece, data);
+        data += piece;
+        size -= piece;
+    }
+}
+
 Archive Archive::LoadFromFile(const std::filesystem::path& path) {
     // O_NONBLOCK so that opening a FIFO does not wait for a writer; it is refused below.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

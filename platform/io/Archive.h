@@ -109,6 +109,9 @@ public:
     // WriteString writes them back unchanged (DecodeCp932). A length beyond the remaining bytes
     // fails at once, before anything is allocated.
     std::string ReadString();
+    // Reads `size` bytes into `data`, a buffer's worth at a time; throws ArchiveError when the
+    // data end first.
+    void ReadRaw(std::uint8_t* data, std::size_t size);
 
     // Bytes not yet read (0 when storing); a reader checks a count or length against it
     // before allocating.

@@ -3,11 +3,9 @@
 #include "platform/io/Archive.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -52,30 +50,14 @@ FileKind KindOf(const std::filesystem::path& path) {
 // The whole content of the regular file `path`; nullopt when it cannot be read or turned out
 // not to be a regular file after all (replaced since it was looked at).
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path) {
-    // O_NONBLOCK so that a FIFO put there meanwhile does not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    try {
+        Archive archive = Archive::LoadFromFile(path);
+        std::string text(static_cast<std::size_t>(archive.RemainingBytes()), '\0');
+        archive.ReadRaw(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+        return text;
+    } catch (const ArchiveError&) {
         return std::nullopt;
     }
-    struct stat info {};
-    std::optional<std::string> text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        text.emplace();
-        text->reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[64 * 1024];
-        ssize_t got = 0;
-        while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
-            if (got < 0 && errno != EINTR) {
-                text.reset();
-                break;
-            }
-            if (got > 0) {
-                text->append(buffer, static_cast<std::size_t>(got));
-            }
-        }
-    }
-    ::close(fd);
-    return text;
 }
 
 // `text` cut into lines, each with its line end ("\n"); a last line without one counts.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vector>
 
 using fixtures::Bytes;
 using fixtures::Concat;
@@ -129,14 +130,19 @@ TEST(Archive, FileArchiveReadsBackMoreThanItsBuffer) {
             out.WriteInt32(i * 7);
         }
         out.WriteString(std::string(300000, 'q')); // longer than a buffer
+        const std::vector<std::uint8_t> raw(200000, 0x5A);
+        out.WriteRaw(raw.data(), raw.size());
         out.Flush();
     }
     Archive in = Archive::LoadFromFile(path);
-    EXPECT_EQ(in.RemainingBytes(), kCount * 4u + 7 + 300000);
+    EXPECT_EQ(in.RemainingBytes(), kCount * 4u + 7 + 300000 + 200000);
     for (int i = 0; i < kCount; ++i) {
         ASSERT_EQ(in.ReadInt32(), i * 7);
     }
     EXPECT_EQ(in.ReadString(), std::string(300000, 'q'));
+    std::vector<std::uint8_t> raw(200000);
+    in.ReadRaw(raw.data(), raw.size());
+    EXPECT_EQ(raw, std::vector<std::uint8_t>(200000, 0x5A));
     EXPECT_TRUE(in.AtEnd());
     EXPECT_THROW(in.ReadUInt16(), ArchiveError);
 }
