@@ -1,6 +1,7 @@
 #include "editors/TypedText.h"
 
 #include "platform/io/Cp932.h"
+#include "platform/io/SaveResult.h"
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
@@ -29,7 +30,9 @@ std::optional<QString> UnsavableCharacter(const QString& typed) {
 }
 
 void WarnUnsavableCharacter(QWidget* parent, const QString& character) {
-    platform::MessageBox(parent,
-                         QStringLiteral("「%1」はファイルに保存できない文字です。").arg(character),
-                         platform::MessageButtons::Ok, platform::MessageIcon::Warning);
+    // The same words a save gives for such a character.
+    const std::string reason =
+        platform::SaveResult::UnsavableCharacter(character.toStdString()).Reason();
+    platform::MessageBox(parent, QString::fromStdString(reason), platform::MessageButtons::Ok,
+                         platform::MessageIcon::Warning);
 }
