@@ -1,20 +1,10 @@
 #include "DialogCommandTest.h"
 
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "res/CommandIds.h"
 #include "tests/support/RunningProgram.h"
-
-#include <memory>
 
 void DialogCommandTest::SetUp() {
     RecordDevicesAndEmptyPresets(PresetFolder());
-    if (CDrumMainDoc* song = theApp.GetSongDocument()) {
-        song->SetModifiedFlag(false);
-    }
-    Trigger(cmd::NewData);
-    ProcessDeferred();
-    ASSERT_NE(theApp.GetSongDocument(), nullptr);
+    StartFreshSong();
     messages.clear();
 }
 

@@ -39,12 +39,7 @@ void EditorTest::SetUp() {
     platform::SetFileDialogHandler([](const platform::FileDialogRequest&) { return std::nullopt; });
     std::filesystem::remove_all(PresetFolder());
     std::filesystem::create_directory(PresetFolder());
-    if (CDrumMainDoc* song = theApp.GetSongDocument()) {
-        song->SetModifiedFlag(false);
-    }
-    Trigger(cmd::NewData);
-    ProcessDeferred();
-    ASSERT_NE(theApp.GetSongDocument(), nullptr);
+    StartFreshSong();
     messages.clear();
 }
 

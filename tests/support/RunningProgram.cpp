@@ -1,7 +1,9 @@
 #include "tests/support/RunningProgram.h"
 
 #include "app/CVorrelApp.h"
+#include "editors/CDrumMainDoc.h"
 #include "platform/ui/MessageBox.h"
+#include "res/CommandIds.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,4 +63,14 @@ void TriggerCommand(int command, const std::function<void(QDialog&)>& user) {
     ASSERT_NE(action, nullptr);
     action->trigger();
     EXPECT_TRUE(*worked) << "command " << command << " opened no modal dialog";
+}
+
+void StartFreshSong() {
+    if (CDrumMainDoc* song = theApp.GetSongDocument()) {
+        song->SetModifiedFlag(false);
+    }
+    TriggerCommand(cmd::NewData);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(theApp.GetSongDocument(), nullptr);
 }

@@ -15,3 +15,6 @@ std::filesystem::path RunningProgramFolder();
 // Runs command `command` as the user's menu choice does (after the update rule). With `user`,
 // the command must open a modal dialog, which `user` works and must close.
 void TriggerCommand(int command, const std::function<void(QDialog&)>& user = {});
+
+// Throws the current song away unasked and makes a new empty one, as 新規データ does.
+void StartFreshSong();
