@@ -4,6 +4,7 @@
 #include "app/CChildFrame.h"
 #include "app/CDrumMainFrame.h"
 #include "app/CMainFrame.h"
+#include "app/PlaybackKey.h"
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CDrumSetDlg.h"
 #include "dialogs/CPatternCopyDlg.h"
@@ -169,7 +170,7 @@ int CVorrelApp::ExitInstance() {
 }
 
 bool CVorrelApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
-    if (CSplashWnd::FilterAppMessage(event)) {
+    if (CSplashWnd::FilterAppMessage(event) || HandlePlaybackKey(receiver, event)) {
         return true;
     }
     return platform::Application::PreTranslateMessage(receiver, event);

@@ -36,7 +36,8 @@ public:
     // Stops and joins the play thread and frees the song data. The options and the recent-file
     // list were written when they changed, so nothing is written here but a write that failed.
     int ExitInstance() override;
-    // Offers key and mouse presses to the title window first.
+    // Offers key and mouse presses to the title window first; Space may start or stop playback
+    // (PlaybackKey.h).
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
     platform::Document* OpenDocumentFile(const QString& path) override;
     // Only paths ending in "vrl".

@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <algorithm>
 #include <mutex>
 #include <new>
@@ -79,7 +81,7 @@ bool PresetExists(const platform::FileLocations& files, const std::string& name)
 
 } // namespace
 
-CVorrelView::CVorrelView() {
+CVorrelView::CVorrelView() : m_stepWidth(kStepSize) {
     const platform::DialogUnits units;
     units.SetUpForm(this, 347, 230);
     SetFormSize(size());
@@ -164,6 +166,7 @@ void CVorrelView::OnInitialUpdate() {
         frame->resize(frame->width(),
                       frame->CaptionHeight() + kStepSize * rows + kFrameExtraHeight);
     }
+    FitWindowToMeasure();
 }
 
 void CVorrelView::OnActivateView(bool activate, View* activatedView, View* deactivatedView) {
@@ -223,7 +226,7 @@ void CVorrelView::LayoutGrid() {
         heading.format = kHeadingFormat;
         heading.text = onEighth ? QString::number(beat++) : QString();
         m_grid->SetItem(heading);
-        m_grid->SetColumnWidth(b + 1, kStepSize);
+        m_grid->SetColumnWidth(b + 1, m_stepWidth);
         const QColor background = onHalf ? kHalfMeasureGreen : onEighth ? kEighthGreen : Qt::white;
         for (int r = 1; r <= rows; ++r) {
             m_grid->SetItemBkColor(r, b + 1, background);
@@ -318,6 +321,34 @@ void CVorrelView::OnCellRClick(int row, int col) {
     RepaintNow();
 }
 
+void CVorrelView::FitWindowToMeasure() {
+    const int division = GetDocument()->GetMeasure()->division;
+    platform::ChildFrame* frame = GetParentFrame();
+    if (division <= 16 || frame == nullptr) {
+        return;
+    }
+    // The grid's frame, a vertical scroll bar when the rows do not fit, and the instruments'
+    // column stand beside the steps.
+    const int gridSides = 2 * m_grid->frameWidth();
+    const int gridHeight = frame->height() - frame->DecorationSize().height() - kBandAboveGrid;
+    const int scrollBar =
+        m_grid->GetTotalHeight() + gridSides > gridHeight
+            ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_grid->verticalScrollBar())
+            : 0;
+    const int besideSteps = gridSides + scrollBar + m_grid->GetColumnWidth(0);
+    const int wanted = besideSteps + division * kStepSize;
+    const int reached = frame->WidenViewTo(wanted);
+    if (reached >= wanted) {
+        return;
+    }
+    m_stepWidth = std::max(m_grid->PictureColumnWidth(), (reached - besideSteps) / division);
+    for (int col = 1; col <= division; ++col) {
+        m_grid->SetColumnWidth(col, m_stepWidth);
+    }
+    m_grid->UpdateScrollBars();
+    m_grid->viewport()->update();
+}
+
 void CVorrelView::resizeEvent(QResizeEvent* event) {
     platform::View::resizeEvent(event);
     if (m_grid) {
@@ -389,8 +420,10 @@ void CVorrelView::OnDivisionChanged() {
     const CellId focus = m_grid->GetFocusCell();
     const int focusSlot = focus.row > 0 && focus.col > 0 ? SlotOfColumn(focus.col) : -1;
     pattern.division.Set(SongDataLock(), division);
+    m_stepWidth = kStepSize;
     LayoutGrid();
     ShowPatternCells();
+    FitWindowToMeasure();
     // The focus stays on its slot, or on the step of the new division that holds it.
     if (focusSlot >= 0) {
         m_grid->SetFocusCell(focus.row, focusSlot / pattern.SlotStep() + 1);

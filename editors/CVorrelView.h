@@ -75,6 +75,10 @@ private:
     bool RefuseUnsavableName(const QString& text);
     void OnNameKillFocus();
     void OnDivisionChanged();
+    // Beyond 16 steps: widens the window to show the whole measure in 30-pixel columns as far
+    // as the screen allows, and narrows the columns to fit the rest, never below the width
+    // that shows their pictures whole.
+    void FitWindowToMeasure();
     void OnSave();
     void SendCommand(int id);
     // The note of grid row `row` (1-based instrument row).
@@ -88,4 +92,5 @@ private:
     std::unique_ptr<ImageList> m_imageList;
     QString m_strId;
     int m_nDivisionIndex = -1;
+    int m_stepWidth; // width of a step column
 };

@@ -54,11 +54,13 @@ CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols, QWidget* 
     : QAbstractScrollArea(parent) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
-    setFocusPolicy(Qt::StrongFocus);
     // The grid takes the keyboard focus itself, on a left press and after telling the listener;
     // a right press leaves it alone. So the click focus Qt gives before a press arrives goes to
     // whichever widget has the focus already (an open edit, say), which changes nothing.
     viewport()->setFocusPolicy(Qt::ClickFocus);
+    // Set after the viewport's, which passes its own on to the grid, its focus proxy: Tab
+    // reaches the grid.
+    setFocusPolicy(Qt::StrongFocus);
     FollowFocus(QApplication::focusWidget());
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
                                 [this](QWidget*, QWidget* now) { FollowFocus(now); });
@@ -754,6 +756,11 @@ QSize CGridCtrl::MeasureCell(int row, int col) const {
 QSize CGridCtrl::MeasureText(const QString& text, bool semiBold) const {
     const QFontMetrics metrics(semiBold ? SemiBold(m_font) : m_font, viewport());
     return QSize(metrics.horizontalAdvance(text) + 2 * m_margin, metrics.height() + 2 * m_margin);
+}
+
+int CGridCtrl::PictureColumnWidth() const {
+    const int picture = m_imageList ? m_imageList->GetImageSize().width() : 0;
+    return picture + 2 * m_margin;
 }
 
 bool CGridCtrl::AutoSizeColumn(int col) {

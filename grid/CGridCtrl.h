@@ -168,6 +168,9 @@ public:
     virtual QSize MeasureCell(int row, int col) const;
     // Extent of a text in the grid font plus two margins each way.
     QSize MeasureText(const QString& text, bool semiBold) const;
+    // The narrowest column that shows a picture of the list whole: the picture between two
+    // margins.
+    int PictureColumnWidth() const;
 
     // Geometry.
     bool IsValid(CellId cell) const { return cell.IsValid(m_rowCount, m_colCount); }
@@ -225,6 +228,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
     virtual void PaintAll(QPainter& painter, const QRect& clip);
@@ -346,6 +350,9 @@ private:
     int ScrolledOrigin(Qt::Orientation orientation, int pos) const;
     void TakeFocusForScroll();
     void OnScrollBarAction(Qt::Orientation orientation, int action);
+    // Whether a double click does something of its own (an edit, fitting a divider); when not,
+    // it counts as a press.
+    bool DoubleClickActs() const;
     bool WantsKey(const QKeyEvent& event) const;
     // Moves the focus cell for a navigation key, or clears the cell for Delete; true when the
     // key was one the grid handles.

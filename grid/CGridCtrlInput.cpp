@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -50,6 +51,11 @@ bool IsEditChainKey(int key) {
 
 // ---------------------------------------------------------------------------------------------
 // Mouse
+
+bool CGridCtrl::DoubleClickActs() const {
+    return m_editable || m_mouseMode == MOUSE_OVER_COL_DIVIDE ||
+           m_mouseMode == MOUSE_OVER_ROW_DIVIDE;
+}
 
 void CGridCtrl::mousePressEvent(QMouseEvent* event) {
     // The second press of a double click arrives again as mouseDoubleClickEvent.
@@ -209,6 +215,11 @@ void CGridCtrl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CGridCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click with nothing to do here is one more press, so fast clicks all count.
+    if (!DoubleClickActs()) {
+        mousePressEvent(event);
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -480,6 +491,17 @@ bool CGridCtrl::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
+void CGridCtrl::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    // Reached with Tab and no cell in focus, the keys get the top-left cell shown to work on.
+    const bool byKeyboard =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    const CellId first = GetFirstScrolledCell();
+    if (byKeyboard && !IsValid(m_focusCell) && IsValid(first)) {
+        SetFocusCell(first);
+    }
+}
+
 void CGridCtrl::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -495,7 +517,12 @@ void CGridCtrl::keyPressEvent(QKeyEvent* event) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        BeginCellEdit(m_focusCell.row, m_focusCell.col, Qt::Key_Return);
+        if (m_editable) {
+            BeginCellEdit(m_focusCell.row, m_focusCell.col, Qt::Key_Return);
+        } else if (m_listener && IsValid(m_focusCell)) {
+            // A grid without edits takes Enter as a left press on the focus cell.
+            m_listener->OnCellClick(m_focusCell.row, m_focusCell.col);
+        }
         return;
     case Qt::Key_Backspace:
     case Qt::Key_Space:
@@ -601,6 +628,9 @@ bool CGridCtrl::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
             SetModified(true, cell.row, cell.col);
             Notify(GN_ENDLABELEDIT, cell.row, cell.col);
             RepaintCell(cell.row, cell.col);
+        } else if (!m_editable && m_listener) {
+            // A grid without text to clear takes Delete as a right press on the focus cell.
+            m_listener->OnCellRClick(m_focusCell.row, m_focusCell.col);
         }
         return true;
     default:

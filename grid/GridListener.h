@@ -17,10 +17,12 @@ public:
     GridListener& operator=(const GridListener&) = delete;
     virtual ~GridListener();
 
-    // The right button was pressed over cell (row, col); fixed cells included.
+    // The right button was pressed over cell (row, col); fixed cells included. In a grid that
+    // cannot be edited, Delete on the focus cell comes here too.
     virtual void OnCellRClick(int /*row*/, int /*col*/) {}
     // The left button was pressed over cell (row, col), before the grid reacts to the press;
-    // fixed cells included.
+    // fixed cells included. In a grid that cannot be edited, Enter on the focus cell comes here
+    // too.
     virtual void OnCellClick(int /*row*/, int /*col*/) {}
     // An in-place edit of (row, col) ended with a text that differs from the old one; the cell
     // already shows `text`.

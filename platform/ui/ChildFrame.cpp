@@ -5,8 +5,11 @@
 #include "platform/ui/View.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <algorithm>
 
 namespace platform {
 
@@ -32,6 +35,50 @@ int ChildFrame::CaptionHeight() const {
 QSize ChildFrame::DecorationSize() const {
     const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
     return {2 * border, CaptionHeight() + border};
+}
+
+namespace {
+
+// Widens the main window `window` by up to `extra` pixels inside its screen's available area,
+// moving it left when its right edge would leave it. Returns the pixels it grew by.
+int GrowWindowOnScreen(QWidget& window, int extra) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr || window.isMaximized() || window.isFullScreen()) {
+        return 0;
+    }
+    const QRect available = screen->availableGeometry();
+    const QRect outer = window.frameGeometry();
+    const int growth = std::clamp(available.width() - outer.width(), 0, extra);
+    if (growth == 0) {
+        return 0;
+    }
+    const int left =
+        std::clamp(outer.left(), available.left(), available.right() + 1 - outer.width() - growth);
+    window.move(window.pos() + QPoint(left - outer.left(), 0));
+    window.resize(window.width() + growth, window.height());
+    return growth;
+}
+
+} // namespace
+
+int ChildFrame::WidenViewTo(int viewWidth) {
+    const int decoration = DecorationSize().width();
+    const int wanted = viewWidth + decoration;
+    if (wanted <= width()) {
+        return width() - decoration;
+    }
+    QMdiArea* area = mdiArea();
+    if (area == nullptr) {
+        resize(wanted, height());
+        return viewWidth;
+    }
+    int room = area->viewport()->width();
+    if (wanted > room) {
+        room += GrowWindowOnScreen(*area->window(), wanted - room);
+    }
+    const int frameWidth = std::max(width(), std::min(wanted, room));
+    setGeometry(std::min(x(), std::max(0, room - frameWidth)), y(), frameWidth, height());
+    return frameWidth - decoration;
 }
 
 void ChildFrame::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #include "platform/ui/Command.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QTimer>
 
 namespace platform {
@@ -15,14 +16,29 @@ std::optional<bool> CommandTarget::IsCommandEnabled(int) const {
 
 CommandRegistry::CommandRegistry(QObject* parent) : QObject(parent) {}
 
+namespace {
+
+// The menu text with the key a menu item shows after a tab; that key runs the command from
+// every window of the program that no modal dialog blocks.
+void SetMenuText(QAction& action, const QString& menuText) {
+    action.setText(menuText);
+    const qsizetype tab = menuText.indexOf(QLatin1Char('\t'));
+    action.setShortcut(tab < 0 ? QKeySequence()
+                               : QKeySequence(menuText.mid(tab + 1), QKeySequence::PortableText));
+    action.setShortcutContext(Qt::ApplicationShortcut);
+}
+
+} // namespace
+
 QAction* CommandRegistry::Add(int id, const QString& menuText) {
     if (QAction* existing = Action(id)) {
         if (!menuText.isEmpty()) {
-            existing->setText(menuText);
+            SetMenuText(*existing, menuText);
         }
         return existing;
     }
-    auto* action = new QAction(menuText, this);
+    auto* action = new QAction(this);
+    SetMenuText(*action, menuText);
     action->setData(id);
     connect(action, &QAction::triggered, this, [this, id] {
         Dispatch(id);

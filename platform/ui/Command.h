@@ -32,8 +32,10 @@ public:
 
     explicit CommandRegistry(QObject* parent = nullptr);
 
-    // The action of `id`, created with `menuText` on first use (the text after a tab is shown
-    // as the key hint; no shortcut is bound). Owned by the registry.
+    // The action of `id`, created with `menuText` on first use. The text after a tab is the
+    // key the menu shows, and that key runs the command from every window of the program that
+    // no modal dialog blocks, while a shown menu bar or toolbar holds the action. Owned by the
+    // registry.
     QAction* Add(int id, const QString& menuText = {});
     // The action of `id`, or nullptr.
     QAction* Action(int id) const;

@@ -138,12 +138,16 @@ void Document::SetModifiedFlag(bool modified) {
     modified_ = modified;
 }
 
-bool Document::SaveModified() {
+void Document::EndPendingEdits() {
     // A copy: ending an edit may show a message, during which the views could change.
     const std::vector<View*> views = views_;
     for (View* view : views) {
         view->EndPendingEdit();
     }
+}
+
+bool Document::SaveModified() {
+    EndPendingEdits();
     if (!IsModified()) {
         return true;
     }
@@ -164,6 +168,8 @@ bool Document::DoFileSave() {
 }
 
 bool Document::DoSave(const QString& path, bool replace) {
+    // What is still being typed belongs to the file, however the save was asked for.
+    EndPendingEdits();
     QString target = path;
     if (target.isEmpty()) {
         FileDialogRequest request;

@@ -55,8 +55,8 @@ public:
     virtual bool SaveModified();
     // Saves under the current path, or asks for one when there is none.
     bool DoFileSave();
-    // Saves under `path`; an empty `path` asks for a name. With `replace` the saved name becomes
-    // the document's path and title.
+    // Saves under `path` after every view ended its open edit; an empty `path` asks for a name.
+    // With `replace` the saved name becomes the document's path and title.
     bool DoSave(const QString& path, bool replace = true);
 
     DocTemplate* GetDocTemplate() const { return template_; }
@@ -70,6 +70,7 @@ private:
     friend class View;
     void AddView(View* view);
     void RemoveView(View* view);
+    void EndPendingEdits();
 
     DocTemplate* template_ = nullptr;
     std::vector<View*> views_;

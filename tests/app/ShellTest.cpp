@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -121,8 +122,11 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
     EXPECT_EQ(menus[2], (QStringList{"57650 重ねて表示(&C)", "57651 並べて表示(&T)",
                                      "57649 ｱｲｺﾝの整列(&A)"}));
     EXPECT_EQ(menus[3], (QStringList{"57664 Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
-    // Key names are text only.
-    EXPECT_TRUE(Action(cmd::Open)->shortcut().isEmpty());
+    // The keys the menu shows are bound.
+    EXPECT_EQ(Action(cmd::Open)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(Action(cmd::Save)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(Action(cmd::AddPattern)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    EXPECT_TRUE(Action(cmd::SaveAs)->shortcut().isEmpty());
     theApp.Commands().UpdateAll();
     EXPECT_FALSE(Action(cmd::RecentFile)->isEnabled());
 }

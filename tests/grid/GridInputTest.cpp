@@ -64,6 +64,48 @@ TEST_F(ClickGridTest, PressesReachTheListenerAndMoveTheFocus) {
     EXPECT_EQ(grid->GetFocusCell(), CellId(3, 5));
 }
 
+TEST_F(ClickGridTest, AFastSecondClickIsOneMorePress) {
+    DoubleClick(3, 5);
+    EXPECT_EQ(listener.calls, (Calls{Clicked(3, 5), Clicked(3, 5)}));
+    EXPECT_EQ(Editor(), nullptr);
+
+    listener.calls.clear();
+    QTest::mouseDClick(window.windowHandle(), Qt::RightButton, {}, InWindow(CellCentre(4, 2)));
+    EXPECT_EQ(listener.calls, (Calls{RClicked(4, 2), RClicked(4, 2)}));
+}
+
+TEST_F(ClickGridTest, EnterAndDeleteOnTheFocusCellAreHeardAsPresses) {
+    Click(3, 5);
+    listener.calls.clear();
+    Key(Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(listener.calls, (Calls{Clicked(3, 5), Clicked(3, 5), RClicked(3, 5)}));
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(grid->GetFocusCell(), CellId(3, 5));
+
+    // Without a focus cell the keys reach nobody.
+    grid->SetFocusCell(-1, -1);
+    listener.calls.clear();
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(listener.calls.empty());
+}
+
+TEST_F(ClickGridTest, TabbingIntoTheGridFocusesTheTopLeftCellShown) {
+    grid->verticalScrollBar()->setValue(60); // rows 1 and 2 scrolled away
+    otherWidget->setFocus();
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(grid->hasFocus());
+    EXPECT_EQ(grid->GetFocusCell(), CellId(3, 1));
+
+    // A focus cell the grid has already stays.
+    Click(5, 4);
+    otherWidget->setFocus();
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(grid->GetFocusCell(), CellId(5, 4));
+}
+
 TEST_F(ClickGridTest, PressesOnHeadingsMoveTheFocusToTheFirstNormalCell) {
     Click(0, 5);
     EXPECT_EQ(grid->GetFocusCell(), CellId(1, 5));
@@ -130,6 +172,11 @@ TEST_F(EditGridTest, ADoubleClickCallsTheListenerOnceAndStartsAnEdit) {
     EXPECT_EQ(listener.calls, Calls{Clicked(3, 3)});
     ASSERT_NE(Editor(), nullptr);
     EXPECT_EQ(grid->GetFocusCell(), CellId(3, 3));
+}
+
+TEST_F(EditGridTest, AFastRightDoubleClickIsHeardOnce) {
+    QTest::mouseDClick(window.windowHandle(), Qt::RightButton, {}, InWindow(CellCentre(4, 2)));
+    EXPECT_EQ(listener.calls, Calls{RClicked(4, 2)});
 }
 
 TEST_F(EditGridTest, TypingEditsTheFocusCellAndEnterReportsTheChange) {
