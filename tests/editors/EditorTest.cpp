@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 void EditorTest::SetUp() {
@@ -50,6 +52,11 @@ void EditorTest::TearDown() {
 
 std::filesystem::path EditorTest::ProgramFolder() {
     return RunningProgramFolder();
+}
+
+std::vector<std::uint8_t> EditorTest::FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void EditorTest::Trigger(int command) {

@@ -2,6 +2,7 @@
 // choice, the name box, CLEAR and the preset SAVE button.
 
 #include "EditorTest.h"
+#include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
 #include "editors/CDrumMainDoc.h"
 #include "editors/CPatternListDlg.h"
@@ -16,13 +17,16 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
-#include <fstream>
+#include <set>
 
 namespace {
 
@@ -48,11 +52,6 @@ void ChooseDivision(CVorrelView& view, int index) {
     while (combo.currentIndex() > index) {
         QTest::keyClick(&combo, Qt::Key_Up);
     }
-}
-
-std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 QColor Background(const CGridCtrl& grid, int row, int col) {
@@ -205,6 +204,115 @@ TEST_F(PatternEditorTest, TheFocusCellStaysOnItsSlotAcrossDivisions) {
     Click(grid, kSnareRow, 5); // division 48: slot 4
     ChooseDivision(view, 0);
     EXPECT_EQ(grid.GetFocusCell(), CellId(kSnareRow, 2)); // slots 3..5
+}
+
+// The pattern window in a main window of a chosen size, put back afterwards.
+class MeasureFitTest : public PatternEditorTest {
+protected:
+    void SetUp() override {
+        PatternEditorTest::SetUp();
+        saved = Main().geometry();
+    }
+    void TearDown() override {
+        Main().setGeometry(saved);
+        PatternEditorTest::TearDown();
+    }
+    static QWidget& Main() { return *theApp.GetMainFrame(); }
+    static QWidget& Area() { return *theApp.GetMainFrame()->MdiArea()->viewport(); }
+    // The narrowest step that shows a picture whole: 20 pixels between two margins.
+    static int PictureStep(const CGridCtrl& grid) {
+        return 20 + 2 * QFontMetrics(grid.GetFont()).horizontalAdvance(QLatin1Char(' '));
+    }
+    static bool ShowsEveryStep(const CGridCtrl& grid) {
+        const CellRange shown = grid.GetFullyVisibleScrollRange();
+        return shown.minCol == 1 && shown.maxCol == grid.GetColumnCount() - 1;
+    }
+    static std::set<int> StepWidths(const CGridCtrl& grid) {
+        std::set<int> widths;
+        for (int col = 1; col < grid.GetColumnCount(); ++col) {
+            widths.insert(grid.GetColumnWidth(col));
+        }
+        return widths;
+    }
+
+    QRect saved;
+};
+
+TEST_F(MeasureFitTest, TheWholeMeasureShowsOnA1600PixelScreen) {
+    Main().setGeometry(0, 0, 1600, 1000);
+    for (int index : {1, 2}) {
+        CVorrelView& view = AddPattern();
+        const CGridCtrl& grid = view.GetGrid();
+        ChooseDivision(view, index);
+        ProcessDeferred();
+        EXPECT_TRUE(ShowsEveryStep(grid)) << index;
+        const QRect frame = view.GetParentFrame()->geometry();
+        EXPECT_GE(frame.left(), 0) << index;
+        EXPECT_LE(frame.right(), Area().width() - 1) << index;
+        const std::set<int> widths = StepWidths(grid);
+        ASSERT_EQ(widths.size(), 1u) << index;
+        EXPECT_GE(*widths.begin(), PictureStep(grid)) << index;
+        EXPECT_LE(*widths.begin(), 30) << index;
+        if (index == 1) {
+            EXPECT_EQ(*widths.begin(), 30) << "24 steps of 30 pixels fit";
+        }
+    }
+    EXPECT_EQ(Main().width(), 1600);
+}
+
+TEST_F(MeasureFitTest, ANarrowAreaNarrowsTheStepsDownToThePictures) {
+    // Wider than the screen: the main window cannot grow.
+    Main().setGeometry(0, 0, QGuiApplication::primaryScreen()->availableGeometry().width() + 100,
+                       700);
+    CVorrelView& view = AddPattern();
+    const CGridCtrl& grid = view.GetGrid();
+    const int mainWidth = Main().width();
+    ChooseDivision(view, 2);
+    ProcessDeferred();
+    EXPECT_EQ(Main().width(), mainWidth);
+    EXPECT_EQ(StepWidths(grid), std::set<int>{PictureStep(grid)});
+    const QRect frame = view.GetParentFrame()->geometry();
+    EXPECT_EQ(frame.left(), 0);
+    EXPECT_EQ(frame.width(), Area().width());
+}
+
+TEST_F(MeasureFitTest, TheMainWindowGrowsWithinItsScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Main().setGeometry(screen.left() + 150, screen.top(), screen.width() - 200, 500);
+    CVorrelView& view = AddPattern();
+    ChooseDivision(view, 2);
+    ProcessDeferred();
+    EXPECT_EQ(Main().frameGeometry().width(), screen.width());
+    EXPECT_TRUE(screen.contains(Main().frameGeometry()));
+    EXPECT_LE(view.GetParentFrame()->geometry().right(), Area().width() - 1);
+}
+
+TEST_F(MeasureFitTest, SixteenStepsKeepTheWindowAndThirtyPixelSteps) {
+    Main().setGeometry(0, 0, 1600, 1000);
+    CVorrelView& view = AddPattern();
+    const CGridCtrl& grid = view.GetGrid();
+    platform::ChildFrame& frame = *view.GetParentFrame();
+    const int narrow = frame.width();
+    ChooseDivision(view, 2);
+    const int wide = frame.width();
+    EXPECT_GT(wide, narrow);
+    ChooseDivision(view, 0);
+    EXPECT_EQ(frame.width(), wide);
+    EXPECT_EQ(StepWidths(grid), std::set<int>{30});
+}
+
+TEST_F(MeasureFitTest, AWindowOpenedOnAMeasureOf48StepsFitsIt) {
+    Main().setGeometry(0, 0, 1600, 1000);
+    CVorrelView& first = AddPattern();
+    ChooseDivision(first, 2);
+    const Measure& pattern = *first.GetDocument()->GetMeasure();
+    theApp.CloseAllPatternWindows();
+    ProcessDeferred();
+    theApp.ShowPatternWindow(pattern);
+    CVorrelView* view = PatternView(pattern.id);
+    ASSERT_NE(view, nullptr);
+    ProcessDeferred();
+    EXPECT_TRUE(ShowsEveryStep(view->GetGrid()));
 }
 
 TEST_F(PatternEditorTest, NameBoxRenamesAtOnceAndTheListOnLeaving) {
