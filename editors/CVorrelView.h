@@ -1,8 +1,9 @@
 #pragma once
 // The view of a pattern window (form 101): the pattern's id, its name box, the PLAY, CLEAR and
 // SAVE buttons, the division choice and the step grid, whose rows are the drum set's
-// instruments and whose columns are the steps of the pattern's division. Clicks on the grid
-// edit the registered pattern in place. User-interface thread only.
+// instruments and whose columns are the steps of the pattern's division. Clicks on the grid, and
+// Enter and Delete on its focus step, edit the registered pattern in place. User-interface
+// thread only.
 
 #include "grid/GridListener.h"
 #include "platform/ui/View.h"
@@ -58,7 +59,7 @@ public:
     // The slot (0..47) shown in grid column `column` for the pattern's division.
     int SlotOfColumn(int column) const;
 
-    // Left press: none -> strong -> weak -> none. Right press: clears a hit.
+    // Left press or Enter: none -> strong -> weak -> none. Right press or Delete: clears a hit.
     void OnCellClick(int row, int col) override;
     void OnCellRClick(int row, int col) override;
 

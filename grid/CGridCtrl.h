@@ -354,8 +354,9 @@ private:
     // it counts as a press.
     bool DoubleClickActs() const;
     bool WantsKey(const QKeyEvent& event) const;
-    // Moves the focus cell for a navigation key, or clears the cell for Delete; true when the
-    // key was one the grid handles.
+    // Moves the focus cell for a navigation key, or clears the cell for Delete (in a grid that
+    // cannot be edited: tells the listener of a right press on it); true when the key was one
+    // the grid handles.
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
     bool HandleClipboardKey(int key);
     void CopySelection() const;

@@ -64,7 +64,7 @@ int GrowWindowOnScreen(QWidget& window, int extra) {
 int ChildFrame::WidenViewTo(int viewWidth) {
     const int decoration = DecorationSize().width();
     const int wanted = viewWidth + decoration;
-    if (wanted <= width()) {
+    if (wanted <= width() || isMaximized()) {
         return width() - decoration;
     }
     QMdiArea* area = mdiArea();

@@ -32,7 +32,8 @@ public:
 
     // Widens the frame so that its view is `viewWidth` pixels wide, as far as the MDI area
     // allows; an area too narrow first grows with the main window, within its screen. The frame
-    // never narrows and moves left only to stay inside the area. Returns the view's new width.
+    // never narrows, moves left only to stay inside the area, and stays as it is while
+    // maximized. Returns the view's new width.
     int WidenViewTo(int viewWidth);
 
 protected:
