@@ -32,7 +32,7 @@ protected:
         if (program == nullptr) {
             GTEST_SKIP() << "install_test.sh runs this on an installed program";
         }
-        theApp.SetProgramFile(program);
+        programFile = program;
         user_ = platform::UserFoldersFromEnvironment();
     }
 
