@@ -1,6 +1,5 @@
 // The copy command in the running program: the dialog lists the program's presets and the
 // song's patterns, and OK makes a new pattern with the chosen one's content.
-#include "CopyTree.h"
 #include "DialogCommandTest.h"
 #include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
@@ -11,6 +10,7 @@
 #include "res/CommandIds.h"
 #include "songdata/DrumSet.h"
 #include "songdata/PatternFactory.h"
+#include "tests/dialogs/CopyTree.h"
 
 #include <QStatusBar>
 #include <tuple>

@@ -1,7 +1,6 @@
 // The drum set command in the running program: the dialog shows the song's drum set with the
 // program's pictures, and OK makes its result the song's.
 #include "DialogCommandTest.h"
-#include "DrumSetLists.h"
 #include "app/CVorrelApp.h"
 #include "editors/CDrumMainDoc.h"
 #include "editors/CVorrelDoc.h"
@@ -9,6 +8,7 @@
 #include "grid/CGridCtrl.h"
 #include "res/CommandIds.h"
 #include "songdata/DrumSet.h"
+#include "tests/dialogs/DrumSetLists.h"
 
 namespace {
 
