@@ -16,6 +16,7 @@
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
+#include "editors/SongHistory.h"
 #include "grid/CGridCtrl.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
@@ -42,6 +43,7 @@
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QStringList>
+#include <QUndoStack>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -60,6 +62,9 @@ constexpr int kSongCommands[] = {
     cmd::AddPattern,  cmd::Save,        cmd::SaveAs,        cmd::Volume,           cmd::Tempo,
     cmd::CopyPattern, cmd::Stop,        cmd::DrumSet,       cmd::SongToFront,      cmd::Close,
     cmd::ExportMidi,  cmd::ExportAudio, cmd::PlayFromStart, cmd::PlayFromSelection};
+
+// Commands of the song window's view: off while another window is active.
+constexpr int kSongViewCommands[] = {cmd::InsertBar, cmd::DeleteBar};
 
 // A desktop session, as opposed to a run without a display (offscreen or minimal platform):
 // only then does the title window show and the synth warm up.
@@ -127,7 +132,11 @@ bool CVorrelApp::InitInstance() {
                                          [] { return new CVorrelView; }},
         docString));
     m_pSongTemplate = AddDocTemplate(std::make_unique<platform::DocTemplate>(
-        platform::DocTemplate::Factories{[] { return std::make_unique<CDrumMainDoc>(); },
+        platform::DocTemplate::Factories{[this] {
+                                             auto song = std::make_unique<CDrumMainDoc>();
+                                             WatchHistory(*song);
+                                             return song;
+                                         },
                                          [] { return new CDrumMainFrame; },
                                          [] { return new CDrumMainView; }},
         docString));
@@ -226,9 +235,72 @@ CDrumMainDoc* CVorrelApp::GetSongDocument() const {
     return documents.empty() ? nullptr : static_cast<CDrumMainDoc*>(documents.front());
 }
 
-void CVorrelApp::MarkSongModified() {
+void CVorrelApp::RecordSongChange(std::unique_ptr<QUndoCommand> change) {
     if (CDrumMainDoc* song = GetSongDocument()) {
-        song->SetModifiedFlag(true);
+        song->History().push(change.release());
+    }
+}
+
+void CVorrelApp::ShowSongData() {
+    CDrumMainDoc* song = GetSongDocument();
+    if (CDrumMainView* view = song == nullptr ? nullptr : song->GetSongView()) {
+        view->RefreshFromSong();
+    }
+    if (m_pPatternTemplate != nullptr) {
+        for (platform::Document* document : m_pPatternTemplate->Documents()) {
+            auto* view = qobject_cast<CVorrelView*>(document->GetFirstView());
+            const MeasurePtr& pattern = static_cast<CVorrelDoc*>(document)->GetMeasure();
+            if (view == nullptr || !pattern) {
+                continue;
+            }
+            if (GetPatternFactory().FindPattern(pattern->id) == pattern) {
+                view->ShowPattern();
+            } else {
+                view->GetParentFrame()->close();
+            }
+        }
+    }
+    RefreshPatternList();
+}
+
+void CVorrelApp::WatchHistory(CDrumMainDoc& song) {
+    QUndoStack& history = song.History();
+    QObject::connect(&history, &QUndoStack::indexChanged, &song, [this] { ShowHistoryCommands(); });
+    QObject::connect(&song, &QObject::destroyed, qApp, [this] { ShowHistoryCommands(); });
+}
+
+void CVorrelApp::ShowHistoryCommands() {
+    CDrumMainDoc* song = GetSongDocument();
+    const QUndoStack* history = song == nullptr ? nullptr : &song->History();
+    const struct {
+        int id;
+        QString step;
+    } commands[] = {{cmd::Undo, history == nullptr ? QString() : history->undoText()},
+                    {cmd::Redo, history == nullptr ? QString() : history->redoText()}};
+    for (const auto& command : commands) {
+        if (QAction* action = Commands().Action(command.id)) {
+            const QString name = LoadString(command.id).section(QLatin1Char('\n'), 1);
+            const QString prompt = command.step.isEmpty()
+                                       ? LoadString(command.id).section(QLatin1Char('\n'), 0, 0)
+                                       : name + QStringLiteral(": ") + command.step;
+            action->setStatusTip(prompt);
+            action->setToolTip(command.step.isEmpty() ? name : prompt);
+        }
+    }
+    Commands().RequestUpdate();
+}
+
+void CVorrelApp::OnUndo() {
+    if (CDrumMainDoc* song = GetSongDocument(); song != nullptr && song->History().canUndo()) {
+        song->History().undo();
+        ShowSongData();
+    }
+}
+
+void CVorrelApp::OnRedo() {
+    if (CDrumMainDoc* song = GetSongDocument(); song != nullptr && song->History().canRedo()) {
+        song->History().redo();
+        ShowSongData();
     }
 }
 
@@ -297,8 +369,16 @@ void CVorrelApp::DeletePattern(const Measure& pattern) {
             view->GetParentFrame()->close();
         }
     }
+    const MeasurePtr registered = GetPatternFactory().FindPattern(id);
+    if (!registered) {
+        return;
+    }
     GetPatternFactory().RemovePattern(id);
-    MarkSongModified();
+    RecordSongChange(std::make_unique<PatternPresenceChange>(QStringLiteral("パターンの削除"),
+                                                             registered, false));
+    if (CDrumMainDoc* song = GetSongDocument(); song != nullptr && song->GetSongView()) {
+        song->GetSongView()->ShowPatternRows(id);
+    }
 }
 
 void CVorrelApp::RefreshPatternWindows() {
@@ -419,6 +499,8 @@ const std::unordered_map<int, CVorrelApp::CommandHandler>& CVorrelApp::CommandHa
         {cmd::Stop, &CVorrelApp::OnStop},
         {cmd::SongToFront, &CVorrelApp::ActivateSongWindow},
         {cmd::About, &CVorrelApp::OnAbout},
+        {cmd::Undo, &CVorrelApp::OnUndo},
+        {cmd::Redo, &CVorrelApp::OnRedo},
     };
     return handlers;
 }
@@ -426,6 +508,16 @@ const std::unordered_map<int, CVorrelApp::CommandHandler>& CVorrelApp::CommandHa
 std::optional<bool> CVorrelApp::IsCommandEnabled(int id) const {
     if (id == cmd::WindowCascade || id == cmd::WindowTile || id == cmd::WindowArrange) {
         return GetMainFrame() != nullptr && !GetMainFrame()->ChildFrames().empty();
+    }
+    if (id == cmd::Undo || id == cmd::Redo) {
+        const CDrumMainDoc* song = GetSongDocument();
+        const QUndoStack* history = song == nullptr ? nullptr : &song->History();
+        return history != nullptr && (id == cmd::Undo ? history->canUndo() : history->canRedo());
+    }
+    for (int viewCommand : kSongViewCommands) {
+        if (viewCommand == id) {
+            return false;
+        }
     }
     for (int songCommand : kSongCommands) {
         if (songCommand == id) {
@@ -488,12 +580,16 @@ void CVorrelApp::OnCopyPattern() {
         pattern->CopyContentFrom(*source);
     }
     // Every hit of the copy gets a row in the pattern window.
+    const std::vector<const DrumInstrument*> instruments = GetDrumSet().instruments;
     const std::vector<const DrumInstrument*> added = GetDrumSet().AddInstrumentsOf(*pattern);
+    auto step = std::make_unique<QUndoCommand>(QStringLiteral("パターンのコピー"));
+    new PatternPresenceChange(step->text(), pattern, true, step.get());
     if (!added.empty()) {
+        new DrumSetChange(step->text(), instruments, GetDrumSet().instruments, step.get());
         RefreshPatternWindows();
         GetMainFrame()->StatusBar()->showMessage(AddedInstrumentsText(added));
     }
-    MarkSongModified();
+    RecordSongChange(std::move(step));
     m_pPatternTemplate->OpenDocumentFile(PatternPath(pattern->id));
 }
 
@@ -572,9 +668,11 @@ void CVorrelApp::OnExportAudio() {
 
 void CVorrelApp::OnDrumSet() {
     CDrumSetDlg dialog(m_imageList, GetMainFrame());
+    const std::vector<const DrumInstrument*> before = GetDrumSet().instruments;
     if (ChangedOnOk(dialog, [] { return GetDrumSet().instruments; })) {
         RefreshPatternWindows();
-        MarkSongModified();
+        RecordSongChange(std::make_unique<DrumSetChange>(QStringLiteral("ﾄﾞﾗﾑｾｯﾄの定義"), before,
+                                                         GetDrumSet().instruments));
     }
 }
 
@@ -585,12 +683,14 @@ void CVorrelApp::OnVolume() {
                                                dialog.WeakVelocity() == song.weakVelocity)) {
         return;
     }
+    const SongNumbers before = CurrentSongNumbers();
     {
         SongDataLock lock;
         song.strongVelocity.Set(lock, dialog.StrongVelocity());
         song.weakVelocity.Set(lock, dialog.WeakVelocity());
     }
-    MarkSongModified();
+    RecordSongChange(std::make_unique<NumbersChange>(QStringLiteral("強弱音量の変更"), before,
+                                                     CurrentSongNumbers()));
 }
 
 void CVorrelApp::OnTempo() {
@@ -599,8 +699,10 @@ void CVorrelApp::OnTempo() {
     if (dialog.exec() != QDialog::Accepted || dialog.Tempo() == song.tempo) {
         return;
     }
+    const SongNumbers before = CurrentSongNumbers();
     song.tempo.Set(SongDataLock(), dialog.Tempo());
-    MarkSongModified();
+    RecordSongChange(std::make_unique<NumbersChange>(QStringLiteral("テンポの変更"), before,
+                                                     CurrentSongNumbers()));
 }
 
 void CVorrelApp::OnSystemSettings() {

@@ -6,7 +6,10 @@
 
 #include <QFileInfo>
 
-CDrumMainDoc::CDrumMainDoc() = default;
+CDrumMainDoc::CDrumMainDoc() {
+    connect(&m_history, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { platform::Document::SetModifiedFlag(!clean); });
+}
 
 void CDrumMainDoc::Serialize(platform::Archive& archive) {
     SerializeAll(archive);
@@ -33,6 +36,15 @@ void CDrumMainDoc::OnCloseDocument() {
     EditorHost::Get().CloseAllPatternWindows();
     ResetSongData();
     EditorHost::Get().RefreshPatternList();
+}
+
+void CDrumMainDoc::SetModifiedFlag(bool modified) {
+    platform::Document::SetModifiedFlag(modified);
+    if (modified) {
+        m_history.resetClean();
+    } else {
+        m_history.setClean();
+    }
 }
 
 CDrumMainView* CDrumMainDoc::GetSongView() const {
