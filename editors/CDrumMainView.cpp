@@ -7,6 +7,7 @@
 #include "editors/TextAdvanceCache.h"
 #include "editors/TypedText.h"
 #include "grid/CGridCtrl.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
 #include "res/CommandIds.h"
@@ -99,9 +100,9 @@ CDrumMainView::CDrumMainView() {
     units.Place(m_grid, 7, 28, 173, 178);
     m_grid->SetListener(this);
     connect(m_grid, &CGridCtrl::GridNotify, this, &CDrumMainView::OnGridNotify);
-    m_grid->viewport()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->viewport(), &QWidget::customContextMenuRequested, this,
-            &CDrumMainView::ShowContextMenu);
+    // The scroll area takes its viewport's context menu events; the position is the viewport's.
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &CDrumMainView::ShowContextMenu);
 }
 
 CDrumMainView::~CDrumMainView() = default;
@@ -470,6 +471,10 @@ void CDrumMainView::FitColumn(int col) {
 }
 
 void CDrumMainView::OnGridNotify(int code, int row, int col) {
+    // The bar commands follow the focus row, also for their keys.
+    if (code == CGridCtrl::GN_FOCUSCHANGED) {
+        platform::Application::Instance()->Commands().RequestUpdate();
+    }
     // The user changed a cell's text (an edit, the Delete key, a paste): its width changed.
     if (code == CGridCtrl::GN_ENDLABELEDIT && (col == kNameColumn || col == kCommentColumn)) {
         RemeasureCell(row, col);
