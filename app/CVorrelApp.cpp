@@ -291,17 +291,24 @@ void CVorrelApp::ShowHistoryCommands() {
 }
 
 void CVorrelApp::OnUndo() {
-    if (CDrumMainDoc* song = GetSongDocument(); song != nullptr && song->History().canUndo()) {
-        song->History().undo();
-        ShowSongData();
-    }
+    StepHistory(&QUndoStack::undo);
 }
 
 void CVorrelApp::OnRedo() {
-    if (CDrumMainDoc* song = GetSongDocument(); song != nullptr && song->History().canRedo()) {
-        song->History().redo();
-        ShowSongData();
+    StepHistory(&QUndoStack::redo);
+}
+
+void CVorrelApp::StepHistory(void (QUndoStack::*step)()) {
+    CDrumMainDoc* song = GetSongDocument();
+    if (song == nullptr) {
+        return;
     }
+    // An id or comment still being typed is a change of its own: it is taken first.
+    if (CDrumMainView* view = song->GetSongView()) {
+        view->EndPendingEdit();
+    }
+    (song->History().*step)();
+    ShowSongData();
 }
 
 CVorrelDoc* CVorrelApp::FindPatternDocument(int id) const {

@@ -22,6 +22,7 @@ class CMainFrame;
 class CPatternListDlg;
 class CVorrelDoc;
 class Measure;
+class QUndoStack;
 
 namespace platform {
 class DocTemplate;
@@ -125,6 +126,8 @@ private:
     void OnAbout();
     void OnUndo();
     void OnRedo();
+    // Takes the song's history one step back or on and shows the song as it is then.
+    void StepHistory(void (QUndoStack::*step)());
     // The undo and redo commands name the step they would take back or do again.
     void ShowHistoryCommands();
     // A new song document: its history's changes show in the undo and redo commands.

@@ -385,6 +385,17 @@ TEST_F(HistoryTest, KeysUndoAndRedoWhereverTheFocusIs) {
     EXPECT_EQ(view.GetDocument()->GetTitle(), "Drum PatternX");
 }
 
+TEST_F(HistoryTest, UndoTakesAnIdStillBeingTypedAsTheLastStep) {
+    MakeSongOfThreeBars();
+    StartTypingIntoCell(SongGrid(), 2, kId, "0");
+    Undo();
+    ProcessDeferred();
+    EXPECT_EQ(SongGrid().findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 1, 0}));
+    Redo();
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 0, 0}));
+}
+
 TEST_F(HistoryTest, BarsAreInsertedAboveAndDeletedAtTheFocusRow) {
     MakeSongOfThreeBars();
     ActivateMainWindow();
