@@ -77,13 +77,6 @@ QString PatternPath(int id) {
     return QString::number(id);
 }
 
-// Runs the modal `dialog`; true when it ended with OK and what `stored` reads of the song data
-// differs from before.
-template <typename ReadStored> bool ChangedOnOk(QDialog& dialog, ReadStored stored) {
-    const auto before = stored();
-    return dialog.exec() == QDialog::Accepted && stored() != before;
-}
-
 // The status bar's note after a copy added `added` to the drum set.
 QString AddedInstrumentsText(const std::vector<const DrumInstrument*>& added) {
     QStringList names;
@@ -570,21 +563,20 @@ void CVorrelApp::OnAddPattern() {
 }
 
 void CVorrelApp::OnCopyPattern() {
-    CPatternCopyDlg dialog(GetMainFrame());
-    if (dialog.exec() != QDialog::Accepted) {
-        return;
+    CPatternCopyDlg dialog(GetPatternFactory(), GetMainFrame());
+    if (dialog.exec() == QDialog::Accepted && dialog.SelectedPattern()) {
+        ApplyPatternCopy(*dialog.SelectedPattern());
     }
-    const MeasurePtr source = dialog.SelectedPattern();
-    if (!source) {
-        return;
-    }
+}
+
+void CVorrelApp::ApplyPatternCopy(const Measure& source) {
     const MeasurePtr pattern = GetPatternFactory().CreatePattern();
     if (!pattern) {
         return;
     }
     {
         std::lock_guard lock(SongDataMutex());
-        pattern->CopyContentFrom(*source);
+        pattern->CopyContentFrom(source);
     }
     // Every hit of the copy gets a row in the pattern window.
     const std::vector<const DrumInstrument*> instruments = GetDrumSet().instruments;
@@ -674,13 +666,22 @@ void CVorrelApp::OnExportAudio() {
 }
 
 void CVorrelApp::OnDrumSet() {
-    CDrumSetDlg dialog(m_imageList, GetMainFrame());
-    const std::vector<const DrumInstrument*> before = GetDrumSet().instruments;
-    if (ChangedOnOk(dialog, [] { return GetDrumSet().instruments; })) {
-        RefreshPatternWindows();
-        RecordSongChange(std::make_unique<DrumSetChange>(QStringLiteral("ﾄﾞﾗﾑｾｯﾄの定義"), before,
-                                                         GetDrumSet().instruments));
+    CDrumSetDlg dialog(m_imageList, GetDrumSet().instruments, GetMainFrame());
+    if (dialog.exec() == QDialog::Accepted) {
+        ApplyDrumSet(dialog.Instruments());
     }
+}
+
+void CVorrelApp::ApplyDrumSet(std::vector<const DrumInstrument*> instruments) {
+    std::vector<const DrumInstrument*>& stored = GetDrumSet().instruments;
+    if (instruments == stored) {
+        return;
+    }
+    std::vector<const DrumInstrument*> before = std::move(stored);
+    stored = std::move(instruments);
+    RefreshPatternWindows();
+    RecordSongChange(std::make_unique<DrumSetChange>(QStringLiteral("ﾄﾞﾗﾑｾｯﾄの定義"),
+                                                     std::move(before), stored));
 }
 
 void CVorrelApp::OnVolume() {

@@ -21,6 +21,7 @@ class CDrumMainView;
 class CMainFrame;
 class CPatternListDlg;
 class CVorrelDoc;
+struct DrumInstrument;
 class Measure;
 class QUndoStack;
 
@@ -109,6 +110,9 @@ private:
     void OnClose();
     void OnAddPattern();
     void OnCopyPattern();
+    // Makes a new pattern with the content of `source` (the copy dialog's choice), adds the
+    // instruments it plays that the drum set lacks, and opens it.
+    void ApplyPatternCopy(const Measure& source);
     void OnTogglePatternList();
     // The file the user names for an export of the song, in the song's folder under its name
     // with `suffix`; none when the user cancels.
@@ -120,6 +124,9 @@ private:
     // Renders the song into the audio file the user names, showing the progress.
     void OnExportAudio();
     void OnDrumSet();
+    // Makes `instruments` (the drum set dialog's result) the song's drum set and relays the
+    // pattern windows; nothing happens when it is the drum set already.
+    void ApplyDrumSet(std::vector<const DrumInstrument*> instruments);
     void OnVolume();
     void OnTempo();
     void OnSystemSettings();

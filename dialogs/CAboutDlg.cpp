@@ -12,7 +12,7 @@ QLabel* AddText(QDialog* dialog, const platform::DialogUnits& units, const QStri
     auto* label = new QLabel(text, dialog);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    dialogs::PlaceControl(units, label, 0, x, y, width, height);
+    platform::PlaceControl(units, label, 0, x, y, width, height);
     return label;
 }
 
@@ -20,7 +20,7 @@ QLabel* AddText(QDialog* dialog, const platform::DialogUnits& units, const QStri
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     const platform::DialogUnits units =
-        dialogs::SetUpDialog(this, QStringLiteral("Rock'n Roll!"), 235, 55);
+        platform::SetUpDialog(this, QStringLiteral("Rock'n Roll!"), 235, 55);
     auto* icon = new QLabel(this);
     icon->setPixmap(LoadIconResource(128).pixmap(32, 32));
     icon->setGeometry(units.ToPixelsX(11), units.ToPixelsY(17), 32, 32);
@@ -29,7 +29,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
             QStringLiteral("ドラムパターンシーケンサ Vorrel for Linux\n"
                            "Qt 6 と FluidSynth で動いています"),
             40, 25, 188, 23);
-    dialogs::AddOk(this, units, 178, 7);
+    platform::AddOk(this, units, 178, 7);
 }
 
 CAboutDlg::~CAboutDlg() = default;

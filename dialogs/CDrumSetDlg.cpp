@@ -4,14 +4,13 @@
 #include "platform/ui/MessageBox.h"
 #include "playback/MidiPlayer.h"
 #include "res/Resources.h"
-#include "songdata/DrumSet.h"
-#include "songdata/SongData.h"
 
 #include <QGroupBox>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
-#include <mutex>
+#include <QStyle>
+#include <QTreeWidget>
 #include <utility>
 
 namespace {
@@ -19,60 +18,71 @@ namespace {
 constexpr int kNoteRole = Qt::UserRole;
 
 // The row of the list's selected item (single selection), or -1.
-int SelectedRow(const QListWidget* list) {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.front());
+int SelectedRow(const QTreeWidget* list) {
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
 }
 
-const DrumInstrument* InstrumentOf(const QListWidgetItem* item) {
-    return FindDrumInstrument(item->data(kNoteRole).toInt());
+const DrumInstrument* InstrumentOf(const QTreeWidgetItem* item) {
+    return FindDrumInstrument(item->data(0, kNoteRole).toInt());
 }
 
 void AddGroup(QDialog* dialog, const platform::DialogUnits& units, const QString& title, int x,
               int width) {
     auto* group = new QGroupBox(title, dialog);
-    dialogs::PlaceControl(units, group, 0, x, 7, width, 144);
+    platform::PlaceControl(units, group, 0, x, 7, width, 144);
 }
 
-QListWidget* AddList(QDialog* dialog, const platform::DialogUnits& units, int id, int x, int y) {
-    auto* list = new QListWidget(dialog);
+// A list of one column titled "楽器名", left-aligned, as wide as the list's client area minus a
+// vertical scroll bar; the list has no header, so the title is not seen.
+QTreeWidget* AddList(QDialog* dialog, const platform::DialogUnits& units, int id, int x, int y) {
+    auto* list = new QTreeWidget(dialog);
+    list->setColumnCount(1);
+    list->setHeaderLabel(QStringLiteral("楽器名"));
+    list->headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    list->setHeaderHidden(true);
+    list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setIconSize(QSize(20, 20));
-    list->setUniformItemSizes(true);
-    dialogs::PlaceControl(units, list, id, x, y, 100, 108);
+    list->setUniformRowHeights(true);
+    platform::PlaceControl(units, list, id, x, y, 100, 108);
+    list->header()->setStretchLastSection(false);
+    list->setColumnWidth(0,
+                         list->contentsRect().width() -
+                             list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
     return list;
 }
 
 // An item showing `instrument` with its picture from `pictures`.
-QListWidgetItem* MakeItem(const DrumInstrument& instrument, const std::vector<QPixmap>& pictures) {
-    auto* item = new QListWidgetItem(QString::fromStdString(instrument.name));
+QTreeWidgetItem* MakeItem(const DrumInstrument& instrument, const std::vector<QPixmap>& pictures) {
+    auto* item = new QTreeWidgetItem(QStringList(QString::fromStdString(instrument.name)));
     if (instrument.iconIndex >= 0 &&
         static_cast<std::size_t>(instrument.iconIndex) < pictures.size()) {
-        item->setIcon(QIcon(pictures[instrument.iconIndex]));
+        item->setIcon(0, QIcon(pictures[instrument.iconIndex]));
     }
-    item->setData(kNoteRole, instrument.note);
+    item->setData(0, kNoteRole, instrument.note);
     return item;
 }
 
 } // namespace
 
-CDrumSetDlg::CDrumSetDlg(std::vector<QPixmap> pictures, QWidget* parent)
+CDrumSetDlg::CDrumSetDlg(std::vector<QPixmap> pictures,
+                         const std::vector<const DrumInstrument*>& instruments, QWidget* parent)
     : QDialog(parent), m_pictures(std::move(pictures)) {
     const platform::DialogUnits units =
-        dialogs::SetUpDialog(this, QStringLiteral("ドラムセット定義"), 256, 180);
+        platform::SetUpDialog(this, QStringLiteral("ドラムセット定義"), 256, 180);
     AddGroup(this, units, QStringLiteral("全パーカッション"), 7, 112);
     AddGroup(this, units, QStringLiteral("表示するパーカッション"), 139, 110);
     m_pAllList = AddList(this, units, 1022, 14, 21);
-    m_pAllList->setSortingEnabled(true);
     m_pShownList = AddList(this, units, 1023, 144, 20);
 
     const auto button = [&](int id, const QString& text, int x, int y) {
-        return dialogs::AddButton(this, units, id, text, x, y, 14, 14);
+        return platform::AddButton(this, units, id, text, x, y, 14, 14);
     };
     const QIcon playIcon = LoadIconResource(132);
     const auto playButton = [&](int id, int x) {
-        return dialogs::AddIconButton(this, units, id, QStringLiteral("PLAY"), playIcon, x, 132, 14,
-                                      14);
+        return platform::AddIconButton(this, units, id, QStringLiteral("PLAY"), playIcon, x, 132,
+                                       14, 14);
     };
     connect(button(1024, QStringLiteral("→"), 122, 44), &QPushButton::clicked, this,
             &CDrumSetDlg::OnAdd);
@@ -86,22 +96,31 @@ CDrumSetDlg::CDrumSetDlg(std::vector<QPixmap> pictures, QWidget* parent)
             [this] { PlaySelection(m_pAllList); });
     connect(playButton(1003, 230), &QPushButton::clicked, this,
             [this] { PlaySelection(m_pShownList); });
-    dialogs::AddOkCancel(this, units, 70, 136, 159);
+    platform::AddOkCancel(this, units, 70, 136, 159);
 
-    FillLists();
+    FillLists(instruments);
 }
 
 CDrumSetDlg::~CDrumSetDlg() = default;
 
-void CDrumSetDlg::FillLists() {
+void CDrumSetDlg::FillLists(const std::vector<const DrumInstrument*>& instruments) {
     for (const auto& [note, instrument] : GetDrumInstrumentMap()) {
-        m_pAllList->addItem(MakeItem(instrument, m_pictures));
+        m_pAllList->addTopLevelItem(MakeItem(instrument, m_pictures));
     }
-    for (const DrumInstrument* instrument : GetDrumSet().instruments) {
+    m_pAllList->sortItems(0, Qt::AscendingOrder);
+    for (const DrumInstrument* instrument : instruments) {
         if (instrument != nullptr) {
-            m_pShownList->addItem(MakeItem(*instrument, m_pictures));
+            m_pShownList->addTopLevelItem(MakeItem(*instrument, m_pictures));
         }
     }
+}
+
+std::vector<const DrumInstrument*> CDrumSetDlg::Instruments() const {
+    std::vector<const DrumInstrument*> instruments;
+    for (int i = 0; i < m_pShownList->topLevelItemCount(); ++i) {
+        instruments.push_back(InstrumentOf(m_pShownList->topLevelItem(i)));
+    }
+    return instruments;
 }
 
 void CDrumSetDlg::OnAdd() {
@@ -109,14 +128,14 @@ void CDrumSetDlg::OnAdd() {
     if (row < 0) {
         return;
     }
-    const DrumInstrument* instrument = InstrumentOf(m_pAllList->item(row));
-    for (int i = 0; i < m_pShownList->count(); ++i) {
-        if (InstrumentOf(m_pShownList->item(i))->note == instrument->note) {
+    const DrumInstrument* instrument = InstrumentOf(m_pAllList->topLevelItem(row));
+    for (int i = 0; i < m_pShownList->topLevelItemCount(); ++i) {
+        if (InstrumentOf(m_pShownList->topLevelItem(i))->note == instrument->note) {
             return;
         }
     }
-    QListWidgetItem* item = MakeItem(*instrument, m_pictures);
-    m_pShownList->addItem(item);
+    QTreeWidgetItem* item = MakeItem(*instrument, m_pictures);
+    m_pShownList->addTopLevelItem(item);
     m_pShownList->scrollToItem(item);
     m_pShownList->setCurrentItem(item);
 }
@@ -126,7 +145,7 @@ void CDrumSetDlg::OnRemove() {
     if (row < 0) {
         return;
     }
-    delete m_pShownList->takeItem(row);
+    delete m_pShownList->takeTopLevelItem(row);
     m_pShownList->clearSelection();
 }
 
@@ -139,7 +158,7 @@ void CDrumSetDlg::OnMoveUp() {
 
 void CDrumSetDlg::OnMoveDown() {
     const int row = SelectedRow(m_pShownList);
-    if (row >= 0 && row < m_pShownList->count() - 1) {
+    if (row >= 0 && row < m_pShownList->topLevelItemCount() - 1) {
         Move(row, row + 1);
     }
 }
@@ -148,13 +167,13 @@ void CDrumSetDlg::Move(int from, int to) {
     // The list stays where the user scrolled it, even when the moved item is out of sight.
     QScrollBar* scrollBar = m_pShownList->verticalScrollBar();
     const int scrolled = scrollBar->value();
-    QListWidgetItem* item = m_pShownList->takeItem(from);
-    m_pShownList->insertItem(to, item);
+    QTreeWidgetItem* item = m_pShownList->takeTopLevelItem(from);
+    m_pShownList->insertTopLevelItem(to, item);
     m_pShownList->setCurrentItem(item);
     scrollBar->setValue(scrolled);
 }
 
-void CDrumSetDlg::PlaySelection(const QListWidget* list) {
+void CDrumSetDlg::PlaySelection(const QTreeWidget* list) {
     const int row = SelectedRow(list);
     if (row < 0) {
         return;
@@ -167,18 +186,6 @@ void CDrumSetDlg::PlaySelection(const QListWidget* list) {
                              platform::MessageButtons::Ok);
         return;
     }
-    player.PlayNote(InstrumentOf(list->item(row))->note);
+    player.PlayNote(InstrumentOf(list->topLevelItem(row))->note);
     player.Close();
-}
-
-void CDrumSetDlg::accept() {
-    {
-        std::lock_guard lock(SongDataMutex());
-        std::vector<const DrumInstrument*>& instruments = GetDrumSet().instruments;
-        instruments.clear();
-        for (int i = 0; i < m_pShownList->count(); ++i) {
-            instruments.push_back(InstrumentOf(m_pShownList->item(i)));
-        }
-    }
-    QDialog::accept();
 }

@@ -1,33 +1,38 @@
 #pragma once
-// Dialog 147: the whole percussion table on the left, the song's drum set on the right.
-// On OK the shared drum set is replaced in place; the caller then relays the pattern windows.
+// Dialog 147: the whole percussion table on the left, a drum set on the right. The dialog shows
+// the drum set it is given and returns the one the user made; the caller applies it.
+
+#include "songdata/DrumInstrument.h"
 
 #include <QDialog>
 #include <QPixmap>
 #include <vector>
 
-class QListWidget;
+class QTreeWidget;
 
 class CDrumSetDlg : public QDialog {
     Q_OBJECT
 public:
-    // `pictures`: the instruments' pictures, by picture index.
-    explicit CDrumSetDlg(std::vector<QPixmap> pictures, QWidget* parent = nullptr);
+    // `pictures`: the instruments' pictures, by picture index. `instruments`: the drum set the
+    // right list starts with, first row first.
+    CDrumSetDlg(std::vector<QPixmap> pictures,
+                const std::vector<const DrumInstrument*>& instruments, QWidget* parent = nullptr);
     ~CDrumSetDlg() override;
 
-    void accept() override;
+    // The drum set the right list shows, first row first: after OK, the user's choice.
+    std::vector<const DrumInstrument*> Instruments() const;
 
 private:
-    void FillLists();
+    void FillLists(const std::vector<const DrumInstrument*>& instruments);
     void OnAdd();
     void OnRemove();
     void OnMoveUp();
     void OnMoveDown();
     void Move(int from, int to);
     // Sounds the selected instrument of `list` through a player of its own.
-    void PlaySelection(const QListWidget* list);
+    void PlaySelection(const QTreeWidget* list);
 
-    QListWidget* m_pAllList = nullptr;
-    QListWidget* m_pShownList = nullptr;
+    QTreeWidget* m_pAllList = nullptr;
+    QTreeWidget* m_pShownList = nullptr;
     std::vector<QPixmap> m_pictures;
 };

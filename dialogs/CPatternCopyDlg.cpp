@@ -68,11 +68,12 @@ private:
 
 } // namespace
 
-CPatternCopyDlg::CPatternCopyDlg(QWidget* parent) : QDialog(parent) {
+CPatternCopyDlg::CPatternCopyDlg(const PatternFactory& patterns, QWidget* parent)
+    : QDialog(parent) {
     const platform::DialogUnits units =
-        dialogs::SetUpDialog(this, QStringLiteral("コピー"), 187, 194);
+        platform::SetUpDialog(this, QStringLiteral("コピー"), 187, 194);
     auto* prompt = new QLabel(QStringLiteral("コピー元のパターンを選択してください"), this);
-    dialogs::PlaceControl(units, prompt, 0, 7, 7, 173, 13);
+    platform::PlaceControl(units, prompt, 0, 7, 7, 173, 13);
 
     m_pTree = new QTreeWidget(this);
     m_pTree->setHeaderHidden(true);
@@ -84,16 +85,16 @@ CPatternCopyDlg::CPatternCopyDlg(QWidget* parent) : QDialog(parent) {
     auto* treeStyle = new TreeLinesStyle;
     treeStyle->setParent(m_pTree);
     m_pTree->setStyle(treeStyle);
-    dialogs::PlaceControl(units, m_pTree, 1020, 7, 23, 153, 141);
+    platform::PlaceControl(units, m_pTree, 1020, 7, 23, 153, 141);
 
-    QPushButton* play = dialogs::AddIconButton(this, units, 1002, QStringLiteral("PLAY"),
-                                               LoadIconResource(132), 166, 23, 14, 14);
-    dialogs::AddOkCancel(this, units, 35, 101, 173);
+    QPushButton* play = platform::AddIconButton(this, units, 1002, QStringLiteral("PLAY"),
+                                                LoadIconResource(132), 166, 23, 14, 14);
+    platform::AddOkCancel(this, units, 35, 101, 173);
 
     for (const int id : {143, 146, 145}) {
         m_images.push_back(LoadIconResource(id));
     }
-    FillTree();
+    FillTree(patterns);
 
     connect(play, &QPushButton::clicked, this, &CPatternCopyDlg::OnPlay);
     // A double click anywhere on the tree does what OK does.
@@ -130,8 +131,7 @@ void CPatternCopyDlg::AddPattern(QTreeWidgetItem* group, const QString& text, in
     m_patterns.push_back(std::move(pattern));
 }
 
-void CPatternCopyDlg::FillTree() {
-    const PatternFactory& factory = GetPatternFactory();
+void CPatternCopyDlg::FillTree(const PatternFactory& factory) {
     QTreeWidgetItem* presets = AddGroup(QStringLiteral("Preset Pattern"));
     for (int i = 0; i < factory.GetPresetCount(); ++i) {
         MeasurePtr preset = factory.GetPreset(i);

@@ -1,5 +1,6 @@
 #pragma once
-// Dialog 142: chooses the source of a pattern copy among the presets and the song's patterns.
+// Dialog 142: chooses the source of a pattern copy among the presets and the song's patterns
+// of the given registry; the caller makes the copy.
 
 #include "songdata/PatternFactory.h"
 
@@ -12,7 +13,8 @@ class QTreeWidgetItem;
 class CPatternCopyDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CPatternCopyDlg(QWidget* parent = nullptr);
+    // Lists the presets and the registered patterns of `patterns`, read while the dialog opens.
+    explicit CPatternCopyDlg(const PatternFactory& patterns, QWidget* parent = nullptr);
     ~CPatternCopyDlg() override;
 
     // The chosen pattern (a preset or a registered pattern) after the dialog ended with OK;
@@ -23,7 +25,7 @@ public:
     void accept() override;
 
 private:
-    void FillTree();
+    void FillTree(const PatternFactory& patterns);
     QTreeWidgetItem* AddGroup(const QString& text);
     void AddPattern(QTreeWidgetItem* group, const QString& text, int picture, MeasurePtr pattern);
     // The pattern of the caret item; nullptr for a group item or no caret.

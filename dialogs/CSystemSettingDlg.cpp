@@ -12,7 +12,7 @@ QCheckBox* AddCheckBox(QDialog* dialog, const platform::DialogUnits& units, int 
                        const QString& text, int y, bool checked) {
     auto* box = new QCheckBox(text, dialog);
     box->setChecked(checked);
-    dialogs::PlaceControl(units, box, id, 7, y, 185, 10);
+    platform::PlaceControl(units, box, id, 7, y, 185, 10);
     return box;
 }
 
@@ -21,14 +21,14 @@ QCheckBox* AddCheckBox(QDialog* dialog, const platform::DialogUnits& units, int 
 CSystemSettingDlg::CSystemSettingDlg(SystemSetting& setting, QWidget* parent)
     : QDialog(parent), m_setting(setting) {
     const platform::DialogUnits units =
-        dialogs::SetUpDialog(this, QStringLiteral("システム設定"), 199, 94);
+        platform::SetUpDialog(this, QStringLiteral("システム設定"), 199, 94);
     m_pPlayInStarting =
         AddCheckBox(this, units, 1027, QStringLiteral("起動時にドラムソロを演奏する"), 7,
                     setting.playInStarting);
     m_pOpenOnLoad = AddCheckBox(this, units, 1030,
                                 QStringLiteral("データ読み込み時にパターンウィンドウをすべて開く"),
                                 23, setting.openOnLoad);
-    dialogs::AddOkCancel(this, units, 38, 116, 73);
+    platform::AddOkCancel(this, units, 38, 116, 73);
     connect(m_pPlayInStarting, &QCheckBox::clicked, this,
             &CSystemSettingDlg::OnPlayInStartingClicked);
 }

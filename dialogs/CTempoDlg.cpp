@@ -14,15 +14,15 @@
 CTempoDlg::CTempoDlg(std::int32_t tempo, QWidget* parent) : QDialog(parent), tempo(tempo) {
     tempoText = QString::number(tempo);
     const platform::DialogUnits units =
-        dialogs::SetUpDialog(this, QStringLiteral("テンポ設定"), 187, 94);
+        platform::SetUpDialog(this, QStringLiteral("テンポ設定"), 187, 94);
 
     auto* note = new QLabel(this);
-    dialogs::PlaceControl(units, note, 0, 71, 7, 20, 20);
+    platform::PlaceControl(units, note, 0, 71, 7, 20, 20);
     note->setPixmap(LoadIconResource(141).pixmap(note->size()));
 
     m_pTempoEdit = new QLineEdit(tempoText, this);
     m_pTempoEdit->setAlignment(Qt::AlignRight);
-    dialogs::PlaceControl(units, m_pTempoEdit, 1018, 91, 9, 24, 14);
+    platform::PlaceControl(units, m_pTempoEdit, 1018, 91, 9, 24, 14);
 
     m_pTempoSlider = new QSlider(Qt::Horizontal, this);
     m_pTempoSlider->setRange(kMinTempo, kMaxTempo);
@@ -30,10 +30,10 @@ CTempoDlg::CTempoDlg(std::int32_t tempo, QWidget* parent) : QDialog(parent), tem
     m_pTempoSlider->setTickPosition(QSlider::TicksAbove);
     m_pTempoSlider->setTickInterval(5);
     m_pTempoSlider->setPageStep(5);
-    dialogs::PlaceControl(units, m_pTempoSlider, 1019, 7, 33, 173, 26);
+    platform::PlaceControl(units, m_pTempoSlider, 1019, 7, 33, 173, 26);
     m_pTempoSlider->installEventFilter(this);
 
-    dialogs::AddOkCancel(this, units, 46, 104, 73);
+    platform::AddOkCancel(this, units, 46, 104, 73);
 }
 
 CTempoDlg::~CTempoDlg() = default;

@@ -13,14 +13,14 @@ constexpr int kMaxVelocity = 127;
 QSlider* AddVelocitySlider(QDialog* dialog, const platform::DialogUnits& units, int id,
                            const QString& title, int groupY, std::int32_t velocity) {
     auto* group = new QGroupBox(title, dialog);
-    dialogs::PlaceControl(units, group, 0, 7, groupY, 173, 38);
+    platform::PlaceControl(units, group, 0, 7, groupY, 173, 38);
     auto* slider = new QSlider(Qt::Horizontal, dialog);
     slider->setRange(kMinVelocity, kMaxVelocity);
     slider->setValue(velocity); // a stored value outside the range shows at its nearest end
     slider->setTickPosition(QSlider::TicksAbove);
     slider->setTickInterval(5);
     slider->setPageStep(5);
-    dialogs::PlaceControl(units, slider, id, 13, groupY + 11, 159, 22);
+    platform::PlaceControl(units, slider, id, 13, groupY + 11, 159, 22);
     return slider;
 }
 
@@ -29,12 +29,12 @@ QSlider* AddVelocitySlider(QDialog* dialog, const platform::DialogUnits& units, 
 CVolumeDlg::CVolumeDlg(std::int32_t strongVelocity, std::int32_t weakVelocity, QWidget* parent)
     : QDialog(parent), strongVelocity(strongVelocity), weakVelocity(weakVelocity) {
     const platform::DialogUnits units =
-        dialogs::SetUpDialog(this, QStringLiteral("強弱設定"), 187, 115);
+        platform::SetUpDialog(this, QStringLiteral("強弱設定"), 187, 115);
     m_pWeakSlider =
         AddVelocitySlider(this, units, 1017, QStringLiteral("小さい丸の音量"), 7, weakVelocity);
     m_pStrongSlider =
         AddVelocitySlider(this, units, 1018, QStringLiteral("大きい丸の音量"), 47, strongVelocity);
-    dialogs::AddOkCancel(this, units, 35, 101, 94);
+    platform::AddOkCancel(this, units, 35, 101, 94);
 }
 
 CVolumeDlg::~CVolumeDlg() = default;

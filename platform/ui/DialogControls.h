@@ -1,6 +1,6 @@
 #pragma once
 // Building the dialogs from their dialog-unit templates: every control is placed through
-// platform::DialogUnits and named after its control id, so that tests find it as a user does.
+// DialogUnits and named after its control id, so that tests find it as a user does.
 
 #include "platform/ui/DialogUnits.h"
 
@@ -11,26 +11,25 @@ class QDialog;
 class QPushButton;
 class QWidget;
 
-namespace dialogs {
+namespace platform {
 
 // Gives `dialog` its caption, the dialog font and a fixed client size of `width` x `height`
 // units; the returned units place its controls.
-platform::DialogUnits SetUpDialog(QDialog* dialog, const QString& caption, int width, int height);
+DialogUnits SetUpDialog(QDialog* dialog, const QString& caption, int width, int height);
 
 // Places `control` at the unit rectangle and names it after `id` (0: no id).
-void PlaceControl(const platform::DialogUnits& units, QWidget* control, int id, int x, int y,
-                  int width, int height);
+void PlaceControl(const DialogUnits& units, QWidget* control, int id, int x, int y, int width,
+                  int height);
 
 // A push button that reads `text`.
-QPushButton* AddButton(QDialog* dialog, const platform::DialogUnits& units, int id,
-                       const QString& text, int x, int y, int width, int height);
+QPushButton* AddButton(QDialog* dialog, const DialogUnits& units, int id, const QString& text,
+                       int x, int y, int width, int height);
 // A push button that shows `icon` instead of `text` (which stays its accessible name).
-QPushButton* AddIconButton(QDialog* dialog, const platform::DialogUnits& units, int id,
-                           const QString& text, const QIcon& icon, int x, int y, int width,
-                           int height);
+QPushButton* AddIconButton(QDialog* dialog, const DialogUnits& units, int id, const QString& text,
+                           const QIcon& icon, int x, int y, int width, int height);
 // The default OK button (id 1, accepts) and the Cancel button (id 2, rejects), 50 x 14 units.
-void AddOkCancel(QDialog* dialog, const platform::DialogUnits& units, int okX, int cancelX, int y);
+void AddOkCancel(QDialog* dialog, const DialogUnits& units, int okX, int cancelX, int y);
 // The default OK button alone.
-QPushButton* AddOk(QDialog* dialog, const platform::DialogUnits& units, int x, int y);
+QPushButton* AddOk(QDialog* dialog, const DialogUnits& units, int x, int y);
 
-} // namespace dialogs
+} // namespace platform

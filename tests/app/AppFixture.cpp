@@ -8,6 +8,7 @@
 #include "platform/sound/DefaultMidiOutput.h"
 #include "platform/ui/Command.h"
 #include "songdata/SongData.h"
+#include "tests/support/RunningProgram.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -22,7 +23,7 @@ void AppFixture::SetUp() {
     ASSERT_TRUE(dir_.isValid());
     // A writable folder holding "preset/": the portable layout, everything beside the program.
     std::filesystem::create_directory(Folder() / "preset");
-    theApp.SetProgramFile(Folder() / "vorrel");
+    programFile = Folder() / "vorrel";
     platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& request) {
         boxTexts.push_back(request.text);
         if (boxAnswers.empty()) {
@@ -56,15 +57,13 @@ void AppFixture::WriteSettings(const std::string& text) {
 
 bool AppFixture::StartApp(const QStringList& arguments) {
     started_ = true;
-    const bool ok = theApp.Start(arguments);
-    QApplication::processEvents();
-    return ok;
+    return StartProgram(programFile, arguments);
 }
 
 void AppFixture::ExitApp() {
     if (started_) {
         started_ = false;
-        theApp.ExitInstance();
+        EndProgram();
     }
 }
 

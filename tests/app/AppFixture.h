@@ -1,7 +1,7 @@
 #pragma once
-// Runs the whole program in the test process: the application object started on a temporary
-// program folder (settings file, preset folder), with message boxes and file dialogs answered
-// from scripts and every MIDI output recorded.
+// Runs the whole program in the test process, started per test (tests/support/RunningProgram.h)
+// on a temporary program folder (settings file, preset folder), with message boxes and file
+// dialogs answered from scripts and every MIDI output recorded.
 
 #include "platform/sound/RecordingMidiOutput.h"
 #include "platform/ui/FileDialog.h"
@@ -29,7 +29,7 @@ protected:
 
     // Writes the settings file beside the program before it starts.
     void WriteSettings(const std::string& text);
-    // Starts the program with `arguments`; false when start-up failed.
+    // Starts the program from `programFile` with `arguments`; false when start-up failed.
     bool StartApp(const QStringList& arguments = {});
     // Ends it as the framework does after the message loop.
     void ExitApp();
@@ -44,6 +44,8 @@ protected:
     std::deque<QString> fileAnswers;
     std::vector<platform::FileDialogRequest> fileRequests;
     platform::MidiRecording recording;
+    // The program file StartApp starts: in Folder() unless a test names another.
+    std::filesystem::path programFile;
 
     // Runs a command as a user does: through its toolbar button when it has one, else its menu
     // item. False when the command is disabled.

@@ -5,6 +5,7 @@
 
 #include "platform/sound/RecordingMidiOutput.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/support/Controls.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -13,13 +14,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
-
-// The control of `dialog` with the id `id` (its object name).
-template <class Widget> Widget& Control(QWidget& dialog, int id) {
-    auto* control = dialog.findChild<Widget*>(QString::number(id));
-    EXPECT_NE(control, nullptr) << id;
-    return *control;
-}
 
 // Replaces the text of `edit` by typing `text` over it.
 inline void Retype(QLineEdit& edit, const QString& text) {

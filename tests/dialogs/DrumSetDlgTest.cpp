@@ -1,75 +1,45 @@
-// The drum set dialog and its command as the user works them.
-#include "DialogCommandTest.h"
-#include "app/CVorrelApp.h"
+// The drum set dialog on its own, as the user works it: it shows the drum set and pictures it
+// is given and returns the drum set the user made.
+#include "DialogTest.h"
+#include "DrumSetLists.h"
 #include "dialogs/CDrumSetDlg.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
-#include "res/CommandIds.h"
 #include "songdata/DrumSet.h"
 
-#include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
-QListWidget& List(QWidget& dialog, int id) {
-    auto* list = dialog.findChild<QListWidget*>(QString::number(id));
-    EXPECT_NE(list, nullptr) << id;
-    return *list;
+constexpr int kPictureCount = 12;
+
+// The colour of test picture `index`: every picture one colour of its own.
+QColor PictureColour(int index) {
+    return QColor::fromHsv(index * 360 / kPictureCount, 255, 255);
 }
 
-QListWidget& AllList(QWidget& dialog) {
-    return List(dialog, 1022);
-}
-
-QListWidget& ShownList(QWidget& dialog) {
-    return List(dialog, 1023);
-}
-
-QStringList Texts(const QListWidget& list) {
-    QStringList texts;
-    for (int i = 0; i < list.count(); ++i) {
-        texts << list.item(i)->text();
+std::vector<QPixmap> Pictures() {
+    std::vector<QPixmap> pictures;
+    for (int index = 0; index < kPictureCount; ++index) {
+        QPixmap picture(20, 20);
+        picture.fill(PictureColour(index));
+        pictures.push_back(picture);
     }
-    return texts;
+    return pictures;
 }
 
-QStringList Selected(const QListWidget& list) {
-    QStringList texts;
-    for (const QListWidgetItem* item : list.selectedItems()) {
-        texts << item->text();
-    }
-    return texts;
+std::vector<const DrumInstrument*> DefaultSet() {
+    DrumSet set;
+    set.AddDefaultInstruments();
+    return set.instruments;
 }
 
-void Select(QListWidget& list, const QString& text) {
-    const QList<QListWidgetItem*> found = list.findItems(text, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << text.toStdString();
-    list.scrollToItem(found.front());
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                      list.visualItemRect(found.front()).center());
-    ASSERT_EQ(Selected(list), QStringList{text});
-}
-
-QStringList DrumSetNames() {
-    QStringList names;
-    for (const DrumInstrument* instrument : GetDrumSet().instruments) {
-        names << QString::fromStdString(instrument->name);
-    }
-    return names;
-}
-
-const QStringList kDefaultSet = {"Crash_Cymbal1",  "Ride_Cymbal1",  "Open_Hi_Hat",
-                                 "Closed_Hi_Hat",  "High_Tom",      "Hi_Mid_Tom",
-                                 "Acoustic_Snare", "Low_Floor_Tom", "Bass_Drum1"};
-
-class DrumSetDlgTest : public DialogCommandTest {};
+class DrumSetDlgTest : public DialogTest {};
 
 TEST_F(DrumSetDlgTest, ListsTheTableByNameAndTheDrumSetInOrder) {
-    CDrumSetDlg dialog(theApp.m_imageList);
+    CDrumSetDlg dialog(Pictures(), DefaultSet());
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "ドラムセット定義");
     const QStringList all = Texts(AllList(dialog));
@@ -79,14 +49,50 @@ TEST_F(DrumSetDlgTest, ListsTheTableByNameAndTheDrumSetInOrder) {
     EXPECT_EQ(all, sorted);
     EXPECT_EQ(all.front(), "Acoustic_Bass_Drum");
     EXPECT_EQ(Texts(ShownList(dialog)), kDefaultSet);
+    // Each item shows the picture of its instrument's picture index.
+    for (QTreeWidget* list : {&AllList(dialog), &ShownList(dialog)}) {
+        const QList<QTreeWidgetItem*> drum = list->findItems("Bass_Drum1", Qt::MatchExactly);
+        ASSERT_EQ(drum.size(), 1);
+        const QImage shown = drum.front()->icon(0).pixmap(20, 20).toImage();
+        EXPECT_EQ(shown.pixel(10, 10), PictureColour(FindDrumInstrument(36)->iconIndex).rgb());
+    }
     ClickButton(dialog, 2);
 }
 
-TEST_F(DrumSetDlgTest, ButtonsKeepTheirRulesAtTheEdges) {
-    CDrumSetDlg dialog(theApp.m_imageList);
+TEST_F(DrumSetDlgTest, EachListHasOneColumnTitledByItsHiddenHeader) {
+    CDrumSetDlg dialog(Pictures(), DefaultSet());
     dialog.show();
-    QListWidget& all = AllList(dialog);
-    QListWidget& shown = ShownList(dialog);
+    for (QTreeWidget* list : {&AllList(dialog), &ShownList(dialog)}) {
+        EXPECT_EQ(list->columnCount(), 1);
+        EXPECT_EQ(list->headerItem()->text(0), "楽器名");
+        EXPECT_TRUE(list->isHeaderHidden());
+        EXPECT_FALSE(list->rootIsDecorated());
+        EXPECT_LE(list->columnWidth(0), list->viewport()->width());
+    }
+    ClickButton(dialog, 2);
+}
+
+TEST_F(DrumSetDlgTest, OkReturnsTheListAsShownAndShowsTheDrumSetItIsGiven) {
+    const std::vector<const DrumInstrument*> given = {FindDrumInstrument(56),
+                                                      FindDrumInstrument(36)};
+    CDrumSetDlg dialog(Pictures(), given);
+    dialog.show();
+    EXPECT_EQ(Texts(ShownList(dialog)), (QStringList{"Cowbell", "Bass_Drum1"}));
+    Select(ShownList(dialog), "Bass_Drum1");
+    ClickButton(dialog, 1026);
+    Select(AllList(dialog), "Acoustic_Snare");
+    ClickButton(dialog, 1024);
+    ClickButton(dialog, 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Names(dialog.Instruments()),
+              (QStringList{"Bass_Drum1", "Cowbell", "Acoustic_Snare"}));
+}
+
+TEST_F(DrumSetDlgTest, ButtonsKeepTheirRulesAtTheEdges) {
+    CDrumSetDlg dialog(Pictures(), DefaultSet());
+    dialog.show();
+    QTreeWidget& all = AllList(dialog);
+    QTreeWidget& shown = ShownList(dialog);
 
     // Nothing selected: every button does nothing.
     for (const int id : {1024, 1025, 1026, 1027, 1002, 1003}) {
@@ -124,11 +130,10 @@ TEST_F(DrumSetDlgTest, ButtonsKeepTheirRulesAtTheEdges) {
     EXPECT_EQ(Texts(all).size(), 47); // the table keeps it
     EXPECT_TRUE(Selected(shown).isEmpty());
     ClickButton(dialog, 2);
-    EXPECT_EQ(DrumSetNames(), kDefaultSet);
 }
 
 TEST_F(DrumSetDlgTest, EnterPressesTheButtonWithTheFocusAndElsewhereOk) {
-    CDrumSetDlg dialog(theApp.m_imageList);
+    CDrumSetDlg dialog(Pictures(), DefaultSet());
     dialog.show();
     Select(AllList(dialog), "Cowbell");
     const auto pressEnterOn = [&](int id) {
@@ -145,19 +150,18 @@ TEST_F(DrumSetDlgTest, EnterPressesTheButtonWithTheFocusAndElsewhereOk) {
     pressEnterOn(1025);
     EXPECT_EQ(Texts(ShownList(dialog)), kDefaultSet);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(DrumSetNames(), kDefaultSet) << "nothing applied";
 
     Select(ShownList(dialog), "High_Tom");
     pressEnterOn(1026);
     QTest::keyClick(&ShownList(dialog), Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(DrumSetNames().mid(3, 2), (QStringList{"High_Tom", "Closed_Hi_Hat"}));
+    EXPECT_EQ(Names(dialog.Instruments()).mid(3, 2), (QStringList{"High_Tom", "Closed_Hi_Hat"}));
 }
 
 TEST_F(DrumSetDlgTest, MovesLeaveTheListWhereItIsScrolled) {
-    CDrumSetDlg dialog(theApp.m_imageList);
+    CDrumSetDlg dialog(Pictures(), DefaultSet());
     dialog.show();
-    QListWidget& shown = ShownList(dialog);
+    QTreeWidget& shown = ShownList(dialog);
     for (const char* name : {"Cowbell", "Clavas", "Low_Conga", "Hi_Bongo", "Maracas", "Tambourine",
                              "Side_Stick", "Hand_Clap", "Cabasa"}) {
         if (Texts(AllList(dialog)).contains(name)) {
@@ -182,7 +186,7 @@ TEST_F(DrumSetDlgTest, MovesLeaveTheListWhereItIsScrolled) {
 }
 
 TEST_F(DrumSetDlgTest, PlaySoundsTheSelectionOrSaysWhyNot) {
-    CDrumSetDlg dialog(theApp.m_imageList);
+    CDrumSetDlg dialog(Pictures(), DefaultSet());
     dialog.show();
     Select(AllList(dialog), "Acoustic_Snare");
     ClickButton(dialog, 1002);
@@ -197,61 +201,6 @@ TEST_F(DrumSetDlgTest, PlaySoundsTheSelectionOrSaysWhyNot) {
     EXPECT_EQ(messages[0].text, "MIDIデバイスが見つかりません");
     EXPECT_TRUE(dialog.isVisible());
     ClickButton(dialog, 2);
-}
-
-TEST_F(DrumSetDlgTest, PicturesShowEachTimeTheDialogOpens) {
-    for (int time = 0; time < 2; ++time) {
-        Trigger(cmd::DrumSet, [](QDialog& dialog) {
-            for (QListWidget* list : {&AllList(dialog), &ShownList(dialog)}) {
-                const QList<QListWidgetItem*> drum =
-                    list->findItems("Bass_Drum1", Qt::MatchExactly);
-                ASSERT_EQ(drum.size(), 1);
-                EXPECT_FALSE(drum.front()->icon().isNull());
-                EXPECT_FALSE(drum.front()->icon().pixmap(20, 20).toImage().isNull());
-            }
-            ClickButton(dialog, 2);
-        });
-    }
-}
-
-TEST_F(DrumSetDlgTest, OkReplacesTheDrumSetAndRelaysPatternWindowsCancelDoesNot) {
-    theApp.ActivateSongWindow();
-    Trigger(cmd::AddPattern);
-    CVorrelDoc* document = theApp.FindPatternDocument(0);
-    ASSERT_NE(document, nullptr);
-    CGridCtrl& grid = document->GetPatternView()->GetGrid();
-    EXPECT_EQ(grid.GetRowCount(), 1 + 9);
-
-    Trigger(cmd::DrumSet, [](QDialog& dialog) {
-        Select(ShownList(dialog), "Bass_Drum1");
-        ClickButton(dialog, 1026);
-        ClickButton(dialog, 1026);
-        ClickButton(dialog, 2);
-    });
-    EXPECT_EQ(DrumSetNames(), kDefaultSet);
-    EXPECT_EQ(grid.GetRowCount(), 1 + 9);
-
-    Trigger(cmd::DrumSet, [](QDialog& dialog) {
-        QListWidget& shown = ShownList(dialog);
-        while (shown.count() > 0) {
-            Select(shown, shown.item(0)->text());
-            ClickButton(dialog, 1025);
-        }
-        ClickButton(dialog, 1);
-    });
-    EXPECT_TRUE(GetDrumSet().instruments.empty());
-    EXPECT_EQ(grid.GetRowCount(), 1); // only the heading row is left
-
-    Trigger(cmd::DrumSet, [](QDialog& dialog) {
-        Select(AllList(dialog), "Bass_Drum1");
-        ClickButton(dialog, 1024);
-        Select(AllList(dialog), "Acoustic_Snare");
-        ClickButton(dialog, 1024);
-        ClickButton(dialog, 1);
-    });
-    EXPECT_EQ(DrumSetNames(), (QStringList{"Bass_Drum1", "Acoustic_Snare"}));
-    EXPECT_EQ(grid.GetRowCount(), 1 + 2);
-    EXPECT_EQ(grid.GetItemText(1, 0), "Bass_Drum1");
 }
 
 } // namespace

@@ -1,81 +1,31 @@
-// The pattern copy dialog and the copy command as the user works them.
-#include "DialogCommandTest.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
+// The pattern copy dialog on its own, as the user works it: it lists the presets and patterns
+// of the registry it is given and returns the one chosen.
+#include "CopyTree.h"
+#include "DialogTest.h"
 #include "dialogs/CPatternCopyDlg.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
 #include "playback/PlayThread.h"
-#include "res/CommandIds.h"
-#include "songdata/DrumSet.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 
-#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
 namespace {
 
-QTreeWidget& Tree(QWidget& dialog) {
-    auto* tree = dialog.findChild<QTreeWidget*>("1020");
-    EXPECT_NE(tree, nullptr);
-    return *tree;
-}
-
-QStringList ChildTexts(const QTreeWidgetItem* group) {
-    QStringList texts;
-    for (int i = 0; i < group->childCount(); ++i) {
-        texts << group->child(i)->text(0);
-    }
-    return texts;
-}
-
-void ClickItem(QTreeWidget& tree, QTreeWidgetItem* item) {
-    tree.scrollToItem(item);
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
-}
-
-void DoubleClickItem(QTreeWidget& tree, QTreeWidgetItem* item) {
-    tree.scrollToItem(item);
-    const QPoint at = tree.visualItemRect(item).center();
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, at);
-}
-
-class PatternCopyDlgTest : public DialogCommandTest {
+class PatternCopyDlgTest : public DialogTest {
 protected:
-    // A preset file in the program's preset folder, then the library reloaded.
+    // A preset file in the preset folder, then the library reloaded from it.
     void AddPreset(const Measure& preset) {
-        ASSERT_TRUE(preset.SaveToFile(PresetFolder() / (preset.GetName() + ".pat")));
-        GetPatternFactory().LoadPresets({PresetFolder()});
+        SavePreset(PresetFolder(), preset);
+        library.LoadPresets({PresetFolder()});
     }
 
-    static Measure Groove() {
-        Measure groove;
-        groove.SetName("Groove");
-        groove.division.Set(SongDataLock(), 24);
-        groove.SetAccent(0, 36, ACCENT_STRONG);
-        groove.SetAccent(2, 42, ACCENT_WEAK);
-        groove.SetAccent(46, 38, ACCENT_STRONG);
-        return groove;
-    }
-
-    static std::vector<std::tuple<int, int, int>> Hits(const Measure& measure) {
-        std::vector<std::tuple<int, int, int>> hits;
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            for (const auto& [note, level] : measure.GetSlot(slot)) {
-                hits.emplace_back(slot, note, level);
-            }
-        }
-        return hits;
-    }
+    PatternFactory library;
 };
 
 TEST_F(PatternCopyDlgTest, EmptyTreeAsksForAPatternOnOkAndDoubleClick) {
-    CPatternCopyDlg dialog;
+    GetPatternFactory().CreatePattern(); // not in the registry the dialog is given
+    CPatternCopyDlg dialog(library);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "コピー");
     QTreeWidget& tree = Tree(dialog);
@@ -105,9 +55,9 @@ TEST_F(PatternCopyDlgTest, EmptyTreeAsksForAPatternOnOkAndDoubleClick) {
 
 TEST_F(PatternCopyDlgTest, PresetAndUserPatternOfOneNameAreBothListed) {
     AddPreset(Groove());
-    MeasurePtr user = GetPatternFactory().CreatePattern();
+    MeasurePtr user = library.CreatePattern();
     user->SetName("Groove");
-    CPatternCopyDlg dialog;
+    CPatternCopyDlg dialog(library);
     dialog.show();
     QTreeWidget& tree = Tree(dialog);
     EXPECT_EQ(ChildTexts(tree.topLevelItem(0)), QStringList{"Groove"});
@@ -127,7 +77,7 @@ TEST_F(PatternCopyDlgTest, PresetAndUserPatternOfOneNameAreBothListed) {
 
 TEST_F(PatternCopyDlgTest, TheCaretIsTheItemShownSelected) {
     AddPreset(Groove());
-    CPatternCopyDlg dialog;
+    CPatternCopyDlg dialog(library);
     dialog.show();
     QTreeWidget& tree = Tree(dialog);
     QTreeWidgetItem* presets = tree.topLevelItem(0);
@@ -169,7 +119,7 @@ TEST_F(PatternCopyDlgTest, TheTreeDrawsItsConnectingLines) {
     second.SetName("Groove 2");
     AddPreset(Groove());
     AddPreset(second);
-    CPatternCopyDlg dialog;
+    CPatternCopyDlg dialog(library);
     dialog.show();
     QTreeWidget& tree = Tree(dialog);
     const QImage shown = tree.viewport()->grab().toImage();
@@ -198,7 +148,7 @@ TEST_F(PatternCopyDlgTest, TheTreeDrawsItsConnectingLines) {
 
 TEST_F(PatternCopyDlgTest, CancelAfterChoosingGivesNoPattern) {
     AddPreset(Groove());
-    CPatternCopyDlg dialog;
+    CPatternCopyDlg dialog(library);
     dialog.show();
     ClickItem(Tree(dialog), Tree(dialog).topLevelItem(0)->child(0));
     ClickButton(dialog, 2);
@@ -209,7 +159,7 @@ TEST_F(PatternCopyDlgTest, CancelAfterChoosingGivesNoPattern) {
 TEST_F(PatternCopyDlgTest, PlayPlaysTheChosenPatternOnlyThroughThePlayThread) {
     AddPreset(Groove());
     GetMelody().strongVelocity.Set(SongDataLock(), 127);
-    CPatternCopyDlg dialog;
+    CPatternCopyDlg dialog(library);
     dialog.show();
     QTreeWidget& tree = Tree(dialog);
     ClickItem(tree, tree.topLevelItem(0));
@@ -224,89 +174,6 @@ TEST_F(PatternCopyDlgTest, PlayPlaysTheChosenPatternOnlyThroughThePlayThread) {
     EXPECT_EQ(Recording().Events().front().message, 0x7F2499u);
     EXPECT_TRUE(dialog.isVisible());
     ClickButton(dialog, 2);
-}
-
-TEST_F(PatternCopyDlgTest, CopyCommandMakesANewPatternWithTheSourcesContent) {
-    AddPreset(Groove());
-    GetPatternFactory().CreatePattern(); // id 0 is taken
-    const MeasurePtr preset = GetPatternFactory().GetPreset(0);
-
-    Trigger(cmd::CopyPattern, [](QDialog& dialog) {
-        ClickItem(Tree(dialog), Tree(dialog).topLevelItem(0)->child(0));
-        ClickButton(dialog, 1);
-    });
-    const MeasurePtr copy = GetPatternFactory().FindPattern(1);
-    ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, preset);
-    EXPECT_EQ(copy->id, 1);
-    EXPECT_EQ(copy->GetName(), "Groove");
-    EXPECT_EQ(copy->division, 24);
-    EXPECT_EQ(Hits(*copy), Hits(Groove()));
-    EXPECT_NE(theApp.FindPatternDocument(1), nullptr);
-
-    // The source is unchanged, and stays out of the registry.
-    EXPECT_EQ(preset->GetName(), "Groove");
-    EXPECT_EQ(preset->division, 24);
-    EXPECT_EQ(Hits(*preset), Hits(Groove()));
-    EXPECT_EQ(GetPatternFactory().Patterns().size(), 2u);
-}
-
-TEST_F(PatternCopyDlgTest, CancelledCopyCreatesNothing) {
-    AddPreset(Groove());
-    Trigger(cmd::CopyPattern, [](QDialog& dialog) {
-        ClickItem(Tree(dialog), Tree(dialog).topLevelItem(0)->child(0));
-        ClickButton(dialog, 2);
-    });
-    EXPECT_TRUE(GetPatternFactory().Patterns().empty());
-}
-
-TEST_F(PatternCopyDlgTest, CopyAddsTheInstrumentsTheDrumSetLacksSoEveryHitHasARow) {
-    // Side stick and cowbell are outside the default set; the bass drum is its last row.
-    Measure latin;
-    latin.SetName("Latin");
-    latin.SetAccent(0, 56, ACCENT_STRONG);
-    latin.SetAccent(6, 37, ACCENT_WEAK);
-    latin.SetAccent(0, 36, ACCENT_STRONG);
-    AddPreset(Groove());
-    AddPreset(latin);
-    const auto copyPreset = [](int index) {
-        Trigger(cmd::CopyPattern, [index](QDialog& dialog) {
-            ClickItem(Tree(dialog), Tree(dialog).topLevelItem(0)->child(index));
-            ClickButton(dialog, 1);
-        });
-    };
-    QStatusBar& status = *theApp.GetMainFrame()->StatusBar();
-    status.clearMessage();
-    const std::vector<const DrumInstrument*> defaults = GetDrumSet().instruments;
-
-    copyPreset(0); // "Groove": all its instruments are shown already
-    EXPECT_EQ(GetDrumSet().instruments, defaults);
-    EXPECT_EQ(status.currentMessage(), "");
-    theApp.GetSongDocument()->SetModifiedFlag(false);
-
-    copyPreset(1);
-    std::vector<const DrumInstrument*> expected = defaults;
-    expected.push_back(FindDrumInstrument(37));
-    expected.push_back(FindDrumInstrument(56));
-    EXPECT_EQ(GetDrumSet().instruments, expected);
-    EXPECT_EQ(status.currentMessage(), "ドラムセットに Side_Stick, Cowbell を追加しました");
-    EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
-
-    // Both pattern windows show the new rows; the copy shows its hits on them.
-    for (const int id : {0, 1}) {
-        SCOPED_TRACE(id);
-        auto* view = qobject_cast<CVorrelView*>(theApp.FindPatternDocument(id)->GetFirstView());
-        ASSERT_NE(view, nullptr);
-        const CGridCtrl& grid = view->GetGrid();
-        ASSERT_EQ(grid.GetRowCount(), 12);
-        EXPECT_EQ(grid.GetItemText(10, 0), "Side_Stick");
-        EXPECT_EQ(grid.GetItemText(11, 0), "Cowbell");
-    }
-    const CGridCtrl& copy =
-        qobject_cast<CVorrelView*>(theApp.FindPatternDocument(1)->GetFirstView())->GetGrid();
-    EXPECT_EQ(copy.GetItemImage(11, 1), CVorrelView::kPictureStrong);
-    EXPECT_EQ(copy.GetItemImage(10, 3), CVorrelView::kPictureWeak);
-    EXPECT_EQ(copy.GetItemImage(9, 1), CVorrelView::kPictureStrong);
 }
 
 } // namespace

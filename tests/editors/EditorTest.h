@@ -4,6 +4,7 @@
 // file dialogs cancelled.
 
 #include "platform/ui/MessageBox.h"
+#include "tests/support/Controls.h"
 
 #include <QString>
 #include <QWidget>
@@ -17,13 +18,6 @@ class CDrumMainView;
 class CGridCtrl;
 class CVorrelView;
 class QDialog;
-
-// The control of a form with the id `id` (its object name).
-template <typename Widget> Widget& Control(QWidget& form, int id) {
-    auto* widget = form.findChild<Widget*>(QString::number(id));
-    EXPECT_NE(widget, nullptr) << id;
-    return *widget;
-}
 
 class EditorTest : public ::testing::Test {
 protected:

@@ -144,6 +144,25 @@ void ExpectViewsShowTheSong() {
               static_cast<int>(GetPatternFactory().Patterns().size()));
 }
 
+// The drum set dialog: the first instrument of the set is removed, then OK.
+void RemoveFirstInstrument() {
+    TriggerCommand(cmd::DrumSet, [](QDialog& dialog) {
+        auto& shown = Control<QTreeWidget>(dialog, 1023);
+        ClickItemOf(shown, shown.visualItemRect(shown.topLevelItem(0)));
+        ClickButton(dialog, 1025);
+        ClickButton(dialog, 1);
+    });
+}
+
+// The copy dialog: the song's first pattern is copied.
+void CopyFirstSongPattern() {
+    TriggerCommand(cmd::CopyPattern, [](QDialog& dialog) {
+        auto& tree = Control<QTreeWidget>(dialog, 1020);
+        ClickItemOf(tree, tree.visualItemRect(tree.topLevelItem(1)->child(0)));
+        ClickButton(dialog, 1);
+    });
+}
+
 class HistoryTest : public EditorTest {
 protected:
     // Patterns 0 and 1 ("B"), their windows closed, and the song rows 0, 1, 0.
@@ -247,24 +266,16 @@ TEST_F(HistoryTest, UndoAndRedoOfEveryKindOfChangeGiveBackTheFileBytes) {
                  ClickButton(dialog, 1);
              });
          }},
-        {"ﾄﾞﾗﾑｾｯﾄの定義", [] { PatternWindowWithHits(); },
-         [] {
-             Trigger(cmd::DrumSet, [](QDialog& dialog) {
-                 auto& shown = Control<QListWidget>(dialog, 1023);
-                 ClickItemOf(shown, shown.visualItemRect(shown.item(0)));
-                 ClickButton(dialog, 1025);
-                 ClickButton(dialog, 1);
-             });
-         }},
+        {"ﾄﾞﾗﾑｾｯﾄの定義", [] { PatternWindowWithHits(); }, RemoveFirstInstrument},
         {"パターンの追加", [] {}, [] { AddPattern(); }},
-        {"パターンのコピー", [] { PatternWindowWithHits(); },
+        {"パターンのコピー", [] { PatternWindowWithHits(); }, CopyFirstSongPattern},
+        // The copy's hit on the removed instrument brings its row back, in the same step.
+        {"パターンのコピー",
          [] {
-             Trigger(cmd::CopyPattern, [](QDialog& dialog) {
-                 auto& tree = Control<QTreeWidget>(dialog, 1020);
-                 ClickItemOf(tree, tree.visualItemRect(tree.topLevelItem(1)->child(0)));
-                 ClickButton(dialog, 1);
-             });
-         }},
+             PatternWindowWithHits();
+             RemoveFirstInstrument();
+         },
+         CopyFirstSongPattern},
         {"パターンの削除", MakeSongOfThreeBars, [] { RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); }},
     };
     for (const auto& c : cases) {

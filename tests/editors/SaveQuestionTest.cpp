@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -74,8 +73,8 @@ TEST_F(SaveQuestionTest, ClosingAsksAfterEveryChangeOfTheFileAndOnlyThen) {
         {"drum set", [] {},
          [] {
              Trigger(cmd::DrumSet, [](QDialog& dialog) {
-                 auto& shown = Control<QListWidget>(dialog, 1023);
-                 ClickItemOf(shown, shown.visualItemRect(shown.item(0)));
+                 auto& shown = Control<QTreeWidget>(dialog, 1023);
+                 ClickItemOf(shown, shown.visualItemRect(shown.topLevelItem(0)));
                  ClickButton(dialog, 1025);
                  ClickButton(dialog, 1);
              });

@@ -32,7 +32,7 @@ protected:
         if (program == nullptr) {
             GTEST_SKIP() << "install_test.sh runs this on an installed program";
         }
-        theApp.SetProgramFile(program);
+        programFile = program;
         user_ = platform::UserFoldersFromEnvironment();
     }
 
@@ -41,7 +41,7 @@ protected:
 
     // The names the pattern copy dialog lists under "Preset Pattern", in order.
     QStringList ListedPresets() const {
-        CPatternCopyDlg dialog(MainFrame());
+        CPatternCopyDlg dialog(GetPatternFactory(), MainFrame());
         dialog.show();
         const QTreeWidgetItem* presets = dialog.findChild<QTreeWidget*>("1020")->topLevelItem(0);
         QStringList names;

@@ -2,42 +2,24 @@
 
 #include "app/CVorrelApp.h"
 #include "editors/CDrumMainDoc.h"
-#include "platform/ui/MessageBox.h"
 #include "res/CommandIds.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+bool StartProgram(const std::filesystem::path& program, const QStringList& arguments) {
+    theApp.SetProgramFile(program);
+    const bool started = theApp.Start(arguments);
+    QCoreApplication::processEvents();
+    return started;
+}
 
-class RunningProgram : public ::testing::Environment {
-public:
-    void SetUp() override {
-        const std::filesystem::path folder = RunningProgramFolder();
-        std::filesystem::create_directory(folder / "preset");
-        std::ofstream(folder / "vorrel.ini") << "[SETTING]\nPLAYINSTARTING=FALSE\n";
-        theApp.SetProgramFile(folder / "vorrel");
-        ASSERT_TRUE(theApp.Start({}));
-    }
-    void TearDown() override {
-        platform::SetMessageBoxHandler({});
-        theApp.ExitInstance();
-    }
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new RunningProgram);
-
-} // namespace
-
-std::filesystem::path RunningProgramFolder() {
-    static const QTemporaryDir folder;
-    return folder.path().toStdString();
+void EndProgram() {
+    theApp.ExitInstance();
 }
 
 void TriggerCommand(int command, const std::function<void(QDialog&)>& user) {

@@ -1,15 +1,23 @@
 #pragma once
-// The running program for every suite that works in it: linking RunningProgram.cpp starts the
-// program once per test process the way a user's start does (CVorrelApp::Start, no
-// arguments), in a temporary portable program folder with an empty "preset" folder and a
-// settings file without the start-up solo; it ends after the last test.
+// The running program for every suite that works in it, started the same way for all: the way a
+// user's start does (CVorrelApp::Start), from a program file in a portable program folder.
+// Suites that share one program for all their tests link RunningProgramOnce.cpp; suites that
+// start it per test with arguments call StartProgram and EndProgram themselves.
 
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 
 class QDialog;
 
-// The program's folder, holding the program file, "preset" and the settings file.
+// Starts the program from the program file `program` with the command-line `arguments` and
+// lets the start's posted events run; false when start-up failed.
+bool StartProgram(const std::filesystem::path& program, const QStringList& arguments = {});
+// Ends the program as the framework does after the message loop.
+void EndProgram();
+
+// The folder of the program that RunningProgramOnce.cpp starts, holding the program file,
+// "preset" and the settings file.
 std::filesystem::path RunningProgramFolder();
 
 // Runs command `command` as the user's menu choice does (after the update rule). With `user`,

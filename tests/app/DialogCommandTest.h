@@ -3,7 +3,7 @@
 // commands: DialogTest's recordings with the program's preset folder, a fresh song before
 // every test.
 
-#include "DialogTest.h"
+#include "tests/dialogs/DialogTest.h"
 #include "tests/support/RunningProgram.h"
 
 #include <QDialog>

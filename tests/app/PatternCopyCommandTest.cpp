@@ -1,0 +1,122 @@
+// The copy command in the running program: the dialog lists the program's presets and the
+// song's patterns, and OK makes a new pattern with the chosen one's content.
+#include "DialogCommandTest.h"
+#include "app/CMainFrame.h"
+#include "app/CVorrelApp.h"
+#include "editors/CDrumMainDoc.h"
+#include "editors/CVorrelDoc.h"
+#include "editors/CVorrelView.h"
+#include "grid/CGridCtrl.h"
+#include "res/CommandIds.h"
+#include "songdata/DrumSet.h"
+#include "songdata/PatternFactory.h"
+#include "tests/dialogs/CopyTree.h"
+
+#include <QStatusBar>
+#include <tuple>
+
+namespace {
+
+class PatternCopyCommandTest : public DialogCommandTest {
+protected:
+    // A preset file in the program's preset folder, then the library reloaded.
+    void AddPreset(const Measure& preset) {
+        SavePreset(PresetFolder(), preset);
+        GetPatternFactory().LoadPresets({PresetFolder()});
+    }
+
+    static std::vector<std::tuple<int, int, int>> Hits(const Measure& measure) {
+        std::vector<std::tuple<int, int, int>> hits;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            for (const auto& [note, level] : measure.GetSlot(slot)) {
+                hits.emplace_back(slot, note, level);
+            }
+        }
+        return hits;
+    }
+};
+
+TEST_F(PatternCopyCommandTest, CopyCommandMakesANewPatternWithTheSourcesContent) {
+    AddPreset(Groove());
+    GetPatternFactory().CreatePattern(); // id 0 is taken
+    const MeasurePtr preset = GetPatternFactory().GetPreset(0);
+
+    Trigger(cmd::CopyPattern, [](QDialog& dialog) {
+        ClickItem(Tree(dialog), Tree(dialog).topLevelItem(0)->child(0));
+        ClickButton(dialog, 1);
+    });
+    const MeasurePtr copy = GetPatternFactory().FindPattern(1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, preset);
+    EXPECT_EQ(copy->id, 1);
+    EXPECT_EQ(copy->GetName(), "Groove");
+    EXPECT_EQ(copy->division, 24);
+    EXPECT_EQ(Hits(*copy), Hits(Groove()));
+    EXPECT_NE(theApp.FindPatternDocument(1), nullptr);
+
+    // The source is unchanged, and stays out of the registry.
+    EXPECT_EQ(preset->GetName(), "Groove");
+    EXPECT_EQ(preset->division, 24);
+    EXPECT_EQ(Hits(*preset), Hits(Groove()));
+    EXPECT_EQ(GetPatternFactory().Patterns().size(), 2u);
+}
+
+TEST_F(PatternCopyCommandTest, CancelledCopyCreatesNothing) {
+    AddPreset(Groove());
+    Trigger(cmd::CopyPattern, [](QDialog& dialog) {
+        ClickItem(Tree(dialog), Tree(dialog).topLevelItem(0)->child(0));
+        ClickButton(dialog, 2);
+    });
+    EXPECT_TRUE(GetPatternFactory().Patterns().empty());
+}
+
+TEST_F(PatternCopyCommandTest, CopyAddsTheInstrumentsTheDrumSetLacksSoEveryHitHasARow) {
+    // Side stick and cowbell are outside the default set; the bass drum is its last row.
+    Measure latin;
+    latin.SetName("Latin");
+    latin.SetAccent(0, 56, ACCENT_STRONG);
+    latin.SetAccent(6, 37, ACCENT_WEAK);
+    latin.SetAccent(0, 36, ACCENT_STRONG);
+    AddPreset(Groove());
+    AddPreset(latin);
+    const auto copyPreset = [](int index) {
+        Trigger(cmd::CopyPattern, [index](QDialog& dialog) {
+            ClickItem(Tree(dialog), Tree(dialog).topLevelItem(0)->child(index));
+            ClickButton(dialog, 1);
+        });
+    };
+    QStatusBar& status = *theApp.GetMainFrame()->StatusBar();
+    status.clearMessage();
+    const std::vector<const DrumInstrument*> defaults = GetDrumSet().instruments;
+
+    copyPreset(0); // "Groove": all its instruments are shown already
+    EXPECT_EQ(GetDrumSet().instruments, defaults);
+    EXPECT_EQ(status.currentMessage(), "");
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+
+    copyPreset(1);
+    std::vector<const DrumInstrument*> expected = defaults;
+    expected.push_back(FindDrumInstrument(37));
+    expected.push_back(FindDrumInstrument(56));
+    EXPECT_EQ(GetDrumSet().instruments, expected);
+    EXPECT_EQ(status.currentMessage(), "ドラムセットに Side_Stick, Cowbell を追加しました");
+    EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
+
+    // Both pattern windows show the new rows; the copy shows its hits on them.
+    for (const int id : {0, 1}) {
+        SCOPED_TRACE(id);
+        auto* view = qobject_cast<CVorrelView*>(theApp.FindPatternDocument(id)->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        const CGridCtrl& grid = view->GetGrid();
+        ASSERT_EQ(grid.GetRowCount(), 12);
+        EXPECT_EQ(grid.GetItemText(10, 0), "Side_Stick");
+        EXPECT_EQ(grid.GetItemText(11, 0), "Cowbell");
+    }
+    const CGridCtrl& copy =
+        qobject_cast<CVorrelView*>(theApp.FindPatternDocument(1)->GetFirstView())->GetGrid();
+    EXPECT_EQ(copy.GetItemImage(11, 1), CVorrelView::kPictureStrong);
+    EXPECT_EQ(copy.GetItemImage(10, 3), CVorrelView::kPictureWeak);
+    EXPECT_EQ(copy.GetItemImage(9, 1), CVorrelView::kPictureStrong);
+}
+
+} // namespace
