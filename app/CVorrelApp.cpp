@@ -63,9 +63,6 @@ constexpr int kSongCommands[] = {
     cmd::CopyPattern, cmd::Stop,        cmd::DrumSet,       cmd::SongToFront,      cmd::Close,
     cmd::ExportMidi,  cmd::ExportAudio, cmd::PlayFromStart, cmd::PlayFromSelection};
 
-// Commands of the song window's view: off while another window is active.
-constexpr int kSongViewCommands[] = {cmd::InsertBar, cmd::DeleteBar};
-
 // A desktop session, as opposed to a run without a display (offscreen or minimal platform):
 // only then does the title window show and the synth warm up.
 bool IsInteractiveSession() {
@@ -272,12 +269,13 @@ void CVorrelApp::ShowHistoryCommands() {
                     {cmd::Redo, history == nullptr ? QString() : history->redoText()}};
     for (const auto& command : commands) {
         if (QAction* action = Commands().Action(command.id)) {
-            const QString name = LoadString(command.id).section(QLatin1Char('\n'), 1);
-            const QString prompt = command.step.isEmpty()
-                                       ? LoadString(command.id).section(QLatin1Char('\n'), 0, 0)
-                                       : name + QStringLiteral(": ") + command.step;
-            action->setStatusTip(prompt);
-            action->setToolTip(command.step.isEmpty() ? name : prompt);
+            // "prompt\nname": without a step the plain prompt, else the name and the step.
+            const QString text = LoadString(command.id);
+            const QString name = text.section(QLatin1Char('\n'), 1);
+            const QString named = name + QStringLiteral(": ") + command.step;
+            action->setStatusTip(command.step.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0)
+                                                        : named);
+            action->setToolTip(command.step.isEmpty() ? name : named);
         }
     }
     Commands().RequestUpdate();
@@ -514,10 +512,8 @@ std::optional<bool> CVorrelApp::IsCommandEnabled(int id) const {
         const QUndoStack* history = song == nullptr ? nullptr : &song->History();
         return history != nullptr && (id == cmd::Undo ? history->canUndo() : history->canRedo());
     }
-    for (int viewCommand : kSongViewCommands) {
-        if (viewCommand == id) {
-            return false;
-        }
+    if (id == cmd::InsertBar || id == cmd::DeleteBar) {
+        return false; // the song window's view enables them while it is active
     }
     for (int songCommand : kSongCommands) {
         if (songCommand == id) {

@@ -269,7 +269,7 @@ void CDrumMainView::OnCellEdited(int row, int col, QString text) {
     if (!pattern) {
         if (!m_unknownIdTold) {
             platform::MessageBox(this, "指定IDのパターンは登録されてません");
-            m_unknownIdTold = m_pasting;
+            m_unknownIdTold = m_pasteStep != nullptr;
         }
         m_grid->SetItemText(row, kIdColumn, ShownId(row));
         m_grid->InvalidateCell(row, kIdColumn);
@@ -487,7 +487,6 @@ void CDrumMainView::OnGridNotify(int code, int row, int col) {
         m_grid->InvalidateCell(row, col);
     }
     if (code == CGridCtrl::GN_BEGINPASTE || code == CGridCtrl::GN_ENDPASTE) {
-        m_pasting = code == CGridCtrl::GN_BEGINPASTE;
         m_unknownIdTold = false;
     }
     if (code == CGridCtrl::GN_BEGINPASTE) {

@@ -111,9 +111,8 @@ private:
 
     CGridCtrl* m_grid = nullptr;
     std::array<ColumnWidthCache, 2> m_widths; // name and comment columns
-    // A paste tells of unknown pattern ids once, however many rows it fills.
-    bool m_pasting = false;
-    bool m_unknownIdTold = false;
-    // The step a paste in progress gathers its row changes into.
+    // The step a paste in progress gathers its row changes into; none outside a paste.
     std::unique_ptr<QUndoCommand> m_pasteStep;
+    // A paste tells of unknown pattern ids once, however many rows it fills.
+    bool m_unknownIdTold = false;
 };
