@@ -254,14 +254,13 @@ void CVorrelApp::ShowSongData() {
 }
 
 void CVorrelApp::WatchHistory(CDrumMainDoc& song) {
-    QUndoStack& history = song.History();
-    QObject::connect(&history, &QUndoStack::indexChanged, &song, [this] { ShowHistoryCommands(); });
-    QObject::connect(&song, &QObject::destroyed, qApp, [this] { ShowHistoryCommands(); });
+    const QUndoStack* history = &song.History();
+    QObject::connect(history, &QUndoStack::indexChanged, &song,
+                     [this, history] { ShowHistoryCommands(history); });
+    QObject::connect(&song, &QObject::destroyed, qApp, [this] { ShowHistoryCommands(nullptr); });
 }
 
-void CVorrelApp::ShowHistoryCommands() {
-    CDrumMainDoc* song = GetSongDocument();
-    const QUndoStack* history = song == nullptr ? nullptr : &song->History();
+void CVorrelApp::ShowHistoryCommands(const QUndoStack* history) {
     const struct {
         int id;
         QString step;

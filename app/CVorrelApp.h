@@ -135,8 +135,9 @@ private:
     void OnRedo();
     // Takes the song's history one step back or on and shows the song as it is then.
     void StepHistory(void (QUndoStack::*step)());
-    // The undo and redo commands name the step they would take back or do again.
-    void ShowHistoryCommands();
+    // The undo and redo commands name the step of `history` they would take back or do again
+    // (none without a history).
+    void ShowHistoryCommands(const QUndoStack* history);
     // A new song document: its history's changes show in the undo and redo commands.
     void WatchHistory(CDrumMainDoc& song);
     void BuildImageList();

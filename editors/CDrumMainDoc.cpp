@@ -11,6 +11,10 @@ CDrumMainDoc::CDrumMainDoc() {
             [this](bool clean) { platform::Document::SetModifiedFlag(!clean); });
 }
 
+CDrumMainDoc::~CDrumMainDoc() {
+    m_history.disconnect();
+}
+
 void CDrumMainDoc::Serialize(platform::Archive& archive) {
     SerializeAll(archive);
 }

@@ -14,6 +14,8 @@ class CDrumMainDoc : public platform::Document {
     Q_OBJECT
 public:
     CDrumMainDoc();
+    // The history is emptied as it goes, with nobody told any more.
+    ~CDrumMainDoc() override;
 
     // SerializeAll, storing or loading.
     void Serialize(platform::Archive& archive) override;
