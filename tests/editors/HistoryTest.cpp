@@ -396,6 +396,20 @@ TEST_F(HistoryTest, KeysUndoAndRedoWhereverTheFocusIs) {
     EXPECT_EQ(view.GetDocument()->GetTitle(), "Drum PatternX");
 }
 
+TEST_F(HistoryTest, KeysUndoInThePatternListWindowToo) {
+    MakeSongOfThreeBars();
+    RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)");
+    ASSERT_EQ(GetPatternFactory().FindPattern(1), nullptr);
+    CPatternListDlg& list = *theApp.GetPatternList();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&list] { return list.isActiveWindow(); }));
+    Press(*list.List(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(GetPatternFactory().FindPattern(1), nullptr);
+    EXPECT_EQ(list.List()->count(), 2);
+    Press(*list.List(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(GetPatternFactory().FindPattern(1), nullptr);
+}
+
 TEST_F(HistoryTest, UndoTakesAnIdStillBeingTypedAsTheLastStep) {
     MakeSongOfThreeBars();
     StartTypingIntoCell(SongGrid(), 2, kId, "0");
