@@ -307,11 +307,14 @@ void CDrumMainView::OnCellRClick(int row, int col) {
 }
 
 bool CDrumMainView::OnCommand(int id) {
+    // An id or comment still being typed is taken first, into the row it was typed in.
     switch (id) {
     case cmd::InsertBar:
+        EndPendingEdit();
         InsertBar();
         return true;
     case cmd::DeleteBar:
+        EndPendingEdit();
         DeleteBar();
         return true;
     default:

@@ -462,6 +462,18 @@ TEST_F(HistoryTest, BarsAreInsertedAboveAndDeletedAtTheFocusRow) {
     ExpectViewsShowTheSong();
 }
 
+TEST_F(HistoryTest, InsertTakesAnIdStillBeingTypedFirst) {
+    MakeSongOfThreeBars();
+    StartTypingIntoCell(SongGrid(), 2, kId, "0");
+    Press(*SongGrid().findChild<QLineEdit*>(), Qt::Key_Insert);
+    EXPECT_EQ(SongGrid().findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 0, 0, 0}));
+    Undo();
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 0, 0}));
+    Undo();
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 1, 0}));
+}
+
 TEST_F(HistoryTest, SongTableMenuInsertsAndDeletesTheRightClickedBar) {
     MakeSongOfThreeBars();
     theApp.ActivateSongWindow();
