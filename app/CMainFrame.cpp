@@ -9,7 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
+#include <QList>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -25,14 +27,23 @@ constexpr int kIdleTextId = 57345;
 constexpr int kIndicatorIds[] = {59142, 59137, 59138, 59139}; // ｶﾅ, CAP, NUM, SCRL
 
 // Toolbar 128: commands left to right, 0 for a separator.
-constexpr int kToolBarButtons[] = {cmd::NewData,       cmd::Open,
-                                   cmd::Save,          0,
-                                   cmd::AddPattern,    cmd::CopyPattern,
-                                   cmd::PatternList,   0,
-                                   cmd::PlayFromStart, cmd::PlayFromSelection,
-                                   cmd::Stop,          0,
+constexpr int kToolBarButtons[] = {cmd::NewData,
+                                   cmd::Open,
+                                   cmd::Save,
+                                   0,
+                                   cmd::Undo,
+                                   cmd::Redo,
+                                   0,
+                                   cmd::AddPattern,
+                                   cmd::CopyPattern,
+                                   cmd::PatternList,
+                                   0,
+                                   cmd::PlayFromStart,
+                                   cmd::PlayFromSelection,
+                                   cmd::Stop,
+                                   0,
                                    cmd::SongToFront};
-constexpr int kToolBarPictureCount = 10;
+constexpr int kToolBarPictureCount = 12;
 
 // Every command the menu or the toolbar shows, with its prompt and tooltip.
 constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
@@ -46,7 +57,9 @@ constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
                                      cmd::Save,          cmd::SaveAs,
                                      cmd::WindowArrange, cmd::WindowCascade,
                                      cmd::WindowTile,    cmd::About,
-                                     cmd::Exit};
+                                     cmd::Exit,          cmd::Undo,
+                                     cmd::Redo,          cmd::InsertBar,
+                                     cmd::DeleteBar};
 
 platform::CommandRegistry& Commands() {
     return platform::Application::Instance()->Commands();
@@ -56,6 +69,13 @@ QAction* AddCommand(QMenu* menu, int id, const char* text) {
     QAction* action = Commands().Add(id, QString::fromUtf8(text));
     menu->addAction(action);
     return action;
+}
+
+// A command of the edit menu with its keys, which work wherever the main window has the focus.
+void AddKeyedCommand(QMenu* menu, int id, const char* text, const QList<QKeySequence>& keys) {
+    QAction* action = AddCommand(menu, id, text);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
 }
 
 } // namespace
@@ -128,6 +148,16 @@ void CMainFrame::BuildMenu() {
     UpdateRecentFileMenu();
     connect(file, &QMenu::aboutToShow, this, [this] { UpdateRecentFileMenu(); });
 
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    AddKeyedCommand(edit, cmd::Undo, "元に戻す(&U)\tCtrl+Z", {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    AddKeyedCommand(
+        edit, cmd::Redo, "やり直し(&R)\tCtrl+Y",
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    edit->addSeparator();
+    AddKeyedCommand(edit, cmd::InsertBar, "小節の挿入(&I)\tIns", {QKeySequence(Qt::Key_Insert)});
+    AddKeyedCommand(edit, cmd::DeleteBar, "小節の削除(&D)\tCtrl+Del",
+                    {QKeySequence(Qt::CTRL | Qt::Key_Delete)});
+
     QMenu* drum = menuBar()->addMenu(QStringLiteral("ﾄﾞﾗﾑ(&P)"));
     AddCommand(drum, cmd::AddPattern, "ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N");
     drum->addSeparator();
@@ -147,7 +177,7 @@ void CMainFrame::BuildMenu() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     AddCommand(help, cmd::About, "Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)...");
 
-    for (QMenu* menu : {file, drum, window, help}) {
+    for (QMenu* menu : {file, edit, drum, window, help}) {
         connect(menu, &QMenu::aboutToShow, &Commands(), &platform::CommandRegistry::UpdateAll);
     }
 }

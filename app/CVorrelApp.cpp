@@ -17,6 +17,7 @@
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
+#include "editors/SongHistory.h"
 #include "grid/CGridCtrl.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
@@ -43,6 +44,7 @@
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QStringList>
+#include <QUndoStack>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -121,7 +123,11 @@ bool CVorrelApp::InitInstance() {
                                          [] { return new CVorrelView; }},
         docString));
     m_pSongTemplate = AddDocTemplate(std::make_unique<platform::DocTemplate>(
-        platform::DocTemplate::Factories{[] { return std::make_unique<CDrumMainDoc>(); },
+        platform::DocTemplate::Factories{[this] {
+                                             auto song = std::make_unique<CDrumMainDoc>();
+                                             WatchHistory(*song);
+                                             return song;
+                                         },
                                          [] { return new CDrumMainFrame; },
                                          [] { return new CDrumMainView; }},
         docString));
@@ -220,10 +226,80 @@ CDrumMainDoc* CVorrelApp::GetSongDocument() const {
     return documents.empty() ? nullptr : static_cast<CDrumMainDoc*>(documents.front());
 }
 
-void CVorrelApp::MarkSongModified() {
+void CVorrelApp::RecordSongChange(std::unique_ptr<QUndoCommand> change) {
     if (CDrumMainDoc* song = GetSongDocument()) {
-        song->SetModifiedFlag(true);
+        song->History().push(change.release());
     }
+}
+
+void CVorrelApp::ShowSongData() {
+    CDrumMainDoc* song = GetSongDocument();
+    if (CDrumMainView* view = song == nullptr ? nullptr : song->GetSongView()) {
+        view->RefreshFromSong();
+    }
+    if (m_pPatternTemplate != nullptr) {
+        for (platform::Document* document : m_pPatternTemplate->Documents()) {
+            auto* view = qobject_cast<CVorrelView*>(document->GetFirstView());
+            const MeasurePtr& pattern = static_cast<CVorrelDoc*>(document)->GetMeasure();
+            if (view == nullptr || !pattern) {
+                continue;
+            }
+            if (GetPatternFactory().FindPattern(pattern->id) == pattern) {
+                view->ShowPattern();
+            } else {
+                view->GetParentFrame()->close();
+            }
+        }
+    }
+    RefreshPatternList();
+}
+
+void CVorrelApp::WatchHistory(CDrumMainDoc& song) {
+    const QUndoStack* history = &song.History();
+    QObject::connect(history, &QUndoStack::indexChanged, &song,
+                     [this, history] { ShowHistoryCommands(history); });
+    QObject::connect(&song, &QObject::destroyed, qApp, [this] { ShowHistoryCommands(nullptr); });
+}
+
+void CVorrelApp::ShowHistoryCommands(const QUndoStack* history) {
+    const struct {
+        int id;
+        QString step;
+    } commands[] = {{cmd::Undo, history == nullptr ? QString() : history->undoText()},
+                    {cmd::Redo, history == nullptr ? QString() : history->redoText()}};
+    for (const auto& command : commands) {
+        if (QAction* action = Commands().Action(command.id)) {
+            // "prompt\nname": without a step the plain prompt, else the name and the step.
+            const QString text = LoadString(command.id);
+            const QString name = text.section(QLatin1Char('\n'), 1);
+            const QString named = name + QStringLiteral(": ") + command.step;
+            action->setStatusTip(command.step.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0)
+                                                        : named);
+            action->setToolTip(command.step.isEmpty() ? name : named);
+        }
+    }
+    Commands().RequestUpdate();
+}
+
+void CVorrelApp::OnUndo() {
+    StepHistory(&QUndoStack::undo);
+}
+
+void CVorrelApp::OnRedo() {
+    StepHistory(&QUndoStack::redo);
+}
+
+void CVorrelApp::StepHistory(void (QUndoStack::*step)()) {
+    CDrumMainDoc* song = GetSongDocument();
+    if (song == nullptr) {
+        return;
+    }
+    // An id or comment still being typed is a change of its own: it is taken first.
+    if (CDrumMainView* view = song->GetSongView()) {
+        view->EndPendingEdit();
+    }
+    (song->History().*step)();
+    ShowSongData();
 }
 
 CVorrelDoc* CVorrelApp::FindPatternDocument(int id) const {
@@ -291,8 +367,16 @@ void CVorrelApp::DeletePattern(const Measure& pattern) {
             view->GetParentFrame()->close();
         }
     }
+    const MeasurePtr registered = GetPatternFactory().FindPattern(id);
+    if (!registered) {
+        return;
+    }
     GetPatternFactory().RemovePattern(id);
-    MarkSongModified();
+    RecordSongChange(std::make_unique<PatternPresenceChange>(QStringLiteral("パターンの削除"),
+                                                             registered, false));
+    if (CDrumMainDoc* song = GetSongDocument(); song != nullptr && song->GetSongView()) {
+        song->GetSongView()->ShowPatternRows(id);
+    }
 }
 
 void CVorrelApp::RefreshPatternWindows() {
@@ -413,6 +497,8 @@ const std::unordered_map<int, CVorrelApp::CommandHandler>& CVorrelApp::CommandHa
         {cmd::Stop, &CVorrelApp::OnStop},
         {cmd::SongToFront, &CVorrelApp::ActivateSongWindow},
         {cmd::About, &CVorrelApp::OnAbout},
+        {cmd::Undo, &CVorrelApp::OnUndo},
+        {cmd::Redo, &CVorrelApp::OnRedo},
     };
     return handlers;
 }
@@ -420,6 +506,14 @@ const std::unordered_map<int, CVorrelApp::CommandHandler>& CVorrelApp::CommandHa
 std::optional<bool> CVorrelApp::IsCommandEnabled(int id) const {
     if (id == cmd::WindowCascade || id == cmd::WindowTile || id == cmd::WindowArrange) {
         return GetMainFrame() != nullptr && !GetMainFrame()->ChildFrames().empty();
+    }
+    if (id == cmd::Undo || id == cmd::Redo) {
+        const CDrumMainDoc* song = GetSongDocument();
+        const QUndoStack* history = song == nullptr ? nullptr : &song->History();
+        return history != nullptr && (id == cmd::Undo ? history->canUndo() : history->canRedo());
+    }
+    if (id == cmd::InsertBar || id == cmd::DeleteBar) {
+        return false; // the song window's view enables them while it is active
     }
     for (int songCommand : kSongCommands) {
         if (songCommand == id) {
@@ -481,12 +575,16 @@ void CVorrelApp::ApplyPatternCopy(const Measure& source) {
         pattern->CopyContentFrom(source);
     }
     // Every hit of the copy gets a row in the pattern window.
+    const std::vector<const DrumInstrument*> instruments = GetDrumSet().instruments;
     const std::vector<const DrumInstrument*> added = GetDrumSet().AddInstrumentsOf(*pattern);
+    auto step = std::make_unique<QUndoCommand>(QStringLiteral("パターンのコピー"));
+    new PatternPresenceChange(step->text(), pattern, true, step.get());
     if (!added.empty()) {
+        new DrumSetChange(step->text(), instruments, GetDrumSet().instruments, step.get());
         RefreshPatternWindows();
         GetMainFrame()->StatusBar()->showMessage(AddedInstrumentsText(added));
     }
-    MarkSongModified();
+    RecordSongChange(std::move(step));
     m_pPatternTemplate->OpenDocumentFile(PatternPath(pattern->id));
 }
 
@@ -575,9 +673,11 @@ void CVorrelApp::ApplyDrumSet(std::vector<const DrumInstrument*> instruments) {
     if (instruments == stored) {
         return;
     }
+    std::vector<const DrumInstrument*> before = std::move(stored);
     stored = std::move(instruments);
     RefreshPatternWindows();
-    MarkSongModified();
+    RecordSongChange(std::make_unique<DrumSetChange>(QStringLiteral("ﾄﾞﾗﾑｾｯﾄの定義"),
+                                                     std::move(before), stored));
 }
 
 void CVorrelApp::OnVolume() {
@@ -587,12 +687,14 @@ void CVorrelApp::OnVolume() {
                                                dialog.WeakVelocity() == song.weakVelocity)) {
         return;
     }
+    const SongNumbers before = CurrentSongNumbers();
     {
         SongDataLock lock;
         song.strongVelocity.Set(lock, dialog.StrongVelocity());
         song.weakVelocity.Set(lock, dialog.WeakVelocity());
     }
-    MarkSongModified();
+    RecordSongChange(std::make_unique<NumbersChange>(QStringLiteral("強弱音量の変更"), before,
+                                                     CurrentSongNumbers()));
 }
 
 void CVorrelApp::OnTempo() {
@@ -601,8 +703,10 @@ void CVorrelApp::OnTempo() {
     if (dialog.exec() != QDialog::Accepted || dialog.Tempo() == song.tempo) {
         return;
     }
+    const SongNumbers before = CurrentSongNumbers();
     song.tempo.Set(SongDataLock(), dialog.Tempo());
-    MarkSongModified();
+    RecordSongChange(std::make_unique<NumbersChange>(QStringLiteral("テンポの変更"), before,
+                                                     CurrentSongNumbers()));
 }
 
 void CVorrelApp::OnSystemSettings() {

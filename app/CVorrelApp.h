@@ -23,6 +23,7 @@ class CPatternListDlg;
 class CVorrelDoc;
 struct DrumInstrument;
 class Measure;
+class QUndoStack;
 
 namespace platform {
 class DocTemplate;
@@ -50,15 +51,17 @@ public:
 
     // Window coordination (user-interface thread).
     CDrumMainDoc* GetSongDocument() const override;
-    // The song document (if any) becomes modified: its one flag stands for all song data.
-    void MarkSongModified() override;
+    void RecordSongChange(std::unique_ptr<QUndoCommand> change) override;
+    // Every open view shows the song data as they are now: the song table, each pattern window
+    // (closed when its pattern is gone) and the pattern list.
+    void ShowSongData();
     CVorrelDoc* FindPatternDocument(int id) const;
     void ShowPatternWindow(const Measure& pattern) override;
     void ShowPatternWindowBehindSong(const Measure& pattern) override;
     void ActivateSongWindow();
     void CloseAllPatternWindows() override;
     void CloseSongWindow();
-    // Closes the pattern's window and removes it from the registry: the song is modified.
+    // Closes the pattern's window and removes it from the registry, a step of the history.
     void DeletePattern(const Measure& pattern) override;
     // Every open pattern window shows the current drum set (LayoutGrid, ShowPatternCells).
     void RefreshPatternWindows();
@@ -129,6 +132,15 @@ private:
     void OnTempo();
     void OnSystemSettings();
     void OnAbout();
+    void OnUndo();
+    void OnRedo();
+    // Takes the song's history one step back or on and shows the song as it is then.
+    void StepHistory(void (QUndoStack::*step)());
+    // The undo and redo commands name the step of `history` they would take back or do again
+    // (none without a history).
+    void ShowHistoryCommands(const QUndoStack* history);
+    // A new song document: its history's changes show in the undo and redo commands.
+    void WatchHistory(CDrumMainDoc& song);
     void BuildImageList();
     // The folder of the song's file; empty for a song not saved yet or no song.
     QString SongFolder() const;

@@ -6,7 +6,14 @@
 
 #include <QFileInfo>
 
-CDrumMainDoc::CDrumMainDoc() = default;
+CDrumMainDoc::CDrumMainDoc() {
+    connect(&m_history, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { platform::Document::SetModifiedFlag(!clean); });
+}
+
+CDrumMainDoc::~CDrumMainDoc() {
+    m_history.disconnect();
+}
 
 void CDrumMainDoc::Serialize(platform::Archive& archive) {
     SerializeAll(archive);
@@ -33,6 +40,15 @@ void CDrumMainDoc::OnCloseDocument() {
     EditorHost::Get().CloseAllPatternWindows();
     ResetSongData();
     EditorHost::Get().RefreshPatternList();
+}
+
+void CDrumMainDoc::SetModifiedFlag(bool modified) {
+    platform::Document::SetModifiedFlag(modified);
+    if (modified) {
+        m_history.resetClean();
+    } else {
+        m_history.setClean();
+    }
 }
 
 CDrumMainView* CDrumMainDoc::GetSongView() const {

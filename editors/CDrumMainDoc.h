@@ -1,8 +1,12 @@
 #pragma once
-// The song document: moves the shared song data to and from the ".vrl" file and carries the one
-// modified flag for all of it.
+// The song document: moves the shared song data to and from the ".vrl" file, carries the one
+// modified flag for all of it and the song's history of changes. The flag follows the
+// history: the song is unmodified exactly when the history stands where the song was saved,
+// opened or made.
 
 #include "platform/ui/Document.h"
+
+#include <QUndoStack>
 
 class CDrumMainView;
 
@@ -10,6 +14,8 @@ class CDrumMainDoc : public platform::Document {
     Q_OBJECT
 public:
     CDrumMainDoc();
+    // The history is emptied as it goes, with nobody told any more.
+    ~CDrumMainDoc() override;
 
     // SerializeAll, storing or loading.
     void Serialize(platform::Archive& archive) override;
@@ -20,6 +26,16 @@ public:
     // Closes the song window, every pattern window, empties the song data and the pattern list.
     void OnCloseDocument() override;
 
+    // Cleared: the history's current step becomes the saved one. Set: no step of the history
+    // is the saved one any more.
+    void SetModifiedFlag(bool modified = true) override;
+
     // The song editor (the first view), or nullptr.
     CDrumMainView* GetSongView() const;
+    // The song's undo history; a new or opened song starts with an empty one.
+    QUndoStack& History() { return m_history; }
+    const QUndoStack& History() const { return m_history; }
+
+private:
+    QUndoStack m_history;
 };

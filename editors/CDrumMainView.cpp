@@ -3,15 +3,19 @@
 #include "dialogs/LeadingDecimal.h"
 #include "editors/CDrumMainDoc.h"
 #include "editors/EditorHost.h"
+#include "editors/SongHistory.h"
 #include "editors/TextAdvanceCache.h"
 #include "editors/TypedText.h"
 #include "grid/CGridCtrl.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
+#include "res/CommandIds.h"
 #include "res/Resources.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <charconv>
 #include <iterator>
@@ -96,6 +100,9 @@ CDrumMainView::CDrumMainView() {
     units.Place(m_grid, 7, 28, 173, 178);
     m_grid->SetListener(this);
     connect(m_grid, &CGridCtrl::GridNotify, this, &CDrumMainView::OnGridNotify);
+    // The scroll area takes its viewport's context menu events; the position is the viewport's.
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, &CDrumMainView::ShowContextMenu);
 }
 
 CDrumMainView::~CDrumMainView() = default;
@@ -208,6 +215,23 @@ void CDrumMainView::ShowSongRow(int row, const Measure* pattern, const QString& 
     }
 }
 
+void CDrumMainView::ShowPatternRows(std::int32_t id) {
+    const std::vector<MelodyEntry>& entries = GetMelody().entries;
+    const PatternTexts texts = TextsOf(GetPatternFactory().FindPattern(id).get());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].patternId != id) {
+            continue;
+        }
+        const int row = static_cast<int>(i) + 1;
+        FillSongRow(row, texts, texts.shown ? QString::fromStdString(entries[i].comment) : "");
+        RemeasureCell(row, kNameColumn);
+        RemeasureCell(row, kCommentColumn);
+    }
+    FitColumn(kNameColumn);
+    FitColumn(kCommentColumn);
+    m_grid->viewport()->update();
+}
+
 void CDrumMainView::ShowPlayPosition(int entry) {
     m_grid->SetFocusCell(entry + 1, kIdColumn);
     m_grid->EnsureVisible(entry + 1, kIdColumn);
@@ -245,13 +269,22 @@ void CDrumMainView::OnCellEdited(int row, int col, QString text) {
     if (!pattern) {
         if (!m_unknownIdTold) {
             platform::MessageBox(this, "指定IDのパターンは登録されてません");
-            m_unknownIdTold = m_pasting;
+            m_unknownIdTold = m_pasteStep != nullptr;
         }
         m_grid->SetItemText(row, kIdColumn, ShownId(row));
         m_grid->InvalidateCell(row, kIdColumn);
         return;
     }
-    song.SetEntry(static_cast<std::size_t>(row - 1), MelodyEntry{id, comment.toStdString()});
+    const auto index = static_cast<std::size_t>(row - 1);
+    const MelodyEntry entry{id, comment.toStdString()};
+    std::vector<MelodyEntry> before;
+    if (index < song.entries.size()) {
+        if (song.entries[index] == entry) {
+            return;
+        }
+        before.push_back(song.entries[index]);
+    }
+    song.SetEntry(index, entry);
     ShowSongRow(row, pattern.get(), comment);
 
     if (row == m_grid->GetRowCount() - 1) {
@@ -262,10 +295,98 @@ void CDrumMainView::OnCellEdited(int row, int col, QString text) {
             WidthsOf(sized).Append(MeasureWidth(added, sized));
         }
     }
-    if (CDrumMainDoc* document = GetDocument()) {
-        document->SetModifiedFlag(true);
-    }
+    RecordRows(idEdited ? QStringLiteral("パターンIDの変更") : QStringLiteral("コメントの変更"),
+               index, std::move(before), {entry});
     m_grid->viewport()->repaint();
+}
+
+void CDrumMainView::OnCellRClick(int row, int col) {
+    if (row > 0) {
+        m_grid->SetFocusCell(row, col == kBarColumn ? kIdColumn : col);
+    }
+}
+
+bool CDrumMainView::OnCommand(int id) {
+    // An id or comment still being typed is taken first, into the row it was typed in.
+    switch (id) {
+    case cmd::InsertBar:
+        EndPendingEdit();
+        InsertBar();
+        return true;
+    case cmd::DeleteBar:
+        EndPendingEdit();
+        DeleteBar();
+        return true;
+    default:
+        return platform::View::OnCommand(id);
+    }
+}
+
+std::optional<bool> CDrumMainView::IsCommandEnabled(int id) const {
+    const int entry = FocusEntry();
+    const int count = static_cast<int>(GetMelody().entries.size());
+    switch (id) {
+    case cmd::InsertBar:
+        return entry >= 0 && count > 0;
+    case cmd::DeleteBar:
+        return entry >= 0 && entry < count;
+    default:
+        return platform::View::IsCommandEnabled(id);
+    }
+}
+
+int CDrumMainView::FocusEntry() const {
+    const int row = m_grid->GetFocusCell().row;
+    const int count = static_cast<int>(GetMelody().entries.size());
+    return row >= 1 && row <= count + 1 ? row - 1 : -1;
+}
+
+void CDrumMainView::InsertBar() {
+    const std::vector<MelodyEntry>& entries = GetMelody().entries;
+    const int entry = FocusEntry();
+    if (entry < 0 || entries.empty()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(entry);
+    const MelodyEntry bar{entries[std::min(index, entries.size() - 1)].patternId, {}};
+    GetMelody().ReplaceEntries(index, 0, {bar});
+    RefreshFromSong();
+    RecordRows(QStringLiteral("小節の挿入"), index, {}, {bar});
+}
+
+void CDrumMainView::DeleteBar() {
+    const std::vector<MelodyEntry>& entries = GetMelody().entries;
+    const int entry = FocusEntry();
+    if (entry < 0 || entry >= static_cast<int>(entries.size())) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(entry);
+    const MelodyEntry bar = entries[index];
+    GetMelody().ReplaceEntries(index, 1, {});
+    RefreshFromSong();
+    RecordRows(QStringLiteral("小節の削除"), index, {bar}, {});
+}
+
+void CDrumMainView::RecordRows(const QString& text, std::size_t index,
+                               std::vector<MelodyEntry> before, std::vector<MelodyEntry> after) {
+    if (m_pasteStep) {
+        new RowsChange(text, index, std::move(before), std::move(after), m_pasteStep.get());
+        return;
+    }
+    EditorHost::Get().RecordSongChange(
+        std::make_unique<RowsChange>(text, index, std::move(before), std::move(after)));
+}
+
+void CDrumMainView::ShowContextMenu(const QPoint& position) {
+    QMenu menu(this);
+    EditorHost& host = EditorHost::Get();
+    for (int id : {cmd::InsertBar, cmd::DeleteBar}) {
+        if (QAction* action = host.CommandAction(id)) {
+            action->setEnabled(IsCommandEnabled(id).value_or(true));
+            menu.addAction(action);
+        }
+    }
+    menu.exec(m_grid->viewport()->mapToGlobal(position));
 }
 
 bool CDrumMainView::RefuseUnsavableComment(int row, const QString& text) {
@@ -353,6 +474,10 @@ void CDrumMainView::FitColumn(int col) {
 }
 
 void CDrumMainView::OnGridNotify(int code, int row, int col) {
+    // The bar commands follow the focus row, also for their keys.
+    if (code == CGridCtrl::GN_FOCUSCHANGED) {
+        platform::Application::Instance()->Commands().RequestUpdate();
+    }
     // The user changed a cell's text (an edit, the Delete key, a paste): its width changed.
     if (code == CGridCtrl::GN_ENDLABELEDIT && (col == kNameColumn || col == kCommentColumn)) {
         RemeasureCell(row, col);
@@ -365,7 +490,15 @@ void CDrumMainView::OnGridNotify(int code, int row, int col) {
         m_grid->InvalidateCell(row, col);
     }
     if (code == CGridCtrl::GN_BEGINPASTE || code == CGridCtrl::GN_ENDPASTE) {
-        m_pasting = code == CGridCtrl::GN_BEGINPASTE;
         m_unknownIdTold = false;
+    }
+    if (code == CGridCtrl::GN_BEGINPASTE) {
+        m_pasteStep = std::make_unique<QUndoCommand>(QStringLiteral("貼り付け"));
+    }
+    if (code == CGridCtrl::GN_ENDPASTE && m_pasteStep) {
+        std::unique_ptr<QUndoCommand> step = std::move(m_pasteStep);
+        if (step->childCount() > 0) {
+            EditorHost::Get().RecordSongChange(std::move(step));
+        }
     }
 }

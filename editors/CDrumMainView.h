@@ -7,13 +7,17 @@
 #include "editors/ColumnWidthCache.h"
 #include "grid/GridListener.h"
 #include "platform/ui/View.h"
+#include "songdata/Melody.h"
 
 #include <QString>
 #include <array>
+#include <cstdint>
+#include <memory>
 
 class CDrumMainDoc;
 class CGridCtrl;
 class Measure;
+class QUndoCommand;
 
 class CDrumMainView : public platform::View, public GridListener {
     Q_OBJECT
@@ -47,6 +51,8 @@ public:
     // Fills grid row `row` from a pattern (or none: the cells after the bar number stay
     // empty) and a comment, and fits the name and comment columns.
     void ShowSongRow(int row, const Measure* pattern, const QString& comment);
+    // The rows naming pattern `id` show its current name (or nothing, when it is gone).
+    void ShowPatternRows(std::int32_t id);
     // The play position: song entry `entry` is about to play. Moves the focus to its id cell
     // and scrolls it into view.
     void ShowPlayPosition(int entry);
@@ -55,6 +61,12 @@ public:
     void OnCellClick(int row, int col) override;
     // A typed id or comment changes (or appends) the song row.
     void OnCellEdited(int row, int col, QString text) override;
+    // A right press moves the focus to the row pressed, for the context menu.
+    void OnCellRClick(int row, int col) override;
+
+    // Inserting a bar above the focus row and deleting the focus bar.
+    bool OnCommand(int id) override;
+    std::optional<bool> IsCommandEnabled(int id) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +81,16 @@ private:
     static PatternTexts TextsOf(const Measure* pattern);
 
     void SendCommand(int id);
+    // The song row of the focus cell (0-based; the appending row is the number of rows), or -1.
+    int FocusEntry() const;
+    // A copy of the focus bar's pattern (the last bar's on the appending row) comes before it.
+    void InsertBar();
+    void DeleteBar();
+    // Records the change of song rows from `index` on; a paste gathers its changes into one
+    // step.
+    void RecordRows(const QString& text, std::size_t index, std::vector<MelodyEntry> before,
+                    std::vector<MelodyEntry> after);
+    void ShowContextMenu(const QPoint& position);
     // When the comment `text` typed into grid row `row` holds a character the song file cannot
     // hold: shows the row's comment again, tells the user and returns true.
     bool RefuseUnsavableComment(int row, const QString& text);
@@ -89,7 +111,8 @@ private:
 
     CGridCtrl* m_grid = nullptr;
     std::array<ColumnWidthCache, 2> m_widths; // name and comment columns
+    // The step a paste in progress gathers its row changes into; none outside a paste.
+    std::unique_ptr<QUndoCommand> m_pasteStep;
     // A paste tells of unknown pattern ids once, however many rows it fills.
-    bool m_pasting = false;
     bool m_unknownIdTold = false;
 };

@@ -3,6 +3,7 @@
 #include "dialogs/LeadingDecimal.h"
 #include "editors/CVorrelView.h"
 #include "editors/EditorHost.h"
+#include "editors/SongHistory.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/PlayThread.h"
 
@@ -19,7 +20,8 @@ bool CVorrelDoc::OnNewDocument() {
         return false;
     }
     EditorHost::Get().RefreshPatternList();
-    EditorHost::Get().MarkSongModified();
+    EditorHost::Get().RecordSongChange(std::make_unique<PatternPresenceChange>(
+        QStringLiteral("パターンの追加"), m_pMeasure, true));
     return true;
 }
 
@@ -67,10 +69,15 @@ void CVorrelDoc::OnClear() {
                              platform::MessageResult::Cancel) != platform::MessageResult::Ok) {
         return;
     }
+    if (m_pMeasure->HitCount() == 0) {
+        return; // nothing to clear, no step in the history
+    }
+    const Measure before = *m_pMeasure;
     m_pMeasure->ClearAllSlots();
     if (view) {
         view->ShowPatternCells();
         view->repaint();
     }
-    EditorHost::Get().MarkSongModified();
+    EditorHost::Get().RecordSongChange(
+        std::make_unique<PatternChange>(QStringLiteral("パターンのクリア"), before, *m_pMeasure));
 }

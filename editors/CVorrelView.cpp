@@ -1,5 +1,7 @@
 #include "editors/CVorrelView.h"
 
+#include "editors/CDrumMainDoc.h"
+#include "editors/CDrumMainView.h"
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/EditorHost.h"
@@ -17,6 +19,8 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -146,18 +150,8 @@ void CVorrelView::OnInitialUpdate() {
     m_editName->setText(name);
 
     m_strId = QString::number(pattern.id);
-    switch (pattern.division) {
-    case 16:
-        m_nDivisionIndex = 0;
-        break;
-    case 24:
-        m_nDivisionIndex = 1;
-        break;
-    case 48:
-        m_nDivisionIndex = 2;
-        break;
-    default:
-        break;
+    if (const int index = DivisionIndex(pattern.division); index >= 0) {
+        m_nDivisionIndex = index;
     }
     UpdateData(false);
 
@@ -266,6 +260,32 @@ void CVorrelView::ShowPatternCells() {
     m_grid->viewport()->update();
 }
 
+void CVorrelView::ShowPattern() {
+    const Measure& pattern = *GetDocument()->GetMeasure();
+    const QString name = QString::fromStdString(pattern.GetName());
+    GetDocument()->SetTitle(name);
+    if (m_editName->text() != name) {
+        m_editName->setText(name);
+    }
+    m_nDivisionIndex = DivisionIndex(pattern.division);
+    UpdateData(false);
+    LayoutGrid();
+    ShowPatternCells();
+}
+
+int CVorrelView::DivisionIndex(std::int32_t division) {
+    switch (division) {
+    case 16:
+        return 0;
+    case 24:
+        return 1;
+    case 48:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
 int CVorrelView::SlotOfColumn(int column) const {
     switch (GetDocument()->GetMeasure()->division) {
     case 16:
@@ -285,6 +305,7 @@ void CVorrelView::OnCellClick(int row, int col) {
         return;
     }
     Measure& pattern = *GetDocument()->GetMeasure();
+    const Measure before = pattern;
     const int slot = SlotOfColumn(col);
     const auto key = static_cast<std::uint16_t>(note);
     switch (pattern.GetAccent(slot, key)) {
@@ -302,7 +323,7 @@ void CVorrelView::OnCellClick(int row, int col) {
         break;
     }
     RepaintNow();
-    EditorHost::Get().MarkSongModified();
+    RecordChange(QStringLiteral("ヒットの変更"), before);
 }
 
 void CVorrelView::OnCellRClick(int row, int col) {
@@ -314,9 +335,10 @@ void CVorrelView::OnCellRClick(int row, int col) {
     const int slot = SlotOfColumn(col);
     const auto key = static_cast<std::uint16_t>(note);
     if (pattern.GetAccent(slot, key) != 0) {
+        const Measure before = pattern;
         m_grid->SetItemImage(row, col, kPictureNone);
         pattern.RemoveHit(slot, key);
-        EditorHost::Get().MarkSongModified();
+        RecordChange(QStringLiteral("ヒットの変更"), before);
     }
     RepaintNow();
 }
@@ -361,6 +383,14 @@ bool CVorrelView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_editName && event->type() == QEvent::FocusOut) {
         OnNameKillFocus();
     }
+    // Undo and redo keys in the name box work the song's history, not the box's own: the box
+    // holds the pattern's name, which the history takes back.
+    if (watched == m_editName && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            return true;
+        }
+    }
     return platform::View::eventFilter(watched, event);
 }
 
@@ -383,9 +413,20 @@ void CVorrelView::OnNameChanged() {
     if (RefuseUnsavableName(text)) {
         return;
     }
+    const Measure before = *document->GetMeasure();
     document->SetTitle(text);
     document->GetMeasure()->SetName(text.toStdString());
-    EditorHost::Get().MarkSongModified();
+    RecordChange(QStringLiteral("パターン名の変更"), before, PatternChange::Merge::NameEdits);
+    CDrumMainDoc* song = EditorHost::Get().GetSongDocument();
+    if (CDrumMainView* songView = song == nullptr ? nullptr : song->GetSongView()) {
+        songView->ShowPatternRows(before.id);
+    }
+}
+
+void CVorrelView::RecordChange(const QString& text, const Measure& before,
+                               PatternChange::Merge merge) {
+    EditorHost::Get().RecordSongChange(
+        std::make_unique<PatternChange>(text, before, *GetDocument()->GetMeasure(), merge));
 }
 
 bool CVorrelView::RefuseUnsavableName(const QString& text) {
@@ -419,6 +460,7 @@ void CVorrelView::OnDivisionChanged() {
     }
     const CellId focus = m_grid->GetFocusCell();
     const int focusSlot = focus.row > 0 && focus.col > 0 ? SlotOfColumn(focus.col) : -1;
+    const Measure before = pattern;
     pattern.division.Set(SongDataLock(), division);
     m_stepWidth = kStepSize;
     LayoutGrid();
@@ -428,7 +470,7 @@ void CVorrelView::OnDivisionChanged() {
     if (focusSlot >= 0) {
         m_grid->SetFocusCell(focus.row, focusSlot / pattern.SlotStep() + 1);
     }
-    EditorHost::Get().MarkSongModified();
+    RecordChange(QStringLiteral("分解能の変更"), before);
 }
 
 void CVorrelView::OnSave() {

@@ -5,10 +5,12 @@
 // Enter and Delete on its focus step, edit the registered pattern in place. User-interface
 // thread only.
 
+#include "editors/SongHistory.h"
 #include "grid/GridListener.h"
 #include "platform/ui/View.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 class CGridCtrl;
@@ -56,6 +58,9 @@ public:
     void LayoutGrid();
     // The hit pictures of every step cell.
     void ShowPatternCells();
+    // Everything the window shows of the pattern again: title, name, division, rows and cells
+    // (after an undo or a redo changed it).
+    void ShowPattern();
     // The slot (0..47) shown in grid column `column` for the pattern's division.
     int SlotOfColumn(int column) const;
 
@@ -68,9 +73,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The combo index of `division`, -1 for none of the three.
+    static int DivisionIndex(std::int32_t division);
     // Moves m_strId and m_nDivisionIndex into the controls, or (saveAndValidate) back.
     void UpdateData(bool saveAndValidate);
     void OnNameChanged();
+    // Records the change of the pattern from `before` to what it is now.
+    void RecordChange(const QString& text, const Measure& before,
+                      PatternChange::Merge merge = PatternChange::Merge::No);
     // When `text` typed a character the song file cannot hold: puts the pattern's name back
     // into the name box, tells the user and returns true.
     bool RefuseUnsavableName(const QString& text);

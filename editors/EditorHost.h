@@ -6,11 +6,13 @@
 #include "platform/io/FileLocations.h"
 
 #include <QPoint>
+#include <memory>
 
 class CDrumMainDoc;
 class CPatternListDlg;
 class Measure;
 class QAction;
+class QUndoCommand;
 class QWidget;
 
 class EditorHost {
@@ -19,12 +21,13 @@ public:
     static EditorHost& Get();
 
     virtual CDrumMainDoc* GetSongDocument() const = 0;
-    // The song document (if any) becomes modified: its one flag stands for all song data.
-    virtual void MarkSongModified() = 0;
+    // Takes `change`, already made to the song data, as the newest step of the song's history:
+    // the song becomes modified. Without a song document the change is only in the data.
+    virtual void RecordSongChange(std::unique_ptr<QUndoCommand> change) = 0;
     virtual void ShowPatternWindow(const Measure& pattern) = 0;
     virtual void ShowPatternWindowBehindSong(const Measure& pattern) = 0;
     virtual void CloseAllPatternWindows() = 0;
-    // Closes the pattern's window and removes it from the registry: the song is modified.
+    // Closes the pattern's window and removes it from the registry, a step of the history.
     virtual void DeletePattern(const Measure& pattern) = 0;
     // The pattern list window, or nullptr.
     virtual CPatternListDlg* GetPatternList() const = 0;

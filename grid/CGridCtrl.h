@@ -359,6 +359,7 @@ private:
     // the grid handles.
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
     bool HandleClipboardKey(int key);
+    // The selected cells as tab-separated lines; without a selection, the focus cell's text.
     void CopySelection() const;
     void CutSelection();
     void Paste();

@@ -695,6 +695,11 @@ bool CGridCtrl::HandleClipboardKey(int key) {
 
 void CGridCtrl::CopySelection() const {
     if (m_selectedCells.empty()) {
+        // Without a selection the focus cell is copied, as a line of its own.
+        if (IsValid(m_focusCell)) {
+            QGuiApplication::clipboard()->setText(GetItemText(m_focusCell.row, m_focusCell.col) +
+                                                  QLatin1Char('\n'));
+        }
         return;
     }
     CellRange bounds(m_rowCount, m_colCount, -1, -1);

@@ -28,6 +28,10 @@ constexpr int SongToFront = 32786;
 constexpr int Close = 32787;
 constexpr int ExportMidi = 32788;
 constexpr int ExportAudio = 32789;
+constexpr int Undo = 32790;
+constexpr int Redo = 32791;
+constexpr int InsertBar = 32792;
+constexpr int DeleteBar = 32793;
 
 // Entries of the recent-file list in the file menu (RecentFile onwards).
 constexpr int RecentFileCount = 4;

@@ -156,6 +156,17 @@ void Measure::CopyContentFrom(const Measure& source) {
     division.Set(lock, source.division);
 }
 
+void Measure::RestoreFrom(const Measure& source) {
+    if (&source == this) {
+        return;
+    }
+    SongDataLock lock;
+    hits_ = source.hits_;
+    slotBegin_ = source.slotBegin_;
+    name_ = source.name_;
+    division.Set(lock, source.division);
+}
+
 void Measure::Serialize(platform::Archive& archive) {
     if (archive.IsStoring()) {
         Write(archive);

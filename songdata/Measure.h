@@ -61,6 +61,8 @@ public:
     // Stores every hit of `source` into the same slot here (replacing a hit of the same note),
     // then copies name and division; not the id.
     void CopyContentFrom(const Measure& source);
+    // Takes the hits, name and division of `source` exactly; not the id.
+    void RestoreFrom(const Measure& source);
 
     // Writes or reads the pattern record. Reading takes the record as a whole: on a short
     // record (ArchiveError) this pattern is left unchanged. A division other than 16, 24 or

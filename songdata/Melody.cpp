@@ -21,6 +21,14 @@ void Melody::SetEntry(std::size_t index, const MelodyEntry& entry) {
     entries[index] = entry;
 }
 
+void Melody::ReplaceEntries(std::size_t index, std::size_t count,
+                            const std::vector<MelodyEntry>& replacement) {
+    std::lock_guard lock(SongDataMutex());
+    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(index);
+    const auto last = first + static_cast<std::ptrdiff_t>(std::min(count, entries.size() - index));
+    entries.insert(entries.erase(first, last), replacement.begin(), replacement.end());
+}
+
 void Melody::RemoveAllEntries() {
     std::lock_guard lock(SongDataMutex());
     entries.clear();

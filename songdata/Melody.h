@@ -1,9 +1,9 @@
 #pragma once
 // The song: rows naming patterns by id, with the tempo and the two accent velocities.
 //
-// Threads: SetEntry, RemoveAllEntries and Serialize take SongDataMutex() themselves; the
-// user-interface thread writes the numbers through LockedField::Set with a SongDataLock, and
-// the play thread reads them with the lock held.
+// Threads: SetEntry, ReplaceEntries, RemoveAllEntries and Serialize take SongDataMutex()
+// themselves; the user-interface thread writes the numbers through LockedField::Set with a
+// SongDataLock, and the play thread reads them with the lock held.
 
 #include "songdata/SongDataLock.h"
 
@@ -18,6 +18,7 @@ class Archive;
 struct MelodyEntry {
     std::int32_t patternId = 0;
     std::string comment;
+    bool operator==(const MelodyEntry&) const = default;
 };
 
 constexpr std::int32_t kMinTempo = 60;
@@ -35,6 +36,10 @@ public:
     // made by the growth have pattern id 0 and no comment).
     void SetEntry(std::size_t index, const MelodyEntry& entry);
     void RemoveAllEntries();
+    // Replaces the `count` rows from `index` on (fewer when the list ends first) with
+    // `replacement`; the rows after them move. `index` at most the number of rows.
+    void ReplaceEntries(std::size_t index, std::size_t count,
+                        const std::vector<MelodyEntry>& replacement);
     // Writes or reads the song block: tempo, the two velocities, a count, then each row.
     // Reading clamps the tempo to kMinTempo..kMaxTempo and stores row i with SetEntry(i); on a
     // short file (ArchiveError) the numbers and rows read so far stay.

@@ -78,6 +78,12 @@ MeasurePtr PatternFactory::FindPattern(std::int32_t id) const {
     return found == patterns_.end() ? nullptr : found->second;
 }
 
+void PatternFactory::AddPattern(MeasurePtr pattern) {
+    std::lock_guard lock(SongDataMutex());
+    const std::uint16_t key = KeyOf(pattern->id);
+    patterns_.insert_or_assign(key, std::move(pattern));
+}
+
 void PatternFactory::RemovePattern(std::int32_t id) {
     std::lock_guard lock(SongDataMutex());
     patterns_.erase(KeyOf(id));
@@ -120,8 +126,7 @@ void PatternFactory::Serialize(platform::Archive& archive) {
     for (std::int32_t i = 0; i < count; ++i) {
         auto pattern = std::make_shared<Measure>();
         pattern->Serialize(archive);
-        std::lock_guard lock(SongDataMutex());
-        patterns_.insert_or_assign(KeyOf(pattern->id), std::move(pattern));
+        AddPattern(std::move(pattern));
     }
 }
 

@@ -26,6 +26,8 @@ public:
     // Smallest free id counting up from `start` (at least 0); -1 when none is free.
     std::int32_t FirstFreeId(std::int32_t start) const;
     MeasurePtr FindPattern(std::int32_t id) const;
+    // Registers `pattern` under its id, replacing one registered there.
+    void AddPattern(MeasurePtr pattern);
     // Unregisters the pattern under `id`, if any; song rows naming it keep the id.
     void RemovePattern(std::int32_t id);
     void DeleteAllPatterns();

@@ -1,16 +1,19 @@
 // Opening a song of many rows (OPENONLOAD off) until its window is filled and painted, beside
 // reading the same document with no window at all; and typing a pattern id into the appending
-// row of that song. Runs the program on the offscreen platform in a temporary folder.
+// row of that song, and undo and redo there. Runs the program on the offscreen platform in a
+// temporary folder.
 
 #include "app/CVorrelApp.h"
 #include "editors/CDrumMainDoc.h"
 #include "editors/CDrumMainView.h"
 #include "grid/CGridCtrl.h"
 #include "platform/io/Archive.h"
+#include "res/CommandIds.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 #include "songdata/SongData.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -115,6 +118,30 @@ void BM_TypeIdIntoAppendingRow(benchmark::State& state) {
     state.SetLabel(GetMelody().entries.back().patternId == 5 ? "appended" : "NOT APPENDED");
 }
 BENCHMARK(BM_TypeIdIntoAppendingRow)->Unit(benchmark::kMillisecond);
+
+// Undo and then redo of one typed id in a song of `rows` rows: each shows the whole song again
+// (song table, pattern list).
+void BM_UndoAndRedoInALongSong(benchmark::State& state) {
+    CloseEverything();
+    const QString path = QString::fromStdString(SongFile(static_cast<int>(state.range(0))));
+    auto* document = static_cast<CDrumMainDoc*>(theApp.OpenDocumentFile(path));
+    CGridCtrl& grid = document->GetSongView()->GetGrid();
+    grid.SetFocusCell(1, CDrumMainView::kIdColumn);
+    QTest::keyClick(&grid, Qt::Key_7);
+    QTest::keyClick(grid.findChild<QLineEdit*>(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QAction* undo = theApp.Commands().Action(cmd::Undo);
+    QAction* redo = theApp.Commands().Action(cmd::Redo);
+    for (auto _ : state) {
+        theApp.Commands().UpdateAll();
+        undo->trigger();
+        theApp.Commands().UpdateAll();
+        redo->trigger();
+    }
+    state.counters["rows"] = static_cast<double>(GetMelody().entries.size());
+    state.SetLabel(GetMelody().entries.front().patternId == 7 ? "redone" : "NOT REDONE");
+}
+BENCHMARK(BM_UndoAndRedoInALongSong)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

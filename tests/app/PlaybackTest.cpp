@@ -1,11 +1,13 @@
 // Playing the song from the program: the start row, the focus following the play, an output
-// that cannot be opened, and shutdown in the middle of a song. Every output is a recording.
+// that cannot be opened, shutdown in the middle of a song, and bars inserted and deleted. Every
+// output is a recording.
 #include "AppFixture.h"
 #include "app/CVorrelApp.h"
 #include "editors/CDrumMainView.h"
 #include "grid/CGridCtrl.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/DefaultMidiOutput.h"
+#include "playback/MidiFile.h"
 #include "playback/PlayThread.h"
 #include "res/CommandIds.h"
 #include "songdata/Melody.h"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QTest>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -78,6 +82,52 @@ TEST_F(AppPlaybackTest, PlayFromTheSelectionStartsAtTheFocusRowAndTheFocusFollow
     // The focus stays on the last row played.
     EXPECT_EQ(SongView()->GetGrid().GetFocusCell().row, 3);
     EXPECT_EQ(SongView()->GetGrid().GetFocusCell().col, 1);
+}
+
+std::vector<char> FileBytes(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The MIDI file of a song whose rows play `ids`, with the tempo and velocities of the song.
+std::vector<char> MidiFileOfRows(const std::vector<std::int32_t>& ids, const QString& path) {
+    Melody rows;
+    rows.tempo.Set(SongDataLock(), GetMelody().tempo);
+    for (std::size_t row = 0; row < ids.size(); ++row) {
+        rows.SetEntry(row, {ids[row], ""});
+    }
+    EXPECT_TRUE(WriteMidiFile(rows, path.toStdString()));
+    return FileBytes(path);
+}
+
+TEST_F(AppPlaybackTest, InsertedAndDeletedBarsArePlayedAndExported) {
+    ASSERT_TRUE(StartApp());
+    MakeSong({36, 38}, 2);
+    SongView()->RefreshFromSong();
+    CGridCtrl& grid = SongView()->GetGrid();
+    const std::int32_t first = GetMelody().entries[0].patternId;
+    const std::int32_t second = GetMelody().entries[1].patternId;
+
+    // Above the second bar comes a bar of its pattern.
+    ClickCell(grid, 2, 1);
+    ASSERT_TRUE(Trigger(cmd::InsertBar));
+    ASSERT_TRUE(Trigger(cmd::PlayFromStart));
+    ASSERT_TRUE(PlayEnded(recording, 1));
+    EXPECT_EQ(NotesPlayed(recording), (std::vector<int>{36, 38, 38}));
+    fileAnswers = {PathIn("inserted.mid")};
+    ASSERT_TRUE(Trigger(cmd::ExportMidi));
+    EXPECT_EQ(FileBytes(PathIn("inserted.mid")),
+              MidiFileOfRows({first, second, second}, PathIn("expected.mid")));
+
+    ClickCell(grid, 1, 1);
+    ASSERT_TRUE(Trigger(cmd::DeleteBar));
+    ASSERT_TRUE(Trigger(cmd::PlayFromStart));
+    ASSERT_TRUE(PlayEnded(recording, 2));
+    EXPECT_EQ(NotesPlayed(recording), (std::vector<int>{36, 38, 38, 38, 38}));
+    fileAnswers = {PathIn("deleted.mid")};
+    ASSERT_TRUE(Trigger(cmd::ExportMidi));
+    EXPECT_EQ(FileBytes(PathIn("deleted.mid")),
+              MidiFileOfRows({second, second}, PathIn("expected.mid")));
 }
 
 TEST_F(AppPlaybackTest, AnOutputThatCannotBeOpenedIsReportedOnTheWindowThread) {

@@ -108,20 +108,23 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
         titles << action->text();
         menus.push_back(MenuLines(action->menu()));
     }
-    EXPECT_EQ(titles, (QStringList{"ﾌｧｲﾙ(&F)", "ﾄﾞﾗﾑ(&P)", "ｳｨﾝﾄﾞｳ(&W)", "ﾍﾙﾌﾟ(&H)"}));
-    ASSERT_EQ(menus.size(), 4u);
+    EXPECT_EQ(titles, (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "ﾄﾞﾗﾑ(&P)", "ｳｨﾝﾄﾞｳ(&W)", "ﾍﾙﾌﾟ(&H)"}));
+    ASSERT_EQ(menus.size(), 5u);
     EXPECT_EQ(menus[0],
               (QStringList{"57601 開く(&O)...\tCtrl+O", "57603 保存(&S)\tCtrl+S",
                            "57604 名前を付けて保存(&A)", "32788 MIDIファイルとして保存(&M)",
                            "32789 オーディオファイルとして保存(&W)...", "32787 閉じる(&C)", "-",
                            "32785 システム設定(&S)", "-", "57616 最近使ったﾌｧｲﾙ", "-",
                            "57665 終了(&X)"}));
-    EXPECT_EQ(menus[1], (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "-", "32776 強弱音量設定(&V)",
+    EXPECT_EQ(menus[1],
+              (QStringList{"32790 元に戻す(&U)\tCtrl+Z", "32791 やり直し(&R)\tCtrl+Y", "-",
+                           "32792 小節の挿入(&I)\tIns", "32793 小節の削除(&D)\tCtrl+Del"}));
+    EXPECT_EQ(menus[2], (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "-", "32776 強弱音量設定(&V)",
                                      "32777 ﾃﾝﾎﾟ設定(&T)", "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "-",
                                      "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)"}));
-    EXPECT_EQ(menus[2], (QStringList{"57650 重ねて表示(&C)", "57651 並べて表示(&T)",
+    EXPECT_EQ(menus[3], (QStringList{"57650 重ねて表示(&C)", "57651 並べて表示(&T)",
                                      "57649 ｱｲｺﾝの整列(&A)"}));
-    EXPECT_EQ(menus[3], (QStringList{"57664 Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
+    EXPECT_EQ(menus[4], (QStringList{"57664 Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
     // The keys the menu shows are bound.
     EXPECT_EQ(Action(cmd::Open)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
     EXPECT_EQ(Action(cmd::Save)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -137,8 +140,8 @@ TEST_F(AppShellTest, ToolbarButtonsCarryTooltipsAndPrompts) {
     for (QAction* action : MainFrame()->ToolBar()->actions()) {
         ids << (action->isSeparator() ? 0 : action->data().toInt());
     }
-    EXPECT_EQ(ids, (QList<int>{32774, 57601, 57603, 0, 57600, 32782, 32772, 0, 1013, 1016, 32783, 0,
-                               32786}));
+    EXPECT_EQ(ids, (QList<int>{32774, 57601, 57603, 0, 32790, 32791, 0, 57600, 32782, 32772, 0,
+                               1013, 1016, 32783, 0, 32786}));
     EXPECT_EQ(Action(cmd::Open)->toolTip(), QStringLiteral("開く"));
     EXPECT_EQ(Action(cmd::Open)->statusTip(), QStringLiteral("既存のﾌｧｲﾙを開く"));
     EXPECT_EQ(Action(cmd::Stop)->toolTip(), QStringLiteral("演奏を停止します"));

@@ -144,8 +144,10 @@ void EditorTest::ClickListItem(int index) {
 }
 
 void EditorTest::RightClickListItem(int index, const QString& entry) {
-    QListWidget& list = PatternList();
-    const QPoint at = ListItemCentre(index);
+    RightClickWithMenu(*PatternList().viewport(), ListItemCentre(index), entry);
+}
+
+void EditorTest::RightClickWithMenu(QWidget& widget, QPoint at, const QString& entry) {
     QTimer::singleShot(0, [entry] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
@@ -156,10 +158,10 @@ void EditorTest::RightClickListItem(int index, const QString& entry) {
         }
         menu->close();
     });
-    QTest::mousePress(list.viewport(), Qt::RightButton, {}, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
-    QCoreApplication::sendEvent(list.viewport(), &event);
-    QTest::mouseRelease(list.viewport(), Qt::RightButton, {}, at);
+    QTest::mousePress(&widget, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget.mapToGlobal(at));
+    QCoreApplication::sendEvent(&widget, &event);
+    QTest::mouseRelease(&widget, Qt::RightButton, {}, at);
     ProcessDeferred();
 }
 

@@ -64,6 +64,9 @@ protected:
     // Right-clicks item `index` of the pattern list and picks `entry` of the menu that opens
     // ("" closes it).
     static void RightClickListItem(int index, const QString& entry);
+    // Right-clicks `widget` at `at` and picks `entry` of the context menu that opens ("" closes
+    // it).
+    static void RightClickWithMenu(QWidget& widget, QPoint at, const QString& entry);
 
     // The warning for a typed character that the song file cannot hold.
     static QString UnsavableMessage(const QString& character) {

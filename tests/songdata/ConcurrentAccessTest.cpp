@@ -1,6 +1,6 @@
 // The song data under the locking rule of SongData.h: one thread reads rows and steps the way
-// the player does while another edits, deletes, resets and reloads. Run under ThreadSanitizer
-// this proves the changing operations take the lock.
+// the player does while another edits, undoes, deletes, resets and reloads. Run under
+// ThreadSanitizer this proves the changing operations take the lock.
 
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
@@ -39,7 +39,7 @@ int PlayerPass() {
     }
 }
 
-TEST_F(ConcurrentAccess, PlayerReadsWhileTheUserEditsDeletesResetsAndReloads) {
+TEST_F(ConcurrentAccess, PlayerReadsWhileTheUserEditsUndoesDeletesResetsAndReloads) {
     fixtures::ScratchFolder presets;
     Measure preset;
     preset.SetAccent(0, 36, ACCENT_STRONG);
@@ -66,7 +66,18 @@ TEST_F(ConcurrentAccess, PlayerReadsWhileTheUserEditsDeletesResetsAndReloads) {
             pattern->division.Set(lock, 48);
             GetMelody().tempo.Set(lock, 60 + round % 120);
         }
+        // What undo and redo do: a pattern put back as it was, rows spliced, a pattern back.
+        if (const MeasurePtr pattern = factory.FindPattern(0)) {
+            const Measure before = *pattern;
+            pattern->SetAccent(6, 38, ACCENT_STRONG);
+            pattern->RestoreFrom(before);
+        }
+        GetMelody().ReplaceEntries(0, 1, {{0, "bar"}, {3, ""}});
+        const MeasurePtr removed = factory.FindPattern(2);
         factory.RemovePattern(2);
+        if (removed && round % 2 == 0) {
+            factory.AddPattern(removed);
+        }
         if (round % 10 == 0) {
             factory.LoadPresets({presets.Path()});
         }

@@ -130,6 +130,24 @@ TEST_F(MeasureTest, CopyContentFromMergesHitsAndTakesNameAndDivisionButNotId) {
     EXPECT_EQ(copy.HitCount(), 3u);
 }
 
+TEST_F(MeasureTest, RestoreFromTakesHitsNameAndDivisionExactlyButNotId) {
+    Measure saved;
+    saved.id = 9;
+    saved.division.Set(SongDataLock(), 24);
+    saved.SetName("Saved");
+    saved.SetAccent(2, 36, ACCENT_WEAK);
+    Measure pattern;
+    pattern.id = 2;
+    pattern.SetAccent(2, 38, ACCENT_STRONG); // not in `saved`: goes
+    pattern.SetAccent(47, 49, ACCENT_STRONG);
+    pattern.RestoreFrom(saved);
+    EXPECT_EQ(pattern.id, 2);
+    saved.id = 2;
+    EXPECT_EQ(Written(pattern), Written(saved));
+    pattern.RestoreFrom(pattern);
+    EXPECT_EQ(Written(pattern), Written(saved));
+}
+
 TEST_F(MeasureTest, EmptyCreatedPatternIsTheTwoHundredThirteenByteRecord) {
     const MeasurePtr pattern = GetPatternFactory().CreatePattern();
     EXPECT_EQ(Written(*pattern), fixtures::EmptyPatternRecord());

@@ -29,6 +29,31 @@ TEST_F(MelodyTest, NewSongHasTheDefaultsAndTheSixteenByteBlock) {
     EXPECT_EQ(SongBlock(), fixtures::NewSongBlock());
 }
 
+TEST_F(MelodyTest, ReplaceEntriesInsertsRemovesAndReplacesRows) {
+    Melody& song = GetMelody();
+    for (std::int32_t id : {1, 2, 3}) {
+        song.SetEntry(song.entries.size(), {id, ""});
+    }
+    const auto ids = [&song] {
+        std::vector<std::int32_t> shown;
+        for (const MelodyEntry& entry : song.entries) {
+            shown.push_back(entry.patternId);
+        }
+        return shown;
+    };
+    song.ReplaceEntries(1, 0, {{7, "new"}});
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{1, 7, 2, 3}));
+    EXPECT_EQ(song.entries[1].comment, "new");
+    song.ReplaceEntries(0, 2, {});
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{2, 3}));
+    song.ReplaceEntries(1, 1, {{8, ""}, {9, ""}});
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{2, 8, 9}));
+    song.ReplaceEntries(3, 0, {{4, ""}}); // at the end: appended
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{2, 8, 9, 4}));
+    song.ReplaceEntries(2, 10, {}); // a count past the end takes the rest
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{2, 8}));
+}
+
 TEST_F(MelodyTest, RowsAreWrittenAsIdAndComment) {
     GetMelody().SetEntry(0, {3, ""});
     EXPECT_EQ(SongBlock(), Concat({Hex("78 00 00 00 7F 00 00 00 43 00 00 00 01 00 00 00"),

@@ -62,6 +62,18 @@ TEST_F(PatternFactoryTest, RemovedPatternLivesOnWhileSomeoneHoldsIt) {
     EXPECT_EQ(playing.use_count(), 1);
 }
 
+TEST_F(PatternFactoryTest, AddedPatternIsRegisteredUnderItsIdReplacingAnother) {
+    const MeasurePtr removed = GetPatternFactory().CreatePattern();
+    GetPatternFactory().RemovePattern(removed->id);
+    GetPatternFactory().AddPattern(removed);
+    EXPECT_EQ(GetPatternFactory().FindPattern(removed->id), removed);
+    auto other = std::make_shared<Measure>();
+    other->id = removed->id;
+    GetPatternFactory().AddPattern(other);
+    EXPECT_EQ(GetPatternFactory().FindPattern(removed->id), other);
+    EXPECT_EQ(GetPatternFactory().Patterns().size(), 1u);
+}
+
 TEST_F(PatternFactoryTest, WhenAllIdsAreTakenCreatePatternReturnsNone) {
     const Bytes record = Record(0, 'r');
     Bytes block = Int32(65536);

@@ -1,0 +1,116 @@
+#pragma once
+// The steps of the song's history (QUndoStack of the song document). Each step records a change
+// the editors have already made: pushing it does nothing more, undo and redo put the song data
+// back as it was before or after. They change the data only; the application shows the result
+// in every open view. User-interface thread only; the data are written with SongDataMutex()
+// held, as the play thread reads them.
+
+#include "songdata/DrumInstrument.h"
+#include "songdata/Measure.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+
+#include <QString>
+#include <QUndoCommand>
+#include <cstdint>
+#include <vector>
+
+// A change made before it is recorded: the first redo (the push) is skipped.
+class SongChange : public QUndoCommand {
+public:
+    explicit SongChange(const QString& text, QUndoCommand* parent = nullptr);
+    void undo() final;
+    void redo() final;
+
+protected:
+    // Puts the data as they were after the change (true) or before it (false).
+    virtual void Apply(bool after) = 0;
+
+private:
+    bool m_pushed = false;
+};
+
+// Hits, name or division of one pattern: the whole pattern before and after.
+class PatternChange : public SongChange {
+public:
+    // Consecutive name edits of one pattern merge into one step.
+    enum class Merge { No, NameEdits };
+    PatternChange(const QString& text, const Measure& before, const Measure& after,
+                  Merge merge = Merge::No, QUndoCommand* parent = nullptr);
+    int id() const override;
+    bool mergeWith(const QUndoCommand* other) override;
+
+protected:
+    void Apply(bool after) override;
+
+private:
+    Measure m_before;
+    Measure m_after;
+    Merge m_merge;
+};
+
+// Song rows: the rows from `index` on that were `before` are `after`.
+class RowsChange : public SongChange {
+public:
+    RowsChange(const QString& text, std::size_t index, std::vector<MelodyEntry> before,
+               std::vector<MelodyEntry> after, QUndoCommand* parent = nullptr);
+
+protected:
+    void Apply(bool after) override;
+
+private:
+    std::size_t m_index;
+    std::vector<MelodyEntry> m_before;
+    std::vector<MelodyEntry> m_after;
+};
+
+// The song's tempo and accent velocities.
+struct SongNumbers {
+    std::int32_t tempo = 0;
+    std::int32_t strongVelocity = 0;
+    std::int32_t weakVelocity = 0;
+    bool operator==(const SongNumbers&) const = default;
+};
+SongNumbers CurrentSongNumbers();
+
+class NumbersChange : public SongChange {
+public:
+    NumbersChange(const QString& text, const SongNumbers& before, const SongNumbers& after,
+                  QUndoCommand* parent = nullptr);
+
+protected:
+    void Apply(bool after) override;
+
+private:
+    SongNumbers m_before;
+    SongNumbers m_after;
+};
+
+// The instruments of the drum set.
+class DrumSetChange : public SongChange {
+public:
+    using Instruments = std::vector<const DrumInstrument*>;
+    DrumSetChange(const QString& text, Instruments before, Instruments after,
+                  QUndoCommand* parent = nullptr);
+
+protected:
+    void Apply(bool after) override;
+
+private:
+    Instruments m_before;
+    Instruments m_after;
+};
+
+// A pattern registered (`added`) or unregistered; the same pattern object comes back.
+class PatternPresenceChange : public SongChange {
+public:
+    PatternPresenceChange(const QString& text, MeasurePtr pattern, bool added,
+                          QUndoCommand* parent = nullptr);
+
+protected:
+    void Apply(bool after) override;
+
+private:
+    MeasurePtr m_pattern;
+    bool m_added;
+};

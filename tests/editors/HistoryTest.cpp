@@ -1,0 +1,538 @@
+// The song's history as a user works it: undo and redo of every kind of change give back the
+// song file's bytes, the saved state, the history of a new or opened song, the keys, and the
+// bars inserted and deleted in the song window.
+
+#include "EditorTest.h"
+#include "app/CMainFrame.h"
+#include "app/CVorrelApp.h"
+#include "editors/CDrumMainDoc.h"
+#include "editors/CDrumMainView.h"
+#include "editors/CPatternListDlg.h"
+#include "editors/CVorrelDoc.h"
+#include "editors/CVorrelView.h"
+#include "grid/CGridCtrl.h"
+#include "platform/io/Archive.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/FileDialog.h"
+#include "res/CommandIds.h"
+#include "songdata/DrumSet.h"
+#include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
+#include "songdata/SongData.h"
+#include "tests/support/RunningProgram.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+using platform::MessageResult;
+using Bytes = std::vector<char>;
+
+constexpr int kId = CDrumMainView::kIdColumn;
+constexpr int kName = CDrumMainView::kNameColumn;
+constexpr int kComment = CDrumMainView::kCommentColumn;
+
+// What the song file would hold now, written by the writer the save uses into a file of its own.
+Bytes SongBytes() {
+    static const QTemporaryDir folder;
+    const std::filesystem::path file = folder.path().toStdString() + "/song.vrl";
+    EXPECT_TRUE(platform::SaveFileAtomically(
+        file, [](platform::Archive& archive) { SerializeAll(archive); }));
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+bool SongModified() {
+    return theApp.GetSongDocument()->IsModified();
+}
+
+QAction& Action(int id) {
+    theApp.Commands().UpdateAll();
+    return *theApp.Commands().Action(id);
+}
+
+void ClickButton(QWidget& form, int id) {
+    QTest::mouseClick(&Control<QPushButton>(form, id), Qt::LeftButton);
+}
+
+template <typename View> void ClickItemOf(View& view, const QRect& rect) {
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+CGridCtrl& SongGrid() {
+    return theApp.GetSongDocument()->GetSongView()->GetGrid();
+}
+
+// The pattern ids of the song's rows.
+std::vector<std::int32_t> SongIds() {
+    std::vector<std::int32_t> ids;
+    for (const MelodyEntry& entry : GetMelody().entries) {
+        ids.push_back(entry.patternId);
+    }
+    return ids;
+}
+
+// The texts of one column of the song table, row 1 to the appending row.
+std::vector<QString> ColumnTexts(int col) {
+    std::vector<QString> texts;
+    for (int row = 1; row < SongGrid().GetRowCount(); ++row) {
+        texts.push_back(SongGrid().GetItemText(row, col));
+    }
+    return texts;
+}
+
+// Every open view shows the song data: the song table its rows, each pattern window its
+// pattern, the pattern list the registry.
+void ExpectViewsShowTheSong() {
+    const std::vector<MelodyEntry>& entries = GetMelody().entries;
+    ASSERT_EQ(SongGrid().GetRowCount(), static_cast<int>(entries.size()) + 2);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        EXPECT_EQ(SongGrid().GetItemText(row, 0), QString::number(row));
+        const MeasurePtr pattern = GetPatternFactory().FindPattern(entries[i].patternId);
+        EXPECT_EQ(SongGrid().GetItemText(row, kId),
+                  pattern ? QString::number(pattern->id) : QString());
+        EXPECT_EQ(SongGrid().GetItemText(row, kName),
+                  pattern ? QString::fromStdString(pattern->GetName()) : QString());
+    }
+    for (const auto& [key, pattern] : GetPatternFactory().Patterns()) {
+        CVorrelView* view = nullptr;
+        if (CVorrelDoc* document = theApp.FindPatternDocument(pattern->id)) {
+            view = document->GetPatternView();
+        }
+        if (view == nullptr) {
+            continue;
+        }
+        EXPECT_EQ(Control<QLineEdit>(*view, CVorrelView::IDC_NAME).text().toStdString(),
+                  pattern->GetName());
+        const auto& instruments = GetDrumSet().instruments;
+        ASSERT_EQ(view->GetGrid().GetRowCount(), static_cast<int>(instruments.size()) + 1);
+        ASSERT_EQ(view->GetGrid().GetColumnCount(), pattern->division + 1);
+        for (int row = 1; row < view->GetGrid().GetRowCount(); ++row) {
+            const auto note = static_cast<std::uint16_t>(instruments[row - 1]->note);
+            for (int col = 1; col < view->GetGrid().GetColumnCount(); ++col) {
+                const std::int32_t level = pattern->GetAccent(view->SlotOfColumn(col), note);
+                const int picture = level == ACCENT_STRONG ? CVorrelView::kPictureStrong
+                                    : level == ACCENT_WEAK ? CVorrelView::kPictureWeak
+                                                           : CVorrelView::kPictureNone;
+                EXPECT_EQ(view->GetGrid().GetItemImage(row, col), picture) << row << "," << col;
+            }
+        }
+    }
+    // A window whose pattern is gone is closed.
+    for (platform::ChildFrame* frame : theApp.GetMainFrame()->ChildFrames()) {
+        if (auto* view = qobject_cast<CVorrelView*>(frame->GetActiveView())) {
+            EXPECT_EQ(GetPatternFactory().FindPattern(view->GetDocument()->GetMeasure()->id),
+                      view->GetDocument()->GetMeasure());
+        }
+    }
+    EXPECT_EQ(theApp.GetPatternList()->List()->count(),
+              static_cast<int>(GetPatternFactory().Patterns().size()));
+}
+
+// The drum set dialog: the first instrument of the set is removed, then OK.
+void RemoveFirstInstrument() {
+    TriggerCommand(cmd::DrumSet, [](QDialog& dialog) {
+        auto& shown = Control<QTreeWidget>(dialog, 1023);
+        ClickItemOf(shown, shown.visualItemRect(shown.topLevelItem(0)));
+        ClickButton(dialog, 1025);
+        ClickButton(dialog, 1);
+    });
+}
+
+// The copy dialog: the song's first pattern is copied.
+void CopyFirstSongPattern() {
+    TriggerCommand(cmd::CopyPattern, [](QDialog& dialog) {
+        auto& tree = Control<QTreeWidget>(dialog, 1020);
+        ClickItemOf(tree, tree.visualItemRect(tree.topLevelItem(1)->child(0)));
+        ClickButton(dialog, 1);
+    });
+}
+
+class HistoryTest : public EditorTest {
+protected:
+    // Patterns 0 and 1 ("B"), their windows closed, and the song rows 0, 1, 0.
+    static void MakeSongOfThreeBars() {
+        AddPattern();
+        AddPattern().GetDocument()->GetMeasure()->SetName("B");
+        theApp.CloseAllPatternWindows();
+        ProcessDeferred();
+        for (const char* id : {"0", "1", "0"}) {
+            TypeIntoCell(SongGrid(), SongGrid().GetRowCount() - 1, kId, id);
+        }
+        ActivateMainWindow();
+        theApp.ActivateSongWindow();
+    }
+    // Presses `key` in `widget` once the commands have followed what came before, as they
+    // have when a user presses the next key.
+    static void Press(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        ProcessDeferred();
+        QTest::keyClick(&widget, key, modifiers);
+        ProcessDeferred();
+    }
+    static CVorrelView& PatternWindowWithHits() {
+        CVorrelView& view = AddPattern();
+        Click(view.GetGrid(), 1, 1);
+        Click(view.GetGrid(), 3, 5);
+        Click(view.GetGrid(), 3, 5);
+        return view;
+    }
+    static void Undo() { Trigger(cmd::Undo); }
+    static void Redo() { Trigger(cmd::Redo); }
+    // Saves the song under `path` as 名前を付けて保存 does.
+    static void SaveAs(const std::filesystem::path& path) {
+        platform::SetFileDialogHandler([path](const platform::FileDialogRequest&) {
+            return std::optional<QString>(QString::fromStdString(path.string()));
+        });
+        Trigger(cmd::SaveAs);
+        platform::SetFileDialogHandler(
+            [](const platform::FileDialogRequest&) { return std::nullopt; });
+        ASSERT_FALSE(SongModified());
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(HistoryTest, UndoAndRedoOfEveryKindOfChangeGiveBackTheFileBytes) {
+    const struct {
+        const char* step;
+        std::function<void()> prepare;
+        std::function<void()> act;
+    } cases[] = {
+        {"ヒットの変更", [] { AddPattern(); }, [] { Click(PatternView(0)->GetGrid(), 2, 3); }},
+        {"ヒットの変更", [] { PatternWindowWithHits(); },
+         [] { Click(PatternView(0)->GetGrid(), 1, 1, Qt::RightButton); }},
+        {"パターンのクリア", [] { PatternWindowWithHits(); },
+         [] { ClickButton(*PatternView(0), CVorrelView::IDC_CLEAR); }},
+        // Typing a name is one step, however many characters it takes.
+        {"パターン名の変更", [] { AddPattern(); },
+         [] {
+             auto& name = Control<QLineEdit>(*PatternView(0), CVorrelView::IDC_NAME);
+             name.setFocus();
+             QTest::keyClicks(&name, "Fill");
+         }},
+        {"分解能の変更", [] { PatternWindowWithHits(); },
+         [] {
+             auto& division = Control<QComboBox>(*PatternView(0), CVorrelView::IDC_DIVISION);
+             QTest::keyClick(&division, Qt::Key_Down);
+         }},
+        {"パターンIDの変更", MakeSongOfThreeBars, [] { TypeIntoCell(SongGrid(), 2, kId, "0"); }},
+        {"パターンIDの変更", MakeSongOfThreeBars, [] { TypeIntoCell(SongGrid(), 4, kId, "1"); }},
+        {"コメントの変更", MakeSongOfThreeBars,
+         [] { TypeIntoCell(SongGrid(), 1, kComment, "intro"); }},
+        // Three lines pasted into the appending row are one step.
+        {"貼り付け", MakeSongOfThreeBars,
+         [] {
+             QGuiApplication::clipboard()->setText("1\tx\n0\ty\n1\tz\n");
+             FocusCell(SongGrid(), 4, kId);
+             QTest::keyClick(&SongGrid(), Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"小節の挿入", MakeSongOfThreeBars,
+         [] {
+             FocusCell(SongGrid(), 2, kId);
+             Press(SongGrid(), Qt::Key_Insert);
+         }},
+        {"小節の削除", MakeSongOfThreeBars,
+         [] {
+             FocusCell(SongGrid(), 2, kId);
+             Press(SongGrid(), Qt::Key_Delete, Qt::ControlModifier);
+         }},
+        {"テンポの変更", [] {},
+         [] {
+             Trigger(cmd::Tempo, [](QDialog& dialog) {
+                 auto& tempo = Control<QLineEdit>(dialog, 1018);
+                 tempo.selectAll();
+                 QTest::keyClicks(&tempo, "90");
+                 ClickButton(dialog, 1);
+             });
+         }},
+        {"強弱音量の変更", [] {},
+         [] {
+             Trigger(cmd::Volume, [](QDialog& dialog) {
+                 QTest::keyClick(&Control<QSlider>(dialog, 1018), Qt::Key_Home);
+                 ClickButton(dialog, 1);
+             });
+         }},
+        {"ﾄﾞﾗﾑｾｯﾄの定義", [] { PatternWindowWithHits(); }, RemoveFirstInstrument},
+        {"パターンの追加", [] {}, [] { AddPattern(); }},
+        {"パターンのコピー", [] { PatternWindowWithHits(); }, CopyFirstSongPattern},
+        // The copy's hit on the removed instrument brings its row back, in the same step.
+        {"パターンのコピー",
+         [] {
+             PatternWindowWithHits();
+             RemoveFirstInstrument();
+         },
+         CopyFirstSongPattern},
+        {"パターンの削除", MakeSongOfThreeBars, [] { RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        StartFreshSong();
+        c.prepare();
+        ProcessDeferred();
+        const Bytes before = SongBytes();
+        c.act();
+        ProcessDeferred();
+        const Bytes after = SongBytes();
+        ASSERT_NE(after, before);
+        EXPECT_EQ(Action(cmd::Undo).statusTip(), QStringLiteral("元に戻す: ") + c.step);
+
+        Undo();
+        EXPECT_EQ(SongBytes(), before);
+        ExpectViewsShowTheSong();
+        EXPECT_EQ(Action(cmd::Redo).statusTip(), QStringLiteral("やり直し: ") + c.step);
+
+        Redo();
+        EXPECT_EQ(SongBytes(), after);
+        ExpectViewsShowTheSong();
+        Undo();
+        EXPECT_EQ(SongBytes(), before);
+    }
+}
+
+TEST_F(HistoryTest, UndoingBackToTheSavedSongMakesItUnmodified) {
+    CVorrelView& view = PatternWindowWithHits();
+    SaveAs(folder.path().toStdString() + "/saved.vrl");
+    EXPECT_FALSE(Action(cmd::Undo).statusTip().isEmpty());
+    EXPECT_TRUE(Action(cmd::Undo).isEnabled()); // saving keeps the history
+
+    Click(view.GetGrid(), 2, 2);
+    EXPECT_TRUE(SongModified());
+    Undo();
+    EXPECT_FALSE(SongModified());
+    Redo();
+    EXPECT_TRUE(SongModified());
+    Undo();
+    Undo(); // past the saved state
+    EXPECT_TRUE(SongModified());
+    Redo();
+    EXPECT_FALSE(SongModified());
+
+    // A new change after undoing drops the undone steps; the saved state stays reachable.
+    Click(view.GetGrid(), 4, 4);
+    EXPECT_TRUE(SongModified());
+    EXPECT_FALSE(Action(cmd::Redo).isEnabled());
+    Undo();
+    EXPECT_FALSE(SongModified());
+
+    // Closing the song unmodified asks nothing.
+    messages.clear();
+    Trigger(cmd::Close);
+    ProcessDeferred();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(theApp.GetSongDocument(), nullptr);
+    EXPECT_FALSE(Action(cmd::Undo).isEnabled());
+}
+
+TEST_F(HistoryTest, NewDataAndOpenStartWithAnEmptyHistory) {
+    PatternWindowWithHits();
+    const std::filesystem::path path = folder.path().toStdString() + "/song.vrl";
+    SaveAs(path);
+    EXPECT_TRUE(Action(cmd::Undo).isEnabled());
+
+    Trigger(cmd::NewData);
+    ProcessDeferred();
+    EXPECT_FALSE(Action(cmd::Undo).isEnabled());
+    EXPECT_FALSE(Action(cmd::Redo).isEnabled());
+    EXPECT_EQ(Action(cmd::Undo).statusTip(), "直前の変更を元に戻します");
+
+    AddPattern();
+    Undo();
+    EXPECT_TRUE(Action(cmd::Redo).isEnabled());
+    answers = {MessageResult::No}; // the song is modified: do not save it
+    platform::SetFileDialogHandler([path](const platform::FileDialogRequest&) {
+        return std::optional<QString>(QString::fromStdString(path.string()));
+    });
+    Trigger(cmd::Open);
+    ProcessDeferred();
+    ASSERT_NE(theApp.GetSongDocument(), nullptr);
+    EXPECT_EQ(theApp.GetSongDocument()->GetPathName().toStdString(), path.string());
+    EXPECT_FALSE(Action(cmd::Undo).isEnabled());
+    EXPECT_FALSE(Action(cmd::Redo).isEnabled());
+    EXPECT_FALSE(SongModified());
+}
+
+TEST_F(HistoryTest, KeysUndoAndRedoWhereverTheFocusIs) {
+    CVorrelView& view = AddPattern();
+    ActivateMainWindow();
+    CGridCtrl& grid = view.GetGrid();
+    Click(grid, 1, 1);
+    ASSERT_EQ(grid.GetItemImage(1, 1), CVorrelView::kPictureStrong);
+
+    Press(grid, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid.GetItemImage(1, 1), CVorrelView::kPictureNone);
+    Press(grid, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(grid.GetItemImage(1, 1), CVorrelView::kPictureStrong);
+    Press(grid, Qt::Key_Z, Qt::ControlModifier);
+    Press(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(grid.GetItemImage(1, 1), CVorrelView::kPictureStrong);
+
+    // In the name box the keys take back the song's steps, the name among them.
+    auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
+    name.setFocus();
+    QTest::keyClicks(&name, "X");
+    ASSERT_EQ(view.GetDocument()->GetMeasure()->GetName(), "Drum PatternX");
+    Press(name, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view.GetDocument()->GetMeasure()->GetName(), "Drum Pattern");
+    EXPECT_EQ(name.text(), "Drum Pattern");
+    Press(name, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid.GetItemImage(1, 1), CVorrelView::kPictureNone);
+    Press(name, Qt::Key_Y, Qt::ControlModifier);
+    Press(name, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(name.text(), "Drum PatternX");
+    EXPECT_EQ(view.GetDocument()->GetTitle(), "Drum PatternX");
+}
+
+TEST_F(HistoryTest, KeysUndoInThePatternListWindowToo) {
+    MakeSongOfThreeBars();
+    RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)");
+    ASSERT_EQ(GetPatternFactory().FindPattern(1), nullptr);
+    CPatternListDlg& list = *theApp.GetPatternList();
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&list] { return list.isActiveWindow(); }));
+    Press(*list.List(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(GetPatternFactory().FindPattern(1), nullptr);
+    EXPECT_EQ(list.List()->count(), 2);
+    Press(*list.List(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(GetPatternFactory().FindPattern(1), nullptr);
+}
+
+TEST_F(HistoryTest, UndoTakesAnIdStillBeingTypedAsTheLastStep) {
+    MakeSongOfThreeBars();
+    StartTypingIntoCell(SongGrid(), 2, kId, "0");
+    Undo();
+    ProcessDeferred();
+    EXPECT_EQ(SongGrid().findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 1, 0}));
+    Redo();
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 0, 0}));
+}
+
+TEST_F(HistoryTest, BarsAreInsertedAboveAndDeletedAtTheFocusRow) {
+    MakeSongOfThreeBars();
+    ActivateMainWindow();
+    theApp.ActivateSongWindow();
+    CGridCtrl& grid = SongGrid();
+    TypeIntoCell(grid, 3, kComment, "end");
+
+    // The new bar repeats the focus bar's pattern, without its comment; the rows below move.
+    FocusCell(grid, 3, kComment);
+    Press(grid, Qt::Key_Insert);
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 1, 0, 0}));
+    EXPECT_EQ(ColumnTexts(0), (std::vector<QString>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(ColumnTexts(kName),
+              (std::vector<QString>{"Drum Pattern", "B", "Drum Pattern", "Drum Pattern", ""}));
+    EXPECT_EQ(ColumnTexts(kComment), (std::vector<QString>{"", "", "", "end", ""}));
+
+    // On the appending row the last bar is repeated at the end.
+    FocusCell(grid, 5, kId);
+    Press(grid, Qt::Key_Insert);
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 1, 0, 0, 0}));
+
+    FocusCell(grid, 2, kId);
+    Press(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(ColumnTexts(0), (std::vector<QString>{"1", "2", "3", "4", "5"}));
+    ExpectViewsShowTheSong();
+
+    // The appending row has no bar to delete.
+    FocusCell(grid, 5, kId);
+    EXPECT_FALSE(Action(cmd::DeleteBar).isEnabled());
+    Press(grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(SongIds().size(), 4u);
+
+    Undo();
+    Undo();
+    Undo();
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 1, 0}));
+    EXPECT_EQ(ColumnTexts(kComment), (std::vector<QString>{"", "", "end", ""}));
+    ExpectViewsShowTheSong();
+}
+
+TEST_F(HistoryTest, InsertTakesAnIdStillBeingTypedFirst) {
+    MakeSongOfThreeBars();
+    StartTypingIntoCell(SongGrid(), 2, kId, "0");
+    Press(*SongGrid().findChild<QLineEdit*>(), Qt::Key_Insert);
+    EXPECT_EQ(SongGrid().findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 0, 0, 0}));
+    Undo();
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 0, 0}));
+    Undo();
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 1, 0}));
+}
+
+TEST_F(HistoryTest, SongTableMenuInsertsAndDeletesTheRightClickedBar) {
+    MakeSongOfThreeBars();
+    theApp.ActivateSongWindow();
+    CGridCtrl& grid = SongGrid();
+    QRect rect;
+    ASSERT_TRUE(grid.GetCellRect(2, kName, &rect));
+    RightClickWithMenu(*grid.viewport(), rect.center(), "小節の削除(&D)\tCtrl+Del");
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 0}));
+    ASSERT_TRUE(grid.GetCellRect(1, kId, &rect));
+    RightClickWithMenu(*grid.viewport(), rect.center(), "小節の挿入(&I)\tIns");
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 0, 0}));
+    EXPECT_EQ(Action(cmd::Undo).statusTip(), "元に戻す: 小節の挿入");
+}
+
+TEST_F(HistoryTest, BarCommandsNeedTheSongWindowAndABar) {
+    theApp.ActivateSongWindow();
+    EXPECT_FALSE(Action(cmd::InsertBar).isEnabled()); // no bar to repeat
+    MakeSongOfThreeBars();
+    theApp.ActivateSongWindow();
+    FocusCell(SongGrid(), 1, kId);
+    EXPECT_TRUE(Action(cmd::InsertBar).isEnabled());
+    EXPECT_TRUE(Action(cmd::DeleteBar).isEnabled());
+    AddPattern(); // a pattern window is active
+    EXPECT_FALSE(Action(cmd::InsertBar).isEnabled());
+    EXPECT_FALSE(Action(cmd::DeleteBar).isEnabled());
+}
+
+TEST_F(HistoryTest, CtrlCCopiesTheFocusCellSoARowCanBeAppended) {
+    MakeSongOfThreeBars();
+    CGridCtrl& grid = SongGrid();
+    FocusCell(grid, 2, kId);
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "1\n");
+    FocusCell(grid, 4, kId);
+    QTest::keyClick(&grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(SongIds(), (std::vector<std::int32_t>{0, 1, 0, 1}));
+    EXPECT_EQ(ColumnTexts(kName),
+              (std::vector<QString>{"Drum Pattern", "B", "Drum Pattern", "B", ""}));
+}
+
+TEST_F(HistoryTest, SongRowsShowTheCurrentPatternNames) {
+    MakeSongOfThreeBars();
+    ClickListItem(0); // "000 Drum Pattern"
+    CVorrelView* first = PatternView(0);
+    ASSERT_NE(first, nullptr);
+    auto& name = Control<QLineEdit>(*first, CVorrelView::IDC_NAME);
+    name.setFocus();
+    name.selectAll();
+    QTest::keyClicks(&name, "Verse");
+    EXPECT_EQ(ColumnTexts(kName), (std::vector<QString>{"Verse", "B", "Verse", ""}));
+    Undo();
+    EXPECT_EQ(ColumnTexts(kName), (std::vector<QString>{"Drum Pattern", "B", "Drum Pattern", ""}));
+
+    // Deleting a pattern empties its rows; undoing the delete shows them again.
+    RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); // "001 B"
+    EXPECT_EQ(ColumnTexts(kName), (std::vector<QString>{"Drum Pattern", "", "Drum Pattern", ""}));
+    EXPECT_EQ(ColumnTexts(kId), (std::vector<QString>{"0", "", "0", ""}));
+    Undo();
+    EXPECT_EQ(ColumnTexts(kName), (std::vector<QString>{"Drum Pattern", "B", "Drum Pattern", ""}));
+}
+
+} // namespace
