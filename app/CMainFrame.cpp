@@ -25,14 +25,21 @@ constexpr int kIdleTextId = 57345;
 constexpr int kIndicatorIds[] = {59142, 59137, 59138, 59139}; // ｶﾅ, CAP, NUM, SCRL
 
 // Toolbar 128: commands left to right, 0 for a separator.
-constexpr int kToolBarButtons[] = {cmd::NewData,       cmd::Open,
-                                   cmd::Save,          0,
-                                   cmd::AddPattern,    cmd::CopyPattern,
-                                   cmd::PatternList,   0,
-                                   cmd::PlayFromStart, cmd::PlayFromSelection,
-                                   cmd::Stop,          0,
+constexpr int kToolBarButtons[] = {cmd::NewData,
+                                   cmd::Open,
+                                   cmd::Save,
+                                   0,
+                                   cmd::AddPattern,
+                                   cmd::CopyPattern,
+                                   cmd::PatternList,
+                                   0,
+                                   cmd::PlayFromStart,
+                                   cmd::PlayFromSelection,
+                                   cmd::Stop,
+                                   cmd::LoopPlayback,
+                                   0,
                                    cmd::SongToFront};
-constexpr int kToolBarPictureCount = 10;
+constexpr int kToolBarPictureCount = 11;
 
 // Every command the menu or the toolbar shows, with its prompt and tooltip.
 constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
@@ -46,7 +53,7 @@ constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
                                      cmd::Save,          cmd::SaveAs,
                                      cmd::WindowArrange, cmd::WindowCascade,
                                      cmd::WindowTile,    cmd::About,
-                                     cmd::Exit};
+                                     cmd::Exit,          cmd::LoopPlayback};
 
 platform::CommandRegistry& Commands() {
     return platform::Application::Instance()->Commands();
@@ -138,6 +145,8 @@ void CMainFrame::BuildMenu() {
     QAction* patternList = AddCommand(drum, cmd::PatternList, "ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)");
     patternList->setCheckable(true);
     patternList->setChecked(true);
+    drum->addSeparator();
+    AddCommand(drum, cmd::LoopPlayback, "ﾙｰﾌﾟ再生(&L)")->setCheckable(true);
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     AddCommand(window, cmd::WindowCascade, "重ねて表示(&C)");
@@ -189,6 +198,10 @@ void CMainFrame::BuildStatusBar() {
     // The message pane shows the idle text whenever no prompt covers it.
     auto* idle = new QLabel(LoadString(kIdleTextId), m_wndStatusBar);
     m_wndStatusBar->addWidget(idle, 1);
+    m_playPosition = new QLabel(m_wndStatusBar);
+    m_playPosition->setObjectName(QStringLiteral("PlayPosition"));
+    m_playPosition->hide();
+    m_wndStatusBar->addPermanentWidget(m_playPosition);
     for (int id : kIndicatorIds) {
         auto* indicator = new QLabel(LoadString(id), m_wndStatusBar);
         indicator->setObjectName(QString::number(id));
@@ -197,6 +210,11 @@ void CMainFrame::BuildStatusBar() {
         indicator->setFrameShadow(QFrame::Sunken);
         m_wndStatusBar->addPermanentWidget(indicator);
     }
+}
+
+void CMainFrame::ShowPlayPosition(const QString& text) {
+    m_playPosition->setText(text);
+    m_playPosition->setVisible(!text.isEmpty());
 }
 
 void CMainFrame::UpdateRecentFileMenu() {

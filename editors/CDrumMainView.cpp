@@ -12,6 +12,7 @@
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 
+#include <QColor>
 #include <QPushButton>
 #include <charconv>
 #include <iterator>
@@ -211,6 +212,23 @@ void CDrumMainView::ShowSongRow(int row, const Measure* pattern, const QString& 
 void CDrumMainView::ShowPlayPosition(int entry) {
     m_grid->SetFocusCell(entry + 1, kIdColumn);
     m_grid->EnsureVisible(entry + 1, kIdColumn);
+}
+
+void CDrumMainView::ShowPlayingBar(int entry) {
+    if (entry == m_playingBar) {
+        return;
+    }
+    const auto paintBar = [this](int shownEntry, const QColor& color) {
+        const int row = shownEntry + 1;
+        if (row > 0 && row < m_grid->GetRowCount()) {
+            m_grid->SetItemBkColor(row, kBarColumn, color);
+            m_grid->InvalidateCell(row, kBarColumn);
+        }
+    };
+    paintBar(m_playingBar, QColor());
+    // The playhead's amber, as in the pattern windows' heading.
+    paintBar(entry, QColor(246, 194, 28));
+    m_playingBar = entry;
 }
 
 void CDrumMainView::OnCellClick(int row, int col) {

@@ -57,6 +57,11 @@ public:
     void ShowPatternCells();
     // The slot (0..47) shown in grid column `column` for the pattern's division.
     int SlotOfColumn(int column) const;
+    // The playhead: marks the column that holds slot `slot` (0..47) as the one sounding, or
+    // (-1) no column.
+    void ShowPlayingSlot(int slot);
+    // The grid column marked as sounding; 0 for none.
+    int PlayingColumn() const { return m_playingColumn; }
 
     // Left press: none -> strong -> weak -> none. Right press: clears a hit.
     void OnCellClick(int row, int col) override;
@@ -80,6 +85,8 @@ private:
     // The note of grid row `row` (1-based instrument row).
     int NoteOfRow(int row) const;
     void RepaintNow();
+    // Gives step column `column` the playhead's colours, or back its own.
+    void TintColumn(int column, bool playing);
 
     QLabel* m_labelId = nullptr;
     QLineEdit* m_editName = nullptr;
@@ -88,4 +95,5 @@ private:
     std::unique_ptr<ImageList> m_imageList;
     QString m_strId;
     int m_nDivisionIndex = -1;
+    int m_playingColumn = 0;
 };

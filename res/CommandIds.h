@@ -31,4 +31,7 @@ constexpr int ExportAudio = 32789;
 
 // Entries of the recent-file list in the file menu (RecentFile onwards).
 constexpr int RecentFileCount = 4;
+
+// A checked command: plays keep looping until stopped.
+constexpr int LoopPlayback = 32796;
 } // namespace cmd
