@@ -8,29 +8,29 @@ int PlayPosition::Slot() const {
     return steps > 0 ? step * (kSlotCount / steps) : 0;
 }
 
+// Every access is sequentially consistent: a load that saw the same even sequence number
+// before and after reading the fields read them all from one store.
 void LatestPlayPosition::Store(const PlayPosition& position) {
-    const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
-    sequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    patternId_.store(position.patternId, std::memory_order_relaxed);
-    songRow_.store(position.songRow, std::memory_order_relaxed);
-    pass_.store(position.pass, std::memory_order_relaxed);
-    step_.store(position.step, std::memory_order_relaxed);
-    steps_.store(position.steps, std::memory_order_relaxed);
-    sequence_.store(sequence + 2, std::memory_order_release);
+    const std::uint32_t sequence = sequence_;
+    sequence_ = sequence + 1;
+    patternId_ = position.patternId;
+    songRow_ = position.songRow;
+    pass_ = position.pass;
+    step_ = position.step;
+    steps_ = position.steps;
+    sequence_ = sequence + 2;
 }
 
 PlayPosition LatestPlayPosition::Load() const {
     for (;;) {
-        const std::uint32_t before = sequence_.load(std::memory_order_acquire);
+        const std::uint32_t before = sequence_;
         PlayPosition position;
-        position.patternId = patternId_.load(std::memory_order_relaxed);
-        position.songRow = songRow_.load(std::memory_order_relaxed);
-        position.pass = pass_.load(std::memory_order_relaxed);
-        position.step = step_.load(std::memory_order_relaxed);
-        position.steps = steps_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1u) == 0 && sequence_.load(std::memory_order_relaxed) == before) {
+        position.patternId = patternId_;
+        position.songRow = songRow_;
+        position.pass = pass_;
+        position.step = step_;
+        position.steps = steps_;
+        if ((before & 1u) == 0 && sequence_ == before) {
             return position;
         }
         std::this_thread::yield();
