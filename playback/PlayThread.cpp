@@ -110,7 +110,7 @@ void PlayThread::PlayPattern(const Measure& pattern, PatternPasses passes) {
     if (stopRequested == 0) { // a stop given while the output opened: nothing to play
         std::int32_t pass = 0;
         const StepObserver onStep = [this, &pass](const StepPlayed& step) {
-            TellStep(step, -1, pass);
+            OnStepPlayed(step, -1, pass);
         };
         do {
             player.PlayMeasure(pattern, onStep);
@@ -138,7 +138,7 @@ void PlayThread::PlaySong(const Melody& song) {
         }
     };
     const StepObserver onStep = [this, &row, &pass](const StepPlayed& step) {
-        TellStep(step, row, pass);
+        OnStepPlayed(step, row, pass);
     };
     // A pass that played no row ends the play, so a loop over nothing does not spin.
     while (PlaySongRows(player, song, startRow, stopRequested, onRow, onStep) && PlaysAgain(song)) {
@@ -159,7 +159,10 @@ bool PlayThread::PlaysAgain(const Melody& settings) {
     return true;
 }
 
-void PlayThread::TellStep(const StepPlayed& step, std::int32_t row, std::int32_t pass) {
+void PlayThread::OnStepPlayed(const StepPlayed& step, std::int32_t row, std::int32_t pass) {
+    if (stopRequested != 0) {
+        player.stopFlag = 1;
+    }
     if (PlayListener* current = listener) {
         current->OnPlayPositionMoved({step.patternId, row, pass, step.step, step.steps});
     }

@@ -81,8 +81,10 @@ private:
     // After a pass: true when no stop came and the listener loops; then the next pass plays
     // with the song's settings as they are now.
     bool PlaysAgain(const Melody& settings);
-    // The listener's OnPlayPositionMoved, of the step `step` in song row `row` (-1: none).
-    void TellStep(const StepPlayed& step, std::int32_t row, std::int32_t pass);
+    // After each step: tells the listener's OnPlayPositionMoved of `step` in song row `row`
+    // (-1: none). A stop that came after the last test before this pass, whose flag the pass
+    // cleared on entry, ends the pass at its next step.
+    void OnStepPlayed(const StepPlayed& step, std::int32_t row, std::int32_t pass);
     // The listener's OnPlayPositionMoved with nothing playing.
     void TellEnded();
     void CloseOutput();

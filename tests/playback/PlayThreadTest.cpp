@@ -298,6 +298,37 @@ TEST_F(PlayThreadTest, ALoopingPatternIsOneGaplessTimelineUntilStop) {
     EXPECT_FALSE(positions.back().IsPlaying());
 }
 
+// Loops, and the second time it is asked gives the stop, as the stop command does: after the
+// play thread's own test for a stop and before the next pass clears the player's flag.
+class StopAtTheSecondPass : public RowListener {
+public:
+    explicit StopAtTheSecondPass(PlayThread& thread) : thread_(thread) {}
+    bool LoopPlayback() const override {
+        if (++asked_ == 2) {
+            thread_.stopRequested = 1;
+            thread_.player.stopFlag = 1;
+        }
+        return true;
+    }
+
+private:
+    PlayThread& thread_;
+    mutable int asked_ = 0;
+};
+
+TEST_F(PlayThreadTest, AStopAsAPassBeginsEndsItAtItsNextStep) {
+    const MeasurePtr pattern = fixtures::RegisterPatterns({3})[0];
+    for (int slot = 0; slot < kSlotCount; slot += 3) {
+        pattern->SetAccent(slot, 42, ACCENT_WEAK);
+    }
+    StopAtTheSecondPass listener(*thread_);
+
+    PlayPatternOfWindow(*thread_, pattern, &listener);
+    recording_.WaitForCloses(1);
+
+    EXPECT_EQ(recording_.Events().size(), 2 * 16 + 1u);
+}
+
 TEST_F(PlayThreadTest, EditsWhileLoopingAreHeardOnTheNextPassFromTheEndOfTheLast) {
     const MeasurePtr pattern = fixtures::RegisterPatterns({3})[0];
     pattern->SetAccent(0, 36, ACCENT_STRONG);
