@@ -12,6 +12,7 @@
 #include "platform/sound/DefaultMidiOutput.h"
 #include "playback/PlayThread.h"
 #include "res/CommandIds.h"
+#include "songdata/DrumSet.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -180,6 +182,37 @@ TEST_F(AppPlaybackTest, PatternWindowPlayLoopsOnOneGaplessTimelineUntilStop) {
     QApplication::processEvents();
     EXPECT_EQ(view.PlayingColumn(), 0);
     EXPECT_EQ(PlayPositionShown(), QString());
+}
+
+TEST_F(AppPlaybackTest, AClickWhileLoopingIsHeardFromTheNextPassOn) {
+    ASSERT_TRUE(StartApp());
+    CVorrelView& view = PatternOnEveryStep();
+    const int everyStep = GetDrumSet().instruments[0]->note;
+    const int added = GetDrumSet().instruments[1]->note;
+    ASSERT_LT(everyStep, added); // a step sends its notes in ascending order
+    ASSERT_TRUE(Trigger(cmd::LoopPlayback));
+    PressPlay(view);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return NotesPlayed(recording).size() >= 3; }, 10000));
+
+    ClickCell(view.GetGrid(), 2, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::ranges::count(NotesPlayed(recording), added) >= 2; }, 10000));
+    ASSERT_TRUE(Trigger(cmd::Stop));
+    ASSERT_TRUE(PlayEnded(recording, 1));
+
+    // The new hit sounds on the first step of the passes after the click, right after that
+    // step's old hit.
+    const std::vector<int> notes = NotesPlayed(recording);
+    std::size_t passesBefore = 0;
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        if (notes[k] == added) {
+            ASSERT_GT(k, 0u);
+            EXPECT_EQ(notes[k - 1], everyStep);
+            EXPECT_EQ((k - passesBefore) % 16, 1u) << "note " << k;
+            ++passesBefore;
+        }
+    }
+    EXPECT_EQ(recording.OpenCount(), 1);
 }
 
 TEST_F(AppPlaybackTest, WithoutLoopPlaybackAPatternWindowPlaysItsPatternOnce) {
