@@ -52,8 +52,6 @@ public:
     // Play thread: the loop playback command is checked.
     bool LoopPlayback() const override { return m_loopPlayback; }
     PlayListener* GetPlayListener() override { return this; }
-    // The play position shown in the windows and the status bar.
-    const PlayheadDisplay& Playhead() const { return m_playhead; }
 
     // Window coordination (user-interface thread).
     CDrumMainDoc* GetSongDocument() const override;

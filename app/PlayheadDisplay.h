@@ -18,8 +18,6 @@ public:
 
     // Any thread: `position` is the latest; the user-interface thread shows it soon.
     void Post(const PlayPosition& position);
-    // User-interface thread: the position shown.
-    const PlayPosition& Shown() const { return shown_; }
 
 private:
     void ShowLatest();

@@ -3,6 +3,7 @@
 #include "dialogs/LeadingDecimal.h"
 #include "editors/CDrumMainDoc.h"
 #include "editors/EditorHost.h"
+#include "editors/PlayheadColours.h"
 #include "editors/TextAdvanceCache.h"
 #include "editors/TypedText.h"
 #include "grid/CGridCtrl.h"
@@ -226,8 +227,7 @@ void CDrumMainView::ShowPlayingBar(int entry) {
         }
     };
     paintBar(m_playingBar, QColor());
-    // The playhead's amber, as in the pattern windows' heading.
-    paintBar(entry, QColor(246, 194, 28));
+    paintBar(entry, kPlayingHeading);
     m_playingBar = entry;
 }
 

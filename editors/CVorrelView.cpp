@@ -3,6 +3,7 @@
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/EditorHost.h"
+#include "editors/PlayheadColours.h"
 #include "editors/PresetFile.h"
 #include "editors/TypedText.h"
 #include "grid/CGridCtrl.h"
@@ -32,9 +33,6 @@ constexpr int kBandAboveGrid = 50;     // the controls' band above the grid, in 
 constexpr int kFrameExtraHeight = 110; // frame height beyond the caption and the rows
 const QColor kHalfMeasureGreen(190, 220, 190);
 const QColor kEighthGreen(230, 255, 230);
-// The playhead: amber, apart from the greens, under the red and blue hit pictures.
-const QColor kPlayingStep(255, 232, 150);
-const QColor kPlayingHeading(246, 194, 28);
 
 constexpr unsigned kHeadingFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 constexpr unsigned kInstrumentFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
