@@ -41,9 +41,10 @@ constexpr int kToolBarButtons[] = {cmd::NewData,
                                    cmd::PlayFromStart,
                                    cmd::PlayFromSelection,
                                    cmd::Stop,
+                                   cmd::LoopPlayback,
                                    0,
                                    cmd::SongToFront};
-constexpr int kToolBarPictureCount = 12;
+constexpr int kToolBarPictureCount = 13;
 
 // Every command the menu or the toolbar shows, with its prompt and tooltip.
 constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
@@ -59,7 +60,7 @@ constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
                                      cmd::WindowTile,    cmd::About,
                                      cmd::Exit,          cmd::Undo,
                                      cmd::Redo,          cmd::InsertBar,
-                                     cmd::DeleteBar};
+                                     cmd::DeleteBar,     cmd::LoopPlayback};
 
 platform::CommandRegistry& Commands() {
     return platform::Application::Instance()->Commands();
@@ -168,6 +169,8 @@ void CMainFrame::BuildMenu() {
     QAction* patternList = AddCommand(drum, cmd::PatternList, "ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)");
     patternList->setCheckable(true);
     patternList->setChecked(true);
+    drum->addSeparator();
+    AddCommand(drum, cmd::LoopPlayback, "ﾙｰﾌﾟ再生(&L)")->setCheckable(true);
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     AddCommand(window, cmd::WindowCascade, "重ねて表示(&C)");
@@ -219,6 +222,10 @@ void CMainFrame::BuildStatusBar() {
     // The message pane shows the idle text whenever no prompt covers it.
     auto* idle = new QLabel(LoadString(kIdleTextId), m_wndStatusBar);
     m_wndStatusBar->addWidget(idle, 1);
+    m_playPosition = new QLabel(m_wndStatusBar);
+    m_playPosition->setObjectName(QStringLiteral("PlayPosition"));
+    m_playPosition->hide();
+    m_wndStatusBar->addPermanentWidget(m_playPosition);
     for (int id : kIndicatorIds) {
         auto* indicator = new QLabel(LoadString(id), m_wndStatusBar);
         indicator->setObjectName(QString::number(id));
@@ -227,6 +234,11 @@ void CMainFrame::BuildStatusBar() {
         indicator->setFrameShadow(QFrame::Sunken);
         m_wndStatusBar->addPermanentWidget(indicator);
     }
+}
+
+void CMainFrame::ShowPlayPosition(const QString& text) {
+    m_playPosition->setText(text);
+    m_playPosition->setVisible(!text.isEmpty());
 }
 
 void CMainFrame::UpdateRecentFileMenu() {

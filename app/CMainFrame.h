@@ -27,6 +27,8 @@ public:
 
     QToolBar* ToolBar() const { return m_wndToolBar; }
     QStatusBar* StatusBar() const { return m_wndStatusBar; }
+    // The status bar's pane of the play position shows `text`; an empty text hides it.
+    void ShowPlayPosition(const QString& text);
 
     // The recent-file entries are enabled when they name a file.
     std::optional<bool> IsCommandEnabled(int id) const override;
@@ -40,4 +42,5 @@ private:
 
     QToolBar* m_wndToolBar = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
+    QLabel* m_playPosition = nullptr;
 };

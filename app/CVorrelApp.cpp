@@ -64,6 +64,10 @@ constexpr int kSongCommands[] = {
     cmd::CopyPattern, cmd::Stop,        cmd::DrumSet,       cmd::SongToFront,      cmd::Close,
     cmd::ExportMidi,  cmd::ExportAudio, cmd::PlayFromStart, cmd::PlayFromSelection};
 
+// Loop playback in the settings file: on exactly when the text is "TRUE" in any letter case.
+const QString kLoopSection = QStringLiteral("SETTING");
+const QString kLoopKey = QStringLiteral("LOOPPLAYBACK");
+
 // A desktop session, as opposed to a run without a display (offscreen or minimal platform):
 // only then does the title window show and the synth warm up.
 bool IsInteractiveSession() {
@@ -138,6 +142,7 @@ bool CVorrelApp::InitInstance() {
         return false;
     }
     SetMainWnd(mainFrame);
+    LoadLoopPlayback();
     // The pattern list exists before any document, which refreshes it.
     m_patternListDlg = std::make_unique<CPatternListDlg>();
 
@@ -207,6 +212,10 @@ void CVorrelApp::AddToRecentFileList(const QString& path) {
 void CVorrelApp::OnPositionChanged(int row) {
     QMetaObject::invokeMethod(
         qApp, [this, row] { ShowPlayingRow(row); }, Qt::QueuedConnection);
+}
+
+void CVorrelApp::OnPlayPositionMoved(const PlayPosition& position) {
+    m_playhead.Post(position);
 }
 
 void CVorrelApp::ShowPlayingRow(int row) {
@@ -458,6 +467,20 @@ void CVorrelApp::OnStop() {
     StopPlaying(GetPlayThread(), this);
 }
 
+void CVorrelApp::OnToggleLoopPlayback() {
+    m_loopPlayback = !m_loopPlayback;
+    SetProfileString(kLoopSection, kLoopKey,
+                     m_loopPlayback ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    SaveProfile();
+    Commands().Action(cmd::LoopPlayback)->setChecked(m_loopPlayback);
+}
+
+void CVorrelApp::LoadLoopPlayback() {
+    m_loopPlayback = GetProfileString(kLoopSection, kLoopKey, QStringLiteral("FALSE"))
+                         .compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0;
+    Commands().Action(cmd::LoopPlayback)->setChecked(m_loopPlayback);
+}
+
 bool CVorrelApp::OnCommand(int id) {
     if (id >= cmd::RecentFile && id <= platform::stdcmd::RecentFileLast) {
         // Asked first, unlike a plain reopen: picking a recent file would otherwise drop the
@@ -495,6 +518,7 @@ const std::unordered_map<int, CVorrelApp::CommandHandler>& CVorrelApp::CommandHa
         {cmd::PlayFromStart, &CVorrelApp::OnPlayFromStart},
         {cmd::PlayFromSelection, &CVorrelApp::OnPlayFromSelection},
         {cmd::Stop, &CVorrelApp::OnStop},
+        {cmd::LoopPlayback, &CVorrelApp::OnToggleLoopPlayback},
         {cmd::SongToFront, &CVorrelApp::ActivateSongWindow},
         {cmd::About, &CVorrelApp::OnAbout},
         {cmd::Undo, &CVorrelApp::OnUndo},

@@ -2,6 +2,7 @@
 // The application object: start-up and shutdown, the application's commands and the window
 // coordination the editors and the pattern list use. One instance, theApp.
 
+#include "app/PlayheadDisplay.h"
 #include "dialogs/SystemSetting.h"
 #include "editors/EditorHost.h"
 #include "platform/io/FileLocations.h"
@@ -10,6 +11,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,6 +50,11 @@ public:
     // Play thread: the song row about to play. The focus move is queued to the user-interface
     // thread.
     void OnPositionChanged(int row) override;
+    // Play thread: shown on the user-interface thread, coalesced (PlayheadDisplay).
+    void OnPlayPositionMoved(const PlayPosition& position) override;
+    // Play thread: the loop playback command is checked.
+    bool LoopPlayback() const override { return m_loopPlayback; }
+    PlayListener* GetPlayListener() override { return this; }
 
     // Window coordination (user-interface thread).
     CDrumMainDoc* GetSongDocument() const override;
@@ -105,6 +112,10 @@ private:
     void OnPlayFromStart();
     void OnPlayFromSelection();
     void OnStop();
+    // Checks or unchecks loop playback and writes it to the settings file at once.
+    void OnToggleLoopPlayback();
+    // Loop playback as the settings file holds it, shown checked or not.
+    void LoadLoopPlayback();
     // Asks to save first, then lets the user pick a song in the song's folder.
     void OnOpen();
     void OnNewData();
@@ -150,6 +161,9 @@ private:
 
     platform::DocTemplate* m_pSongTemplate = nullptr;
     platform::DocTemplate* m_pPatternTemplate = nullptr;
+    // Key LOOPPLAYBACK of section SETTING; read by the play thread.
+    std::atomic<bool> m_loopPlayback{false};
+    PlayheadDisplay m_playhead{*this};
 };
 
 extern CVorrelApp theApp;

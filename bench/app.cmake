@@ -2,3 +2,8 @@
 vorrel_add_bench(app_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/StartupBench.cpp
     LIBS vorrel_app)
+
+# The playhead: from a step's note-on to the paint of its column in the pattern window.
+vorrel_add_bench(playhead_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/PlayheadBench.cpp
+    LIBS vorrel_app)

@@ -3,6 +3,7 @@
 #include "dialogs/LeadingDecimal.h"
 #include "editors/CDrumMainDoc.h"
 #include "editors/EditorHost.h"
+#include "editors/PlayheadColours.h"
 #include "editors/SongHistory.h"
 #include "editors/TextAdvanceCache.h"
 #include "editors/TypedText.h"
@@ -15,6 +16,7 @@
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 
+#include <QColor>
 #include <QMenu>
 #include <QPushButton>
 #include <charconv>
@@ -235,6 +237,22 @@ void CDrumMainView::ShowPatternRows(std::int32_t id) {
 void CDrumMainView::ShowPlayPosition(int entry) {
     m_grid->SetFocusCell(entry + 1, kIdColumn);
     m_grid->EnsureVisible(entry + 1, kIdColumn);
+}
+
+void CDrumMainView::ShowPlayingBar(int entry) {
+    if (entry == m_playingBar) {
+        return;
+    }
+    const auto paintBar = [this](int shownEntry, const QColor& color) {
+        const int row = shownEntry + 1;
+        if (row > 0 && row < m_grid->GetRowCount()) {
+            m_grid->SetItemBkColor(row, kBarColumn, color);
+            m_grid->InvalidateCell(row, kBarColumn);
+        }
+    };
+    paintBar(m_playingBar, QColor());
+    paintBar(entry, kPlayingHeading);
+    m_playingBar = entry;
 }
 
 void CDrumMainView::OnCellClick(int row, int col) {

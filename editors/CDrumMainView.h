@@ -56,6 +56,10 @@ public:
     // The play position: song entry `entry` is about to play. Moves the focus to its id cell
     // and scrolls it into view.
     void ShowPlayPosition(int entry);
+    // Marks the bar number of song entry `entry` as the bar sounding, or (-1) no bar.
+    void ShowPlayingBar(int entry);
+    // The song entry whose bar is marked as sounding; -1 for none.
+    int PlayingBar() const { return m_playingBar; }
 
     // A press on the bar number of a song row shows its pattern's window behind the song.
     void OnCellClick(int row, int col) override;
@@ -115,4 +119,5 @@ private:
     std::unique_ptr<QUndoCommand> m_pasteStep;
     // A paste tells of unknown pattern ids once, however many rows it fills.
     bool m_unknownIdTold = false;
+    int m_playingBar = -1;
 };

@@ -59,7 +59,7 @@ CVorrelView* CVorrelDoc::GetPatternView() const {
 }
 
 void CVorrelDoc::OnPlay() {
-    GetPlayThread().RequestPattern(m_pMeasure);
+    PlayPatternOfWindow(GetPlayThread(), m_pMeasure, EditorHost::Get().GetPlayListener());
 }
 
 void CVorrelDoc::OnClear() {

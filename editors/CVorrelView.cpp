@@ -5,6 +5,7 @@
 #include "editors/CPatternListDlg.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/EditorHost.h"
+#include "editors/PlayheadColours.h"
 #include "editors/PresetFile.h"
 #include "editors/TypedText.h"
 #include "grid/CGridCtrl.h"
@@ -73,6 +74,17 @@ int PictureOfLevel(std::int32_t level) {
     default:
         return CVorrelView::kPictureNone;
     }
+}
+
+// The background of the step cells of column `b + 1`: the first step of each half measure is
+// darker green, each eighth note light green, the rest white.
+QColor StepBackground(int b, int division) {
+    const int eighth = division / 8;
+    const int half = division / 2;
+    if (half > 0 && b % half == 0) {
+        return kHalfMeasureGreen;
+    }
+    return eighth > 0 && b % eighth == 0 ? kEighthGreen : Qt::white;
 }
 
 // True when a folder of the preset library already holds a preset file named `name`.
@@ -204,15 +216,16 @@ void CVorrelView::LayoutGrid() {
     const auto& instruments = GetDrumSet().instruments;
     const int rows = static_cast<int>(instruments.size());
     const int division = GetDocument()->GetMeasure()->division;
+    // The next step played marks its column again in the new layout.
+    TintColumn(m_playingColumn, false);
+    m_playingColumn = 0;
     m_grid->SetRowCount(rows + 1);
     m_grid->SetColumnCount(division + 1);
 
     const int eighth = division / 8;
-    const int half = division / 2;
     int beat = 1;
     for (int b = 0; b < division; ++b) {
         const bool onEighth = eighth > 0 && b % eighth == 0;
-        const bool onHalf = half > 0 && b % half == 0;
         GridItem heading;
         heading.row = 0;
         heading.col = b + 1;
@@ -221,7 +234,7 @@ void CVorrelView::LayoutGrid() {
         heading.text = onEighth ? QString::number(beat++) : QString();
         m_grid->SetItem(heading);
         m_grid->SetColumnWidth(b + 1, m_stepWidth);
-        const QColor background = onHalf ? kHalfMeasureGreen : onEighth ? kEighthGreen : Qt::white;
+        const QColor background = StepBackground(b, division);
         for (int r = 1; r <= rows; ++r) {
             m_grid->SetItemBkColor(r, b + 1, background);
         }
@@ -296,6 +309,30 @@ int CVorrelView::SlotOfColumn(int column) const {
         return column - 1;
     default:
         return 0;
+    }
+}
+
+void CVorrelView::ShowPlayingSlot(int slot) {
+    const int column = slot < 0 ? 0 : slot / GetDocument()->GetMeasure()->SlotStep() + 1;
+    if (column == m_playingColumn) {
+        return;
+    }
+    TintColumn(m_playingColumn, false);
+    m_playingColumn = column < m_grid->GetColumnCount() ? column : 0;
+    TintColumn(m_playingColumn, true);
+}
+
+void CVorrelView::TintColumn(int column, bool playing) {
+    if (column <= 0 || column >= m_grid->GetColumnCount()) {
+        return;
+    }
+    const int division = GetDocument()->GetMeasure()->division;
+    m_grid->SetItemBkColor(0, column, playing ? kPlayingHeading : QColor());
+    m_grid->InvalidateCell(0, column);
+    for (int r = 1; r < m_grid->GetRowCount(); ++r) {
+        m_grid->SetItemBkColor(r, column,
+                               playing ? kPlayingStep : StepBackground(column - 1, division));
+        m_grid->InvalidateCell(r, column);
     }
 }
 

@@ -63,6 +63,11 @@ public:
     void ShowPattern();
     // The slot (0..47) shown in grid column `column` for the pattern's division.
     int SlotOfColumn(int column) const;
+    // The playhead: marks the column that holds slot `slot` (0..47) as the one sounding, or
+    // (-1) no column.
+    void ShowPlayingSlot(int slot);
+    // The grid column marked as sounding; 0 for none.
+    int PlayingColumn() const { return m_playingColumn; }
 
     // Left press or Enter: none -> strong -> weak -> none. Right press or Delete: clears a hit.
     void OnCellClick(int row, int col) override;
@@ -95,6 +100,8 @@ private:
     // The note of grid row `row` (1-based instrument row).
     int NoteOfRow(int row) const;
     void RepaintNow();
+    // Gives step column `column` the playhead's colours, or back its own.
+    void TintColumn(int column, bool playing);
 
     QLabel* m_labelId = nullptr;
     QLineEdit* m_editName = nullptr;
@@ -104,4 +111,5 @@ private:
     QString m_strId;
     int m_nDivisionIndex = -1;
     int m_stepWidth; // width of a step column
+    int m_playingColumn = 0;
 };

@@ -11,6 +11,7 @@
 class CDrumMainDoc;
 class CPatternListDlg;
 class Measure;
+class PlayListener;
 class QAction;
 class QUndoCommand;
 class QWidget;
@@ -44,6 +45,8 @@ public:
     virtual bool OnCommand(int id) = 0;
     // Where the settings file, the presets and startup.pat are.
     virtual const platform::FileLocations& Files() const = 0;
+    // What the plays of the pattern windows tell their positions to, and ask whether to loop.
+    virtual PlayListener* GetPlayListener() = 0;
 
 protected:
     EditorHost();

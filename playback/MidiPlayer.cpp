@@ -52,7 +52,10 @@ MidiPlayer::MidiPlayer(platform::MidiOutputOpener openOutput, platform::Clock& c
 MidiPlayer::~MidiPlayer() = default;
 
 void MidiPlayer::Open() {
-    measuresPlayed_ = 0;
+    timelineStarted_ = false;
+    timelineTempo_ = 0;
+    measuresAtTempo_ = 0;
+    tempoOriginMicros_ = 0;
     try {
         output_ = openOutput_();
     } catch (const platform::MidiOutputError& error) {
@@ -71,32 +74,50 @@ void MidiPlayer::Close() {
     output_.reset();
 }
 
-void MidiPlayer::PlayMeasure(const Measure& pattern) {
+void MidiPlayer::PlayMeasure(const Measure& pattern, const StepObserver& onStep) {
     stopFlag = 0;
     std::int32_t division;
+    std::int32_t patternId;
     {
         std::lock_guard lock(SongDataMutex());
         division = pattern.division;
+        patternId = pattern.id;
     }
     const int stride = SlotStep(division);
-    if (measuresPlayed_ == 0) {
+    if (!timelineStarted_) {
+        timelineStarted_ = true;
         timelineStart_ = clock_.Now();
     }
-    const std::int64_t measure = measuresPlayed_++;
+    if (tempo != timelineTempo_) {
+        tempoOriginMicros_ += TimelineMicros(timelineTempo_, measuresAtTempo_);
+        timelineTempo_ = tempo;
+        measuresAtTempo_ = 0;
+    }
+    const std::int64_t measure = measuresAtTempo_++;
 
     for (int slot = 0; slot < kSlotCount; slot += stride) {
         if (stopFlag.exchange(0) != 0) {
             return;
         }
+        // The step is read under the lock and sent after it, so a slow output never keeps
+        // the user-interface thread waiting for the song data.
+        stepNotes_.clear();
         {
             std::lock_guard lock(SongDataMutex());
             for (const auto& [note, level] : pattern.GetSlot(slot)) {
-                SendNoteOn(note, level == ACCENT_STRONG ? strongVelocity : weakVelocity);
+                stepNotes_.push_back(
+                    {note, level == ACCENT_STRONG ? strongVelocity : weakVelocity});
             }
         }
+        for (const auto& [note, velocity] : stepNotes_) {
+            SendNoteOn(note, velocity);
+        }
+        if (onStep) {
+            onStep({patternId, slot / stride, kSlotCount / stride});
+        }
         const int next = slot + stride;
-        SleepUntil(next < kSlotCount ? TimelineMicros(tempo, measure, next)
-                                     : TimelineMicros(tempo, measure + 1));
+        SleepUntil(tempoOriginMicros_ + (next < kSlotCount ? TimelineMicros(tempo, measure, next)
+                                                           : TimelineMicros(tempo, measure + 1)));
     }
 }
 

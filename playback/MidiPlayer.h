@@ -7,6 +7,7 @@
 // with `division` starts k x 240000 / (tempo x division) ms into its measure. Every time is
 // computed afresh from the start in whole microseconds, so no rounding adds up; a late step
 // delays only itself. The MIDI file and the audio render put every hit at the same times.
+// A tempo changed between two measures counts from the end of the last measure on.
 //
 // Threads: a player is used by the thread that opened it; only `stopFlag` may be set from
 // another thread. It blocks that thread for the whole pattern (and 500 ms in Close).
@@ -17,10 +18,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class Measure;
+
+// A step PlayMeasure has just sent the note-ons of.
+struct StepPlayed {
+    std::int32_t patternId;
+    int step;  // 0-based
+    int steps; // of the measure: 16, 24 or 48 (kSlotCount / SlotStep)
+};
+using StepObserver = std::function<void(const StepPlayed&)>;
 
 class MidiPlayer {
 public:
@@ -49,12 +61,12 @@ public:
 
     // Plays every SlotStep-th slot from slot 0 as the next measure of the timeline, and returns
     // at the measure's end or, once `stopFlag` is set, at the next step. The first call after
-    // Open starts the timeline at the current time. The tempo must not change in between.
-    // Clears `stopFlag` on entry; a stop that ends the pattern is used up by it, so the
-    // closing wait that follows still lets the last notes ring. Reads the pattern with
-    // SongDataMutex() held one step at a time, never while sleeping. Sends nothing while
-    // closed.
-    void PlayMeasure(const Measure& pattern);
+    // Open starts the timeline at the current time. Clears `stopFlag` on entry; a stop that
+    // ends the pattern is used up by it, so the closing wait that follows still lets the last
+    // notes ring. Reads the pattern with SongDataMutex() held one step at a time, never while
+    // sending or sleeping; `onStep` is told of each step after its sends, without the lock. Sends
+    // nothing while closed.
+    void PlayMeasure(const Measure& pattern, const StepObserver& onStep = {});
     // One note-on on channel 10 at velocity 127; no note-off, no wait. Nothing while closed.
     void PlayNote(int note);
 
@@ -67,7 +79,14 @@ private:
     platform::Clock& clock_;
     std::unique_ptr<platform::MidiOutput> output_;
     platform::ClockTime timelineStart_;
-    std::int64_t measuresPlayed_ = 0; // on the current timeline
+    bool timelineStarted_ = false;
+    // The measures played at the tempo of the last measure, and where on the timeline the
+    // first of them began.
+    std::int32_t timelineTempo_ = 0;
+    std::int64_t measuresAtTempo_ = 0;
+    std::int64_t tempoOriginMicros_ = 0;
+    // The note-ons of the step being played (note, velocity); kept to reuse its memory.
+    std::vector<std::pair<int, std::int32_t>> stepNotes_;
 };
 
 // Any thread. What the user is told when an output cannot be opened: kNoMidiDeviceMessage when

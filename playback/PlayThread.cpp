@@ -11,7 +11,7 @@
 
 namespace {
 
-enum PlayKind : std::uintptr_t { kPlayPattern = 0, kPlaySong = 1 };
+enum PlayKind : std::uintptr_t { kPlayPattern = 0, kPlaySong = 1, kPlayLoopingPattern = 2 };
 
 std::mutex g_playThreadMutex; // guards g_playThread and g_errorHandler
 std::unique_ptr<PlayThread> g_playThread;
@@ -42,9 +42,11 @@ PlayThread::~PlayThread() {
     Quit();
 }
 
-void PlayThread::RequestPattern(MeasurePtr pattern) {
+void PlayThread::RequestPattern(MeasurePtr pattern, PatternPasses passes) {
     if (busy == 0 && pattern) {
-        worker_.Post({PTM_PLAY, kPlayPattern, std::move(pattern)});
+        const PlayKind kind =
+            passes == PatternPasses::WhileLooping ? kPlayLoopingPattern : kPlayPattern;
+        worker_.Post({PTM_PLAY, kind, std::move(pattern)});
     }
 }
 
@@ -88,7 +90,9 @@ void PlayThread::OnPlay(const platform::ThreadMessage& message) {
     platform::UseMinimalTimerSlack();
     try {
         if (message.wParam == kPlayPattern) {
-            PlayPattern(*std::any_cast<MeasurePtr>(message.lParam));
+            PlayPattern(*std::any_cast<MeasurePtr>(message.lParam), PatternPasses::Once);
+        } else if (message.wParam == kPlayLoopingPattern) {
+            PlayPattern(*std::any_cast<MeasurePtr>(message.lParam), PatternPasses::WhileLooping);
         } else if (message.wParam == kPlaySong) {
             PlaySong(*std::any_cast<Melody*>(message.lParam));
         }
@@ -100,11 +104,19 @@ void PlayThread::OnPlay(const platform::ThreadMessage& message) {
     busy = 0;
 }
 
-void PlayThread::PlayPattern(const Measure& pattern) {
+void PlayThread::PlayPattern(const Measure& pattern, PatternPasses passes) {
     TakeSongSettings(player, GetMelody());
     player.Open();
     if (stopRequested == 0) { // a stop given while the output opened: nothing to play
-        player.PlayMeasure(pattern);
+        std::int32_t pass = 0;
+        const StepObserver onStep = [this, &pass](const StepPlayed& step) {
+            OnStepPlayed(step, -1, pass);
+        };
+        do {
+            player.PlayMeasure(pattern, onStep);
+            ++pass;
+        } while (passes == PatternPasses::WhileLooping && PlaysAgain(GetMelody()));
+        TellEnded();
     }
     CloseOutput();
 }
@@ -117,12 +129,49 @@ void PlayThread::PlaySong(const Melody& song) {
         startRow = song.playStartRow;
     }
     player.Open();
-    PlaySongRows(player, song, startRow, stopRequested, [this](int row) {
+    std::int32_t row = -1;
+    std::int32_t pass = 0;
+    const auto onRow = [this, &row](int next) {
+        row = next;
         if (PlayListener* current = listener) {
-            current->OnPositionChanged(row);
+            current->OnPositionChanged(next);
         }
-    });
+    };
+    const StepObserver onStep = [this, &row, &pass](const StepPlayed& step) {
+        OnStepPlayed(step, row, pass);
+    };
+    // A pass that played no row ends the play, so a loop over nothing does not spin.
+    while (PlaySongRows(player, song, startRow, stopRequested, onRow, onStep) && PlaysAgain(song)) {
+        ++pass;
+    }
+    if (row >= 0) {
+        TellEnded();
+    }
     CloseOutput();
+}
+
+bool PlayThread::PlaysAgain(const Melody& settings) {
+    const PlayListener* current = listener;
+    if (stopRequested != 0 || current == nullptr || !current->LoopPlayback()) {
+        return false;
+    }
+    TakeSongSettings(player, settings);
+    return true;
+}
+
+void PlayThread::OnStepPlayed(const StepPlayed& step, std::int32_t row, std::int32_t pass) {
+    if (stopRequested != 0) {
+        player.stopFlag = 1;
+    }
+    if (PlayListener* current = listener) {
+        current->OnPlayPositionMoved({step.patternId, row, pass, step.step, step.steps});
+    }
+}
+
+void PlayThread::TellEnded() {
+    if (PlayListener* current = listener) {
+        current->OnPlayPositionMoved(PlayPosition{});
+    }
 }
 
 void PlayThread::CloseOutput() {
@@ -170,6 +219,11 @@ void PlayFromStart(PlayThread& thread, Melody& song, PlayListener* listener) {
 
 void PlayFromSelection(PlayThread& thread, Melody& song, int focusRow, PlayListener* listener) {
     PlayFromRow(thread, song, std::max(focusRow - 1, 0), listener);
+}
+
+void PlayPatternOfWindow(PlayThread& thread, MeasurePtr pattern, PlayListener* listener) {
+    thread.listener = listener;
+    thread.RequestPattern(std::move(pattern), PatternPasses::WhileLooping);
 }
 
 void StopPlaying(PlayThread& thread, PlayListener* listener) {

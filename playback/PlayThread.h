@@ -7,6 +7,7 @@
 #include "platform/sound/MidiOutput.h"
 #include "platform/thread/WorkerThread.h"
 #include "playback/MidiPlayer.h"
+#include "playback/PlayPosition.h"
 #include "songdata/PatternFactory.h"
 
 #include <atomic>
@@ -15,7 +16,8 @@
 
 class Melody;
 
-constexpr unsigned PTM_PLAY = 103; // wParam 0: a pattern (MeasurePtr), 1: the song (Melody*)
+// wParam 0: a pattern (MeasurePtr), 1: the song (Melody*), 2: a pattern that loops like the song
+constexpr unsigned PTM_PLAY = 103;
 constexpr unsigned PTM_QUIT = 104;
 
 class PlayListener {
@@ -24,7 +26,16 @@ public:
     // Play thread: song entry `row` (0-based) is about to play. Hand it over to the
     // user-interface thread; touch no widget here.
     virtual void OnPositionChanged(int row) = 0;
+    // Play thread, after every step and once more when the play has ended (a position that is
+    // not playing). Hand it over without waiting; touch no widget here.
+    virtual void OnPlayPositionMoved(const PlayPosition&) {}
+    // Play thread, at the end of each pass of a play that may loop: true plays it again, the
+    // next pass one measure after the last one began. Asked afresh every time.
+    virtual bool LoopPlayback() const { return false; }
 };
+
+// Whether a pattern request plays once, or loops as the listener says.
+enum class PatternPasses { Once, WhileLooping };
 
 // Play thread: an Exception from Open, whose message the user is to see. Hand it over to the
 // user-interface thread.
@@ -52,8 +63,8 @@ public:
 
     // User-interface thread. Queue a play unless one is being carried out (then the request is
     // dropped). The pattern is kept alive until it has played; the song must outlive the
-    // thread.
-    void RequestPattern(MeasurePtr pattern);
+    // thread. The song loops while the listener's LoopPlayback holds, from its start row.
+    void RequestPattern(MeasurePtr pattern, PatternPasses passes = PatternPasses::Once);
     void RequestSong(Melody& song);
     // Any thread. Stops the play in progress and ends the thread, dropping queued requests,
     // and waits until it has ended; afterwards no song data is read any more. The play ends
@@ -65,8 +76,17 @@ private:
     void OnMessage(const platform::ThreadMessage& message);
     void OnPlay(const platform::ThreadMessage& message);
     // A stop given while the output opens plays nothing and skips the closing wait.
-    void PlayPattern(const Measure& pattern);
+    void PlayPattern(const Measure& pattern, PatternPasses passes);
     void PlaySong(const Melody& song);
+    // After a pass: true when no stop came and the listener loops; then the next pass plays
+    // with the song's settings as they are now.
+    bool PlaysAgain(const Melody& settings);
+    // After each step: tells the listener's OnPlayPositionMoved of `step` in song row `row`
+    // (-1: none). A stop that came after the last test before this pass, whose flag the pass
+    // cleared on entry, ends the pass at its next step.
+    void OnStepPlayed(const StepPlayed& step, std::int32_t row, std::int32_t pass);
+    // The listener's OnPlayPositionMoved with nothing playing.
+    void TellEnded();
     void CloseOutput();
 
     PlayErrorHandler onError_;
@@ -91,6 +111,8 @@ void PlayFromStart(PlayThread& thread, Melody& song, PlayListener* listener);
 // the song editor (row 0 is the heading, -1 no focus cell: entry 0). The start row is stored
 // in the song even when the request is dropped.
 void PlayFromSelection(PlayThread& thread, Melody& song, int focusRow, PlayListener* listener);
+// PLAY of a pattern window: the pattern, looping while the listener's LoopPlayback holds.
+void PlayPatternOfWindow(PlayThread& thread, MeasurePtr pattern, PlayListener* listener);
 // Stop (command 32783): the pattern ends at its next step and no further row starts; the
 // output closes 500 ms later. A stop while the output opens, or during those 500 ms, closes
 // it at once.

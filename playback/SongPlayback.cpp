@@ -26,14 +26,15 @@ void TakeSongSettings(MidiPlayer& player, const Melody& song) {
     player.weakVelocity = song.weakVelocity;
 }
 
-void PlaySongRows(MidiPlayer& player, const Melody& song, std::int32_t startRow,
-                  const std::atomic<int>& stopRequested,
-                  const std::function<void(int row)>& onRow) {
+bool PlaySongRows(MidiPlayer& player, const Melody& song, std::int32_t startRow,
+                  const std::atomic<int>& stopRequested, const std::function<void(int row)>& onRow,
+                  const StepObserver& onStep) {
+    bool played = false;
     for (std::int32_t row = std::max(startRow, 0); stopRequested == 0; ++row) {
         bool ended = false;
         const MeasurePtr pattern = PatternOfRow(song, row, ended);
         if (ended) {
-            return;
+            break;
         }
         if (!pattern) {
             continue;
@@ -41,6 +42,8 @@ void PlaySongRows(MidiPlayer& player, const Melody& song, std::int32_t startRow,
         if (onRow) {
             onRow(row);
         }
-        player.PlayMeasure(*pattern);
+        player.PlayMeasure(*pattern, onStep);
+        played = true;
     }
+    return played;
 }

@@ -35,4 +35,7 @@ constexpr int DeleteBar = 32793;
 
 // Entries of the recent-file list in the file menu (RecentFile onwards).
 constexpr int RecentFileCount = 4;
+
+// A checked command: plays keep looping until stopped.
+constexpr int LoopPlayback = 32796;
 } // namespace cmd

@@ -34,7 +34,8 @@ constexpr const char* kToolbarFiles[] = {
     "toolbar/new.svg",           "toolbar/open.svg",         "toolbar/save.svg",
     "toolbar/undo.svg",          "toolbar/redo.svg",         "toolbar/add-pattern.svg",
     "toolbar/copy-pattern.svg",  "toolbar/pattern-list.svg", "toolbar/play.svg",
-    "toolbar/play-from-row.svg", "toolbar/stop.svg",         "toolbar/song-window.svg",
+    "toolbar/play-from-row.svg", "toolbar/stop.svg",         "toolbar/loop.svg",
+    "toolbar/song-window.svg",
 };
 
 // Sources of the instrument strip, left to right; picture 0 is blank.

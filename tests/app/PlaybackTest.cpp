@@ -1,22 +1,32 @@
-// Playing the song from the program: the start row, the focus following the play, an output
-// that cannot be opened, shutdown in the middle of a song, and bars inserted and deleted. Every
-// output is a recording.
+// Playing the song and the patterns from the program: the start row, the focus following the
+// play, loop playback, the playhead, an output that cannot be opened, shutdown in the middle of
+// a song, and bars inserted and deleted. Every output is a recording.
 #include "AppFixture.h"
+#include "app/CMainFrame.h"
 #include "app/CVorrelApp.h"
 #include "editors/CDrumMainView.h"
+#include "editors/CVorrelDoc.h"
+#include "editors/CVorrelView.h"
 #include "grid/CGridCtrl.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "playback/MidiFile.h"
 #include "playback/PlayThread.h"
 #include "res/CommandIds.h"
+#include "songdata/DrumSet.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
+#include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -56,12 +66,32 @@ bool PlayEnded(const platform::MidiRecording& recording, int plays) {
 }
 
 void ClickCell(CGridCtrl& grid, int row, int col) {
+    grid.EnsureVisible(row, col);
     QRect rect;
     ASSERT_TRUE(grid.GetCellRect(row, col, &rect));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
-using AppPlaybackTest = AppFixture;
+void PressPlay(CVorrelView& view) {
+    QTest::mouseClick(view.findChild<QPushButton*>(QString::number(CVorrelView::IDC_PLAY)),
+                      Qt::LeftButton);
+}
+
+class AppPlaybackTest : public AppFixture {
+protected:
+    // A pattern window for a new pattern whose first instrument sounds on every one of its 16
+    // steps, entered by clicks, at the fast tempo.
+    CVorrelView& PatternOnEveryStep() {
+        theApp.ActivateSongWindow();
+        EXPECT_TRUE(Trigger(cmd::AddPattern));
+        CVorrelView& view = *theApp.FindPatternDocument(0)->GetPatternView();
+        for (int column = 1; column <= 16; ++column) {
+            ClickCell(view.GetGrid(), 1, column);
+        }
+        GetMelody().tempo.Set(SongDataLock(), kFastTempo);
+        return view;
+    }
+};
 
 TEST_F(AppPlaybackTest, PlayFromTheSelectionStartsAtTheFocusRowAndTheFocusFollows) {
     ASSERT_TRUE(StartApp());
@@ -155,6 +185,252 @@ TEST_F(AppPlaybackTest, ShutdownInTheMiddleOfASongStopsThePlayFirst) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(recording.Events().size(), played);
     EXPECT_LT(NotesPlayed(recording).size(), 1000u);
+}
+
+QString PlayPositionShown() {
+    auto* pane = theApp.GetMainFrame()->StatusBar()->findChild<QLabel*>("PlayPosition");
+    return pane != nullptr && pane->isVisible() ? pane->text() : QString();
+}
+
+// Microseconds of each note-on from the first.
+std::vector<std::int64_t> NoteOnTimes(const platform::MidiRecording& recording) {
+    std::vector<std::int64_t> times;
+    for (const auto& event : recording.Events()) {
+        if ((event.message & 0xFF) == kNoteOnStatus) {
+            times.push_back(times.empty() ? 0
+                                          : platform::MicrosecondsBetween(
+                                                recording.Events()[0].time, event.time));
+        }
+    }
+    return times;
+}
+
+TEST_F(AppPlaybackTest, PatternWindowPlayLoopsOnOneGaplessTimelineUntilStop) {
+    ASSERT_TRUE(StartApp());
+    CVorrelView& view = PatternOnEveryStep();
+    ASSERT_TRUE(Trigger(cmd::LoopPlayback));
+    EXPECT_TRUE(Action(cmd::LoopPlayback)->isChecked());
+
+    PressPlay(view);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return NotesPlayed(recording).size() > 3 * 16; }, 10000));
+    ASSERT_TRUE(Trigger(cmd::Stop));
+    const std::size_t sentBeforeStop = NotesPlayed(recording).size();
+    ASSERT_TRUE(PlayEnded(recording, 1));
+
+    // The step in flight at most, then the output closes: nothing is reopened between passes.
+    EXPECT_LE(NotesPlayed(recording).size(), sentBeforeStop + 1);
+    EXPECT_EQ(recording.OpenCount(), 1);
+    // Step k never sounds before its place k x 5 ms on the timeline, and no pass waits for a
+    // closing (500 ms) or a start of its own.
+    const std::int64_t step = 240000000 / (kFastTempo * 16);
+    const std::vector<std::int64_t> times = NoteOnTimes(recording);
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        EXPECT_GE(times[k], static_cast<std::int64_t>(k) * step - 1000) << "step " << k;
+        EXPECT_LT(times[k], static_cast<std::int64_t>(k) * step + 250000) << "step " << k;
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(view.PlayingColumn(), 0);
+    EXPECT_EQ(PlayPositionShown(), QString());
+}
+
+TEST_F(AppPlaybackTest, AClickWhileLoopingIsHeardFromTheNextPassOn) {
+    ASSERT_TRUE(StartApp());
+    CVorrelView& view = PatternOnEveryStep();
+    const int everyStep = GetDrumSet().instruments[0]->note;
+    const int added = GetDrumSet().instruments[1]->note;
+    ASSERT_LT(everyStep, added); // a step sends its notes in ascending order
+    ASSERT_TRUE(Trigger(cmd::LoopPlayback));
+    PressPlay(view);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return NotesPlayed(recording).size() >= 3; }, 10000));
+
+    ClickCell(view.GetGrid(), 2, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::ranges::count(NotesPlayed(recording), added) >= 2; }, 10000));
+    ASSERT_TRUE(Trigger(cmd::Stop));
+    ASSERT_TRUE(PlayEnded(recording, 1));
+
+    // The new hit sounds on the first step of the passes after the click, right after that
+    // step's old hit.
+    const std::vector<int> notes = NotesPlayed(recording);
+    std::size_t passesBefore = 0;
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        if (notes[k] == added) {
+            ASSERT_GT(k, 0u);
+            EXPECT_EQ(notes[k - 1], everyStep);
+            EXPECT_EQ((k - passesBefore) % 16, 1u) << "note " << k;
+            ++passesBefore;
+        }
+    }
+    EXPECT_EQ(recording.OpenCount(), 1);
+}
+
+TEST_F(AppPlaybackTest, WithoutLoopPlaybackAPatternWindowPlaysItsPatternOnce) {
+    ASSERT_TRUE(StartApp());
+    CVorrelView& view = PatternOnEveryStep();
+    ASSERT_FALSE(Action(cmd::LoopPlayback)->isChecked());
+
+    PressPlay(view);
+    ASSERT_TRUE(PlayEnded(recording, 1));
+
+    EXPECT_EQ(NotesPlayed(recording).size(), 16u);
+}
+
+TEST_F(AppPlaybackTest, ALoopingSongRepeatsFromItsStartRowUntilStop) {
+    const struct {
+        const char* what;
+        int command;
+        int focusRow; // of the song grid
+        std::vector<int> cycle;
+    } cases[] = {
+        {"from the start", cmd::PlayFromStart, 3, {36, 38, 42}},
+        {"from the selection", cmd::PlayFromSelection, 2, {38, 42}},
+    };
+    ASSERT_TRUE(StartApp());
+    MakeSong({36, 38, 42}, 3);
+    SongView()->RefreshFromSong();
+    ASSERT_TRUE(Trigger(cmd::LoopPlayback));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int plays = recording.CloseCount();
+        const std::size_t before = NotesPlayed(recording).size();
+        ClickCell(SongView()->GetGrid(), c.focusRow, 2);
+
+        ASSERT_TRUE(Trigger(c.command));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return NotesPlayed(recording).size() >= before + 2 * c.cycle.size() + 1; },
+            10000));
+        ASSERT_TRUE(Trigger(cmd::Stop));
+        ASSERT_TRUE(PlayEnded(recording, plays + 1));
+
+        const std::vector<int> notes = NotesPlayed(recording);
+        for (std::size_t k = before; k < notes.size(); ++k) {
+            EXPECT_EQ(notes[k], c.cycle[(k - before) % c.cycle.size()]) << "note " << k;
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(SongView()->PlayingBar(), -1);
+    }
+    EXPECT_EQ(recording.OpenCount(), 2);
+}
+
+// An output that holds the play thread in each send until the test lets it go on.
+class HeldSends {
+public:
+    platform::MidiOutputOpener Opener(platform::MidiRecording& recording) {
+        return [this, &recording] {
+            return std::make_unique<Output>(recording.Open(platform::SystemClock()), *this);
+        };
+    }
+    // Blocks until send `index` (0-based) waits.
+    void WaitUntilHeld(int index) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return held_ > index; });
+    }
+    // Lets the waiting send go on.
+    void LetGo() { Allow(allowed_ + 1); }
+    // Lets every send go on from now on.
+    void LetAllGo() { Allow(std::numeric_limits<int>::max()); }
+
+private:
+    class Output final : public platform::MidiOutput {
+    public:
+        Output(std::unique_ptr<platform::MidiOutput> recorded, HeldSends& sends)
+            : recorded_(std::move(recorded)), sends_(sends) {}
+        void Send(std::uint32_t message) override {
+            recorded_->Send(message);
+            sends_.Hold();
+        }
+
+    private:
+        std::unique_ptr<platform::MidiOutput> recorded_;
+        HeldSends& sends_;
+    };
+
+    void Hold() {
+        std::unique_lock lock(mutex_);
+        const int index = held_++;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return allowed_ > index; });
+    }
+    void Allow(int allowed) {
+        {
+            std::lock_guard lock(mutex_);
+            allowed_ = allowed;
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int held_ = 0;
+    int allowed_ = 0;
+};
+
+class HeldPlaybackTest : public AppPlaybackTest {
+protected:
+    void SetUp() override {
+        AppPlaybackTest::SetUp();
+        platform::SetDefaultMidiOutputOpener(sends.Opener(recording));
+    }
+    void TearDown() override {
+        sends.LetAllGo();
+        AppPlaybackTest::TearDown();
+    }
+
+    HeldSends sends;
+};
+
+TEST_F(HeldPlaybackTest, ThePlayheadFollowsTheRecordedStepsAndGoesAtStop) {
+    ASSERT_TRUE(StartApp());
+    CVorrelView& view = PatternOnEveryStep();
+    ASSERT_TRUE(Trigger(cmd::LoopPlayback));
+    PressPlay(view);
+
+    // Held in the send of step k, the player has told step k - 1 and no later one.
+    for (int k = 1; k < 2 * 16 + 3; ++k) {
+        sends.LetGo();
+        sends.WaitUntilHeld(k);
+        const int shown = (k - 1) % 16;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.PlayingColumn() == shown + 1; }, 5000))
+            << "step " << k - 1 << " shows column " << view.PlayingColumn();
+        EXPECT_EQ(PlayPositionShown(),
+                  QStringLiteral("小節 %1  ステップ %2/16").arg((k - 1) / 16 + 1).arg(shown + 1));
+    }
+    ASSERT_TRUE(Trigger(cmd::Stop));
+    sends.LetAllGo();
+    ASSERT_TRUE(PlayEnded(recording, 1));
+    QApplication::processEvents();
+
+    EXPECT_EQ(NotesPlayed(recording).size(), 2 * 16 + 3u);
+    EXPECT_EQ(view.PlayingColumn(), 0);
+    EXPECT_EQ(PlayPositionShown(), QString());
+}
+
+TEST_F(HeldPlaybackTest, TheSongWindowMarksThePlayingBar) {
+    ASSERT_TRUE(StartApp());
+    MakeSong({36, 38}, 3);
+    SongView()->RefreshFromSong();
+    ASSERT_TRUE(Trigger(cmd::LoopPlayback));
+    ASSERT_TRUE(Trigger(cmd::PlayFromStart));
+
+    // Each row sounds on its first step only: held there, the player has told the last step
+    // of the row before.
+    for (int k = 1; k < 5; ++k) {
+        sends.LetGo();
+        sends.WaitUntilHeld(k);
+        const int row = (k - 1) % 3;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return SongView()->PlayingBar() == row; }, 5000))
+            << "row " << row;
+        EXPECT_EQ(PlayPositionShown(), QStringLiteral("小節 %1  ステップ 16/16").arg(row + 1));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return SongView()->GetGrid().GetFocusCell().row == k % 3 + 1; }, 5000));
+    }
+    ASSERT_TRUE(Trigger(cmd::Stop));
+    sends.LetAllGo();
+    ASSERT_TRUE(PlayEnded(recording, 1));
+    QApplication::processEvents();
+
+    EXPECT_EQ(SongView()->PlayingBar(), -1);
+    EXPECT_EQ(PlayPositionShown(), QString());
 }
 
 } // namespace

@@ -56,6 +56,40 @@ TEST_F(SettingsFileTest, SystemSettingsOkIsOnDiskAtOnceInOneWrite) {
     EXPECT_EQ(OnDisk("SETTING", "OPENONLOAD"), "FALSE");
 }
 
+TEST_F(SettingsFileTest, LoopPlaybackIsOnDiskAtOnceAndCheckedAtTheNextStart) {
+    ASSERT_TRUE(StartApp());
+    EXPECT_FALSE(Action(cmd::LoopPlayback)->isChecked());
+    fixtures::FileWrites writes(SettingsFile());
+    ASSERT_TRUE(writes.IsWatching());
+
+    ASSERT_TRUE(Trigger(cmd::LoopPlayback));
+    EXPECT_TRUE(Action(cmd::LoopPlayback)->isChecked());
+    EXPECT_EQ(writes.Take(), 1);
+    EXPECT_EQ(OnDisk("SETTING", "LOOPPLAYBACK"), "TRUE");
+
+    ExitApp();
+    ASSERT_TRUE(StartApp());
+    EXPECT_TRUE(Action(cmd::LoopPlayback)->isChecked());
+    ASSERT_TRUE(Trigger(cmd::LoopPlayback));
+    EXPECT_FALSE(Action(cmd::LoopPlayback)->isChecked());
+    EXPECT_EQ(OnDisk("SETTING", "LOOPPLAYBACK"), "FALSE");
+    EXPECT_EQ(writes.Take(), 1);
+}
+
+TEST_F(SettingsFileTest, LoopPlaybackIsOnForTrueInAnyLetterCaseOnly) {
+    const struct {
+        const char* line;
+        bool on;
+    } cases[] = {{"LOOPPLAYBACK=true", true}, {"LOOPPLAYBACK=yes", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteSettings(std::string("[SETTING]\n") + c.line + "\n");
+        ASSERT_TRUE(StartApp());
+        EXPECT_EQ(Action(cmd::LoopPlayback)->isChecked(), c.on);
+        ExitApp();
+    }
+}
+
 TEST_F(SettingsFileTest, ASavedOrOpenedSongIsInTheRecentListOnDiskAtOnce) {
     ASSERT_TRUE(StartApp());
     fixtures::FileWrites writes(SettingsFile());

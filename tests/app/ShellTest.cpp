@@ -121,7 +121,7 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
                            "32792 小節の挿入(&I)\tIns", "32793 小節の削除(&D)\tCtrl+Del"}));
     EXPECT_EQ(menus[2], (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "-", "32776 強弱音量設定(&V)",
                                      "32777 ﾃﾝﾎﾟ設定(&T)", "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "-",
-                                     "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)"}));
+                                     "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)", "-", "32796 ﾙｰﾌﾟ再生(&L)"}));
     EXPECT_EQ(menus[3], (QStringList{"57650 重ねて表示(&C)", "57651 並べて表示(&T)",
                                      "57649 ｱｲｺﾝの整列(&A)"}));
     EXPECT_EQ(menus[4], (QStringList{"57664 Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
@@ -141,10 +141,14 @@ TEST_F(AppShellTest, ToolbarButtonsCarryTooltipsAndPrompts) {
         ids << (action->isSeparator() ? 0 : action->data().toInt());
     }
     EXPECT_EQ(ids, (QList<int>{32774, 57601, 57603, 0, 32790, 32791, 0, 57600, 32782, 32772, 0,
-                               1013, 1016, 32783, 0, 32786}));
+                               1013, 1016, 32783, 32796, 0, 32786}));
     EXPECT_EQ(Action(cmd::Open)->toolTip(), QStringLiteral("開く"));
     EXPECT_EQ(Action(cmd::Open)->statusTip(), QStringLiteral("既存のﾌｧｲﾙを開く"));
     EXPECT_EQ(Action(cmd::Stop)->toolTip(), QStringLiteral("演奏を停止します"));
+    EXPECT_EQ(Action(cmd::LoopPlayback)->toolTip(), QStringLiteral("ループ再生"));
+    EXPECT_EQ(Action(cmd::LoopPlayback)->statusTip(),
+              QStringLiteral("停止するまでくり返し演奏します"));
+    EXPECT_TRUE(Action(cmd::LoopPlayback)->isCheckable());
     EXPECT_FALSE(Action(cmd::NewData)->icon().isNull());
 }
 

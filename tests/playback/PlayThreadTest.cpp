@@ -37,9 +37,22 @@ private:
     bool raised_ = false;
 };
 
-// Writes down the rows it is told of; can hold the play thread at the first row.
+// Writes down the rows and positions it is told of; loops while `loop` is set; can hold the
+// play thread at the first row.
 class RowListener : public PlayListener {
 public:
+    std::atomic<bool> loop{false};
+
+    bool LoopPlayback() const override { return loop; }
+    void OnPlayPositionMoved(const PlayPosition& position) override {
+        std::lock_guard lock(mutex_);
+        positions_.push_back(position);
+    }
+    std::vector<PlayPosition> Positions() const {
+        std::lock_guard lock(mutex_);
+        return positions_;
+    }
+
     void OnPositionChanged(int row) override {
         {
             std::lock_guard lock(mutex_);
@@ -63,6 +76,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<int> rows_;
+    std::vector<PlayPosition> positions_;
     bool holdFirstRow_ = false;
     bool held_ = false;
     Signal reached_;
@@ -241,6 +255,139 @@ TEST_F(PlayThreadTest, PatternPlaysWithTheSongsSettingsAndOutlivesItsDeletion) {
     ASSERT_EQ(events.size(), 16u);
     EXPECT_EQ(events[0].message, NoteOn(36, 100));
     EXPECT_EQ(MicrosOf(events[15].time), 15 * 250000u);
+}
+
+// Microseconds of each recorded event since the clock's start.
+std::vector<std::uint64_t> EventTimes(const platform::MidiRecording& recording) {
+    std::vector<std::uint64_t> times;
+    for (const auto& event : recording.Events()) {
+        times.push_back(MicrosOf(event.time));
+    }
+    return times;
+}
+
+TEST_F(PlayThreadTest, ALoopingPatternIsOneGaplessTimelineUntilStop) {
+    const MeasurePtr pattern = fixtures::RegisterPatterns({3})[0];
+    for (int slot = 0; slot < kSlotCount; slot += 3) {
+        pattern->SetAccent(slot, 42, ACCENT_WEAK);
+    }
+    listener_.loop = true;
+    clock_.onSleep = [this](std::size_t sleep) {
+        if (sleep == 3 * 16 + 1) { // the second step of the fourth pass
+            StopPlaying(*thread_, &listener_);
+        }
+    };
+
+    PlayPatternOfWindow(*thread_, pattern, &listener_);
+    recording_.WaitForCloses(1);
+    WaitUntilIdle();
+
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t step = 0; step < 3 * 16 + 2; ++step) {
+        expected.push_back(step * 125000);
+    }
+    EXPECT_EQ(EventTimes(recording_), expected);
+    EXPECT_EQ(recording_.OpenCount(), 1);
+    EXPECT_EQ(MicrosOf(recording_.LastCloseTime()), (3 * 16 + 2) * 125000u + 500000u);
+
+    const std::vector<PlayPosition> positions = listener_.Positions();
+    ASSERT_EQ(positions.size(), 3 * 16 + 2 + 1u);
+    EXPECT_EQ(positions[0], (PlayPosition{3, -1, 0, 0, 16}));
+    EXPECT_EQ(positions[17], (PlayPosition{3, -1, 1, 1, 16}));
+    EXPECT_EQ(positions[49], (PlayPosition{3, -1, 3, 1, 16}));
+    EXPECT_FALSE(positions.back().IsPlaying());
+}
+
+// Loops, and the second time it is asked gives the stop, as the stop command does: after the
+// play thread's own test for a stop and before the next pass clears the player's flag.
+class StopAtTheSecondPass : public RowListener {
+public:
+    explicit StopAtTheSecondPass(PlayThread& thread) : thread_(thread) {}
+    bool LoopPlayback() const override {
+        if (++asked_ == 2) {
+            thread_.stopRequested = 1;
+            thread_.player.stopFlag = 1;
+        }
+        return true;
+    }
+
+private:
+    PlayThread& thread_;
+    mutable int asked_ = 0;
+};
+
+TEST_F(PlayThreadTest, AStopAsAPassBeginsEndsItAtItsNextStep) {
+    const MeasurePtr pattern = fixtures::RegisterPatterns({3})[0];
+    for (int slot = 0; slot < kSlotCount; slot += 3) {
+        pattern->SetAccent(slot, 42, ACCENT_WEAK);
+    }
+    StopAtTheSecondPass listener(*thread_);
+
+    PlayPatternOfWindow(*thread_, pattern, &listener);
+    recording_.WaitForCloses(1);
+
+    EXPECT_EQ(recording_.Events().size(), 2 * 16 + 1u);
+}
+
+TEST_F(PlayThreadTest, EditsWhileLoopingAreHeardOnTheNextPassFromTheEndOfTheLast) {
+    const MeasurePtr pattern = fixtures::RegisterPatterns({3})[0];
+    pattern->SetAccent(0, 36, ACCENT_STRONG);
+    pattern->SetAccent(24, 38, ACCENT_STRONG);
+    listener_.loop = true;
+    clock_.onSleep = [this, pattern](std::size_t sleep) {
+        if (sleep == 10) { // in the first pass, past both hits
+            GetMelody().tempo.Set(SongDataLock(), 60);
+            GetMelody().strongVelocity.Set(SongDataLock(), 90);
+            pattern->SetAccent(0, 50, ACCENT_STRONG);
+        }
+        if (sleep == 16 + 8) { // the second pass, on its second hit
+            listener_.loop = false;
+        }
+    };
+
+    PlayPatternOfWindow(*thread_, pattern, &listener_);
+    recording_.WaitForCloses(1);
+
+    EXPECT_THAT(Messages(recording_), ElementsAre(NoteOn(36, 127), NoteOn(38, 127), NoteOn(36, 90),
+                                                  NoteOn(50, 90), NoteOn(38, 90)));
+    // One measure at tempo 120 (2 s), then the second at 60 (4 s) from its end.
+    EXPECT_THAT(EventTimes(recording_), ElementsAre(0u, 1000000u, 2000000u, 2000000u, 4000000u));
+    EXPECT_EQ(MicrosOf(recording_.LastCloseTime()), 6000000u + 500000u);
+}
+
+TEST_F(PlayThreadTest, ALoopingSongRepeatsFromItsStartRow) {
+    const struct {
+        const char* what;
+        std::initializer_list<int> rows;
+        int focusRow;
+        std::vector<int> played;
+    } cases[] = {
+        {"from the start", {3, 5}, -1, {0, 1, 0, 1, 0, 1}},
+        {"from the selection", {3, 5, 3}, 3, {2, 2, 2, 2, 2, 2}},
+        {"rows without patterns", {7, 7}, -1, {}},
+        {"past the last row", {3}, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeSong(c.rows);
+        RowListener listener;
+        listener.loop = true;
+        const std::size_t sixthMeasure = clock_.Sleeps().size() + 5 * 16;
+        clock_.onSleep = [this, &listener, sixthMeasure](std::size_t sleep) {
+            if (sleep == sixthMeasure) {
+                StopPlaying(*thread_, &listener);
+            }
+        };
+        const int closes = recording_.CloseCount();
+        const std::size_t sent = recording_.Events().size();
+
+        PlayFromSelection(*thread_, GetMelody(), c.focusRow, &listener);
+        recording_.WaitForCloses(closes + 1);
+        WaitUntilIdle();
+
+        EXPECT_EQ(listener.Rows(), c.played);
+        EXPECT_EQ(recording_.Events().size() - sent, c.played.size());
+    }
 }
 
 class FailingOpenTest : public PlayThreadTest {

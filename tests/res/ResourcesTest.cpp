@@ -33,7 +33,7 @@ TEST(ResourcesTest, BitmapsHaveTheirExactSizes) {
     const struct {
         int id;
         QSize size;
-    } cases[] = {{102, {320, 200}}, {128, {264, 22}}, {130, {240, 20}}};
+    } cases[] = {{102, {320, 200}}, {128, {286, 22}}, {130, {240, 20}}};
     for (const auto& c : cases) {
         const QPixmap bitmap = LoadBitmapResource(c.id);
         ASSERT_FALSE(bitmap.isNull()) << c.id;
@@ -67,9 +67,9 @@ TEST(ResourcesTest, InstrumentPicturesAreOpaqueOnWhiteWithOnlyPictureZeroBlank) 
 
 TEST(ResourcesTest, ToolbarPicturesSurviveWhiteAsTransparentColour) {
     const QImage strip = LoadBitmapResource(128).toImage();
-    ASSERT_EQ(strip.size(), QSize(264, 22));
+    ASSERT_EQ(strip.size(), QSize(286, 22));
     EXPECT_TRUE(AllPixels(strip, IsNotOpaqueWhite));
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 13; ++i) {
         const QImage picture = strip.copy(i * 22, 0, 22, 22);
         EXPECT_FALSE(AllPixels(picture, IsTransparent)) << "picture " << i << " is blank";
         EXPECT_TRUE(IsTransparent(picture.pixel(0, 21))) << "picture " << i;

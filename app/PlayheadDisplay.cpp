@@ -1,0 +1,59 @@
+#include "app/PlayheadDisplay.h"
+
+#include "app/CMainFrame.h"
+#include "app/CVorrelApp.h"
+#include "editors/CDrumMainDoc.h"
+#include "editors/CDrumMainView.h"
+#include "editors/CVorrelDoc.h"
+#include "editors/CVorrelView.h"
+
+#include <QApplication>
+#include <QMetaObject>
+
+void PlayheadDisplay::Post(const PlayPosition& position) {
+    latest_.Store(position);
+    if (!pending_.exchange(true)) {
+        QMetaObject::invokeMethod(
+            qApp, [this] { ShowLatest(); }, Qt::QueuedConnection);
+    }
+}
+
+void PlayheadDisplay::ShowLatest() {
+    // Cleared before the load: a position stored from here on queues the next call.
+    pending_ = false;
+    Show(latest_.Load());
+}
+
+void PlayheadDisplay::Show(const PlayPosition& position) {
+    if (shown_.IsPlaying() && (!position.IsPlaying() || shown_.patternId != position.patternId)) {
+        ShowSlotInPatternWindow(shown_.patternId, -1);
+    }
+    if (position.IsPlaying()) {
+        ShowSlotInPatternWindow(position.patternId, position.Slot());
+    }
+    CDrumMainDoc* song = app_.GetSongDocument();
+    if (CDrumMainView* view = song == nullptr ? nullptr : song->GetSongView()) {
+        view->ShowPlayingBar(position.IsPlaying() ? position.songRow : -1);
+    }
+    if (CMainFrame* frame = app_.GetMainFrame()) {
+        frame->ShowPlayPosition(PlayPositionText(position));
+    }
+    shown_ = position;
+}
+
+void PlayheadDisplay::ShowSlotInPatternWindow(std::int32_t patternId, int slot) const {
+    CVorrelDoc* document = app_.FindPatternDocument(patternId);
+    if (CVorrelView* view = document == nullptr ? nullptr : document->GetPatternView()) {
+        view->ShowPlayingSlot(slot);
+    }
+}
+
+QString PlayPositionText(const PlayPosition& position) {
+    if (!position.IsPlaying()) {
+        return {};
+    }
+    return QStringLiteral("小節 %1  ステップ %2/%3")
+        .arg(position.Bar())
+        .arg(position.step + 1)
+        .arg(position.steps);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Shows where the play is while it sounds: the playing step's column in the window of the
+// pattern that sounds, the playing bar in the song window, and bar and step in the status bar.
+// The play thread's positions are handed over coalesced: the latest one is kept and at most one
+// queued call to show it is pending, so a slow paint never holds the player up.
+
+#include "playback/PlayPosition.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+class CVorrelApp;
+
+class PlayheadDisplay {
+public:
+    explicit PlayheadDisplay(CVorrelApp& app) : app_(app) {}
+
+    // Any thread: `position` is the latest; the user-interface thread shows it soon.
+    void Post(const PlayPosition& position);
+
+private:
+    void ShowLatest();
+    void Show(const PlayPosition& position);
+    // The window of pattern `patternId`, if open, marks the column of `slot` (-1: none).
+    void ShowSlotInPatternWindow(std::int32_t patternId, int slot) const;
+
+    CVorrelApp& app_;
+    LatestPlayPosition latest_;
+    std::atomic<bool> pending_{false};
+    PlayPosition shown_;
+};
+
+// The status bar's text of `position`, as "小節 3  ステップ 5/16"; empty while nothing plays.
+QString PlayPositionText(const PlayPosition& position);

@@ -1,0 +1,39 @@
+#pragma once
+// Where a play is: the pattern that sounds, its step, and the song row or pass it belongs to.
+// The play thread tells it at every step; the user-interface thread shows the latest one.
+
+#include <atomic>
+#include <cstdint>
+
+struct PlayPosition {
+    std::int32_t patternId = 0;
+    std::int32_t songRow = -1; // the song entry playing (0-based); -1 while one pattern plays
+    std::int32_t pass = 0;     // passes completed before this one of a looping play
+    int step = -1;             // the step just sounded (0-based); -1 while nothing plays
+    int steps = 0;             // steps of the pattern's measure: 16, 24 or 48
+
+    bool IsPlaying() const { return step >= 0; }
+    // The bar the user counts: the song's bar number, or the pass of a pattern (1-based).
+    std::int32_t Bar() const { return songRow >= 0 ? songRow + 1 : pass + 1; }
+    // The slot (0..47) of the step.
+    int Slot() const;
+    friend bool operator==(const PlayPosition&, const PlayPosition&) = default;
+};
+
+// The latest position, stored by one thread and loaded by others; neither waits for the other
+// (a load that meets a store in progress reads again).
+class LatestPlayPosition {
+public:
+    // One thread only.
+    void Store(const PlayPosition& position);
+    // Any thread.
+    PlayPosition Load() const;
+
+private:
+    std::atomic<std::uint32_t> sequence_{0}; // odd while a store is in progress
+    std::atomic<std::int32_t> patternId_{0};
+    std::atomic<std::int32_t> songRow_{-1};
+    std::atomic<std::int32_t> pass_{0};
+    std::atomic<int> step_{-1};
+    std::atomic<int> steps_{0};
+};
