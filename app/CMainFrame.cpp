@@ -46,7 +46,7 @@ constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
                                      cmd::Save,          cmd::SaveAs,
                                      cmd::WindowArrange, cmd::WindowCascade,
                                      cmd::WindowTile,    cmd::About,
-                                     cmd::Exit};
+                                     cmd::Exit,          cmd::SoundOutput};
 
 platform::CommandRegistry& Commands() {
     return platform::Application::Instance()->Commands();
@@ -117,6 +117,7 @@ void CMainFrame::BuildMenu() {
     AddCommand(file, cmd::Close, "閉じる(&C)");
     file->addSeparator();
     AddCommand(file, cmd::SystemSettings, "システム設定(&S)");
+    AddCommand(file, cmd::SoundOutput, "サウンド出力の設定(&O)...");
     file->addSeparator();
     for (int index = 0; index < cmd::RecentFileCount; ++index) {
         QAction* action = Commands().Add(cmd::RecentFile + index);

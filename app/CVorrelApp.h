@@ -120,6 +120,9 @@ private:
     void OnVolume();
     void OnTempo();
     void OnSystemSettings();
+    // The sound-output dialog at the settings file's choice; OK's choice is written there and
+    // used from the next play.
+    void OnSoundOutput();
     void OnAbout();
     void BuildImageList();
     // The folder of the song's file; empty for a song not saved yet or no song.

@@ -1,8 +1,11 @@
 #include "program/CommandLine.h"
 
 #include "platform/io/Archive.h"
+#include "platform/io/FileLocations.h"
+#include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
 #include "platform/sound/AudioFileWriter.h"
+#include "platform/sound/DefaultMidiOutput.h"
 #include "platform/sound/MidiSettings.h"
 #include "platform/thread/InterruptWatcher.h"
 #include "platform/thread/TimerSlack.h"
@@ -97,6 +100,12 @@ bool LoadSong(const fs::path& path, std::string& error) {
     return true;
 }
 
+// The sound settings of the settings file the window uses too.
+platform::MidiSettings ProgramMidiSettings() {
+    return platform::ReadMidiSettings(
+        platform::IniFile(platform::LocateProgramFiles().settingsFile));
+}
+
 int CannotWrite(const fs::path& outPath, const platform::SaveResult& failure) {
     return Fail("cannot write " + outPath.string() + ": " + failure.Reason());
 }
@@ -140,7 +149,7 @@ int Render(const fs::path& songPath, const fs::path& outPath) {
     RenderProgress progress;
     try {
         const std::atomic<int> neverCancel{0};
-        RenderSong(GetMelody(), platform::ReadProgramMidiSettings().soundFont, outPath, neverCancel,
+        RenderSong(GetMelody(), ProgramMidiSettings().soundFont, outPath, neverCancel,
                    [&](double share) { progress.Update(share); });
     } catch (const platform::MidiOutputError& failure) {
         progress.Finish();
@@ -159,6 +168,7 @@ int Play(const fs::path& songPath) {
         return Fail(error);
     }
     platform::UseMinimalTimerSlack();
+    platform::SetDefaultMidiSettings(ProgramMidiSettings());
     MidiPlayer player;
     const Melody& song = GetMelody();
     TakeSongSettings(player, song);

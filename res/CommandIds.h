@@ -28,6 +28,7 @@ constexpr int SongToFront = 32786;
 constexpr int Close = 32787;
 constexpr int ExportMidi = 32788;
 constexpr int ExportAudio = 32789;
+constexpr int SoundOutput = 32790;
 
 // Entries of the recent-file list in the file menu (RecentFile onwards).
 constexpr int RecentFileCount = 4;

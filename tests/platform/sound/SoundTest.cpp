@@ -4,6 +4,7 @@
 #include "platform/sound/Clock.h"
 #include "platform/sound/MidiSettings.h"
 #include "platform/sound/OfflineSynth.h"
+#include "platform/sound/SoundFont.h"
 #include "tests/platform/io/ByteFixtures.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ TEST(MidiSettingsTest, ReadsTheMidiSectionWithDefaults) {
     EXPECT_EQ(missing.output, platform::MidiSettings::Output::BuiltInSynth);
     EXPECT_EQ(missing.destination, "");
     EXPECT_EQ(missing.soundFont, "/usr/share/sounds/sf2/default-GM.sf2");
+    EXPECT_EQ(missing.audio, platform::MidiSettings::Audio::Automatic);
 
     fixtures::WriteText(ini, "[SETTING]\nOUTPUT=ALSA\n[MIDI]\nOUTPUT=alsa\n"
                              "DESTINATION=Qsynth\nSOUNDFONT=/fonts/drums.sf2\n");
@@ -39,14 +41,48 @@ TEST(MidiSettingsTest, ReadsTheMidiSectionWithDefaults) {
     EXPECT_EQ(alsa.destination, "Qsynth");
     EXPECT_EQ(alsa.soundFont, "/fonts/drums.sf2");
 
-    fixtures::WriteText(ini, "[MIDI]\nOUTPUT=speaker\n");
-    EXPECT_EQ(platform::ReadMidiSettings(platform::IniFile(ini)).output,
-              platform::MidiSettings::Output::BuiltInSynth);
+    fixtures::WriteText(ini, "[MIDI]\nOUTPUT=speaker\nAUDIO=oss\nSOUNDFONT=\n");
+    EXPECT_EQ(platform::ReadMidiSettings(platform::IniFile(ini)), platform::MidiSettings());
+}
+
+TEST(MidiSettingsTest, WrittenSettingsReadBackAsTheyWere) {
+    fixtures::ScratchFolder folder;
+    const auto ini = folder / "vorrel.ini";
+    using Audio = platform::MidiSettings::Audio;
+    using Output = platform::MidiSettings::Output;
+    const platform::MidiSettings cases[] = {
+        {},
+        {Output::AlsaSequencer, "Midi Through:Midi Through Port-0", "/fonts/a.sf2", Audio::Jack},
+        {Output::BuiltInSynth, "", "/fonts/b.sf3", Audio::PulseAudio},
+        {Output::BuiltInSynth, "", "/fonts/b.sf3", Audio::Alsa},
+    };
+    for (const platform::MidiSettings& settings : cases) {
+        SCOPED_TRACE(settings.soundFont.string());
+        platform::IniFile file(ini);
+        platform::WriteMidiSettings(settings, [&](auto section, auto key, auto value) {
+            EXPECT_EQ(section, "MIDI");
+            EXPECT_TRUE(file.SetString(section, key, value));
+        });
+        ASSERT_TRUE(file.Save());
+        EXPECT_EQ(platform::ReadMidiSettings(platform::IniFile(ini)), settings);
+    }
+}
+
+TEST(SoundFontTest, InstalledFontsAreTheSystemsSoundFontFiles) {
+    const std::vector<std::filesystem::path> fonts = platform::InstalledSoundFonts();
+    EXPECT_TRUE(std::ranges::is_sorted(fonts));
+    EXPECT_NE(std::ranges::find(fonts, kTestSoundFont), fonts.end());
+    for (const std::filesystem::path& font : fonts) {
+        EXPECT_TRUE(font.extension() == ".sf2" || font.extension() == ".sf3") << font;
+        EXPECT_TRUE(std::filesystem::is_regular_file(font)) << font;
+    }
 }
 
 TEST(BuiltInSynthTest, MissingSoundFontMeansNoDevice) {
     try {
-        platform::BuiltInSynth::Instance().Open("/nonexistent/none.sf2");
+        platform::MidiSettings settings;
+        settings.soundFont = "/nonexistent/none.sf2";
+        platform::BuiltInSynth::Instance().Open(settings);
         ADD_FAILURE() << "Open did not raise";
     } catch (const platform::MidiOutputError& error) {
         EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoDevice);
