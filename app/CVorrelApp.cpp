@@ -116,6 +116,8 @@ bool CVorrelApp::InitInstance() {
     if (IsInteractiveSession()) {
         platform::WarmUpDefaultMidiOutput();
     }
+    // The play thread starts now, so it has its scheduling before the first play.
+    GetPlayThread();
     SetPlayErrorHandler([](const Exception& error) {
         const QString text = QString::fromStdString(error.message);
         QMetaObject::invokeMethod(
@@ -634,7 +636,9 @@ void CVorrelApp::OnSoundOutput() {
 }
 
 void CVorrelApp::OnAbout() {
-    CAboutDlg dialog(GetMainFrame());
+    CAboutDlg dialog(
+        QString::fromStdString(platform::DescribeTimingPriority(GetPlayThread().priority.get())),
+        GetMainFrame());
     dialog.exec();
 }
 

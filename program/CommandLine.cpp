@@ -9,6 +9,7 @@
 #include "platform/sound/MidiSettings.h"
 #include "platform/thread/InterruptWatcher.h"
 #include "platform/thread/TimerSlack.h"
+#include "platform/thread/TimingPriority.h"
 #include "playback/MidiFile.h"
 #include "playback/MidiPlayer.h"
 #include "playback/SongPlayback.h"
@@ -168,6 +169,7 @@ int Play(const fs::path& songPath) {
         return Fail(error);
     }
     platform::UseMinimalTimerSlack();
+    const platform::TimingPriority priority = platform::RaiseTimingPriority();
     platform::SetDefaultMidiSettings(ProgramMidiSettings());
     MidiPlayer player;
     const Melody& song = GetMelody();
@@ -177,6 +179,8 @@ int Play(const fs::path& songPath) {
     } catch (const Exception& failure) {
         return Fail(failure.message);
     }
+    std::cerr << "vorrel: 演奏スレッドの優先度: " << platform::DescribeTimingPriority(priority)
+              << '\n';
     std::atomic<int> stopRequested{0};
     {
         const platform::InterruptWatcher watcher([&] {

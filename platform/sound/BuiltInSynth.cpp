@@ -1,6 +1,7 @@
 #include "platform/sound/BuiltInSynth.h"
 
 #include "platform/sound/LibraryMessages.h"
+#include "platform/sound/SynthLevel.h"
 
 #include <fluidsynth.h>
 #include <string>
@@ -118,6 +119,7 @@ private:
             // Only the samples of the presets in use are read (for drums, the kit's), not the
             // whole font: the first note sounds a fraction of a second after start-up.
             fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+            fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
             synth_ = new_fluid_synth(settings_);
         }
         if (synth_ == nullptr) {
@@ -153,10 +155,13 @@ private:
             delete_fluid_audio_driver(driver_);
             driver_ = nullptr;
         }
+        double sampleRate = 0;
+        fluid_settings_getnum(settings_, "synth.sample-rate", &sampleRate);
+        limiter_ = std::make_unique<PeakLimiter>(static_cast<int>(sampleRate));
         const std::vector<const char*> names = DriversOf(audio);
         for (const char* name : names) {
             fluid_settings_setstr(settings_, "audio.driver", name);
-            driver_ = new_fluid_audio_driver(settings_, synth_);
+            driver_ = new_fluid_audio_driver2(settings_, &Engine::Process, this);
             if (driver_ != nullptr) {
                 driverAudio_ = audio;
                 return;
@@ -169,9 +174,28 @@ private:
         throw MidiOutputError(MidiOutputError::Kind::NoAudioOutput, tried);
     }
 
+    // Audio thread: renders the next `frames` frames into the driver's zeroed buffers and limits
+    // them as the render does. The effects go into the output when the driver gives no buffers
+    // for them.
+    static int Process(void* engine, int frames, int effectCount, float* effects[], int outputCount,
+                       float* outputs[]) {
+        auto* self = static_cast<Engine*>(engine);
+        const int result = effects != nullptr
+                               ? fluid_synth_process(self->synth_, frames, effectCount, effects,
+                                                     outputCount, outputs)
+                               : fluid_synth_process(self->synth_, frames, outputCount, outputs,
+                                                     outputCount, outputs);
+        if (outputCount >= 2) {
+            self->limiter_->Apply(outputs[0], outputs[1], frames, 1);
+        }
+        return result;
+    }
+
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     fluid_audio_driver_t* driver_ = nullptr;
+    // Used by the audio thread; made anew for each driver, at its sample rate.
+    std::unique_ptr<PeakLimiter> limiter_;
     MidiSettings::Audio driverAudio_ = MidiSettings::Audio::Automatic;
     int soundFontId_ = FLUID_FAILED;
     std::filesystem::path soundFont_;

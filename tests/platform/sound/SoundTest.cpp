@@ -5,6 +5,7 @@
 #include "platform/sound/MidiSettings.h"
 #include "platform/sound/OfflineSynth.h"
 #include "platform/sound/SoundFont.h"
+#include "platform/sound/SynthLevel.h"
 #include "tests/platform/io/ByteFixtures.h"
 
 #include <algorithm>
@@ -102,6 +103,29 @@ TEST(AlsaSequencerPortTest, OpensThePortOrReportsThatThereIsNoSequencer) {
     }
     const auto output = platform::OpenAlsaSequencerPort("");
     output->Send(0x402499);
+}
+
+TEST(PeakLimiterTest, HoldsPeaksAtMinusOneDbfsInEitherLayoutAndLetsQuietSoundThrough) {
+    constexpr int kFrames = 4410;
+    constexpr float kLimit = 0.891f;
+    for (const int stride : {1, 2}) {
+        SCOPED_TRACE(stride);
+        // A loud burst (2, over full scale) on one channel, then quiet sound 100 ms later.
+        std::vector<float> left(kFrames * stride, 0.1f);
+        std::vector<float> right(kFrames * stride, -0.1f);
+        for (int frame = 0; frame < 100; ++frame) {
+            left[frame * stride] = frame % 2 == 0 ? 2.0f : -2.0f;
+        }
+        platform::PeakLimiter limiter(44100);
+        limiter.Apply(left.data(), right.data(), kFrames, stride);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            ASSERT_LE(std::abs(left[frame * stride]), kLimit) << frame;
+            ASSERT_LE(std::abs(right[frame * stride]), kLimit) << frame;
+        }
+        EXPECT_NEAR(left[100 * stride], 0.1f * kLimit / 2.0f, 1e-4f); // held after the burst
+        EXPECT_FLOAT_EQ(left[(kFrames - 1) * stride], 0.1f);          // let go 100 ms later
+        EXPECT_FLOAT_EQ(right[(kFrames - 1) * stride], -0.1f);
+    }
 }
 
 TEST(OfflineSynthTest, MissingSoundFontMeansNoDevice) {
