@@ -44,10 +44,10 @@ CSoundOutputDlg::CSoundOutputDlg(const platform::MidiSettings& settings,
                                  const SoundOutputChoices& choices, QWidget* parent)
     : QDialog(parent), m_settings(settings) {
     const platform::DialogUnits units =
-        dialogs::SetUpDialog(this, QStringLiteral("サウンド出力の設定"), 250, 124);
+        dialogs::SetUpDialog(this, QStringLiteral("サウンド出力の設定"), 300, 124);
 
     m_pSynth = new QRadioButton(QStringLiteral("内蔵シンセサイザで鳴らす(&S)"), this);
-    dialogs::PlaceControl(units, m_pSynth, 1001, 7, 7, 236, 10);
+    dialogs::PlaceControl(units, m_pSynth, 1001, 7, 7, 286, 10);
 
     m_pSoundFont = new QComboBox(this);
     m_pSoundFont->setEditable(true);
@@ -56,21 +56,21 @@ CSoundOutputDlg::CSoundOutputDlg(const platform::MidiSettings& settings,
         m_pSoundFont->addItem(PathText(font));
     }
     m_pSoundFont->setEditText(PathText(settings.soundFont));
-    dialogs::PlaceControl(units, m_pSoundFont, 1002, 83, 21, 112, 14);
+    dialogs::PlaceControl(units, m_pSoundFont, 1002, 83, 21, 160, 14);
     m_pBrowse =
-        dialogs::AddButton(this, units, 1003, QStringLiteral("参照(&B)..."), 199, 21, 44, 14);
+        dialogs::AddButton(this, units, 1003, QStringLiteral("参照(&B)..."), 247, 21, 46, 14);
 
     m_pAudio = new QComboBox(this);
     FillAudio(settings.audio, choices.audio);
-    dialogs::PlaceControl(units, m_pAudio, 1004, 83, 39, 112, 14);
+    dialogs::PlaceControl(units, m_pAudio, 1004, 83, 39, 160, 14);
 
     m_pSequencer =
         new QRadioButton(QStringLiteral("ALSAシーケンサのポート「Vorrel」に送る(&A)"), this);
-    dialogs::PlaceControl(units, m_pSequencer, 1005, 7, 61, 236, 10);
+    dialogs::PlaceControl(units, m_pSequencer, 1005, 7, 61, 286, 10);
 
     m_pDestination = new QComboBox(this);
     FillDestinations(settings.destination, choices.destinations);
-    dialogs::PlaceControl(units, m_pDestination, 1006, 83, 75, 160, 14);
+    dialogs::PlaceControl(units, m_pDestination, 1006, 83, 75, 210, 14);
 
     m_synthControls = {
         m_pSoundFont, m_pBrowse, m_pAudio,
@@ -78,7 +78,7 @@ CSoundOutputDlg::CSoundOutputDlg(const platform::MidiSettings& settings,
         AddLabel(this, units, QStringLiteral("オーディオ出力(&U):"), m_pAudio, 39)};
     AddLabel(this, units, QStringLiteral("接続先(&D):"), m_pDestination, 75);
 
-    dialogs::AddOkCancel(this, units, 139, 193, 103);
+    dialogs::AddOkCancel(this, units, 189, 243, 103);
 
     const bool sequencer = settings.output == platform::MidiSettings::Output::AlsaSequencer;
     m_pSynth->setChecked(!sequencer);
