@@ -48,13 +48,13 @@ bool LimitRealtimeRunTime() {
     return setrlimit(RLIMIT_RTTIME, &limit) == 0;
 }
 
-// The priority rtkit granted the calling thread, or 0.
-int SetFifoThroughRtkit(int wanted) {
+// Whether rtkit made the calling thread real-time, at `wanted` or at rtkit's maximum if lower.
+bool SetRealtimeThroughRtkit(int wanted) {
     sd_bus* bus = nullptr;
     if (sd_bus_open_system(&bus) < 0) {
         return 0;
     }
-    int granted = 0;
+    bool granted = false;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     std::int32_t maximum = 0;
     if (sd_bus_get_property_trivial(bus, kRtkitService, kRtkitPath, kRtkitService,
@@ -66,7 +66,7 @@ int SetFifoThroughRtkit(int wanted) {
         if (sd_bus_call_method(bus, kRtkitService, kRtkitPath, kRtkitService, "MakeThreadRealtime",
                                &error, &reply, "tu", static_cast<std::uint64_t>(gettid()),
                                priority) >= 0) {
-            granted = static_cast<int>(priority);
+            granted = true;
         }
         sd_bus_message_unref(reply);
     }
@@ -102,8 +102,13 @@ TimingPriority RaiseTimingPriority() {
     if (SetFifoThroughPthread(wanted)) {
         return {TimingPriority::Kind::Realtime, wanted};
     }
-    if (const int granted = SetFifoThroughRtkit(wanted); granted > 0) {
-        return {TimingPriority::Kind::RealtimeByRtkit, granted};
+    if (SetRealtimeThroughRtkit(wanted)) {
+        // rtkit picks the policy; the thread reads back what it has.
+        int policy = SCHED_OTHER;
+        sched_param parameter{};
+        pthread_getschedparam(pthread_self(), &policy, &parameter);
+        return {TimingPriority::Kind::RealtimeByRtkit, parameter.sched_priority,
+                policy == SCHED_RR};
     }
     if (const int nice = LowerNice(); nice < 0) {
         return {TimingPriority::Kind::RaisedNice, nice};
@@ -113,11 +118,12 @@ TimingPriority RaiseTimingPriority() {
 
 std::string DescribeTimingPriority(const TimingPriority& priority) {
     const std::string level = std::to_string(priority.level);
+    const std::string policy = priority.roundRobin ? "SCHED_RR " : "SCHED_FIFO ";
     switch (priority.kind) {
     case TimingPriority::Kind::Realtime:
-        return "リアルタイム（SCHED_FIFO " + level + "）";
+        return "リアルタイム（" + policy + level + "）";
     case TimingPriority::Kind::RealtimeByRtkit:
-        return "リアルタイム（SCHED_FIFO " + level + "、rtkit による）";
+        return "リアルタイム（" + policy + level + "、rtkit による）";
     case TimingPriority::Kind::RaisedNice:
         return "高め（nice " + level + "）";
     case TimingPriority::Kind::Normal:

@@ -26,7 +26,7 @@ TEST(TimingPriorityTest, ReportsTheSchedulingTheThreadHasAfterwards) {
     switch (got.kind) {
     case Kind::Realtime:
     case Kind::RealtimeByRtkit:
-        EXPECT_EQ(policy, SCHED_FIFO);
+        EXPECT_EQ(policy, got.roundRobin ? SCHED_RR : SCHED_FIFO);
         EXPECT_EQ(parameter.sched_priority, got.level);
         EXPECT_GE(got.level, 1);
         EXPECT_LE(got.level, platform::kTimingFifoPriority);
@@ -49,7 +49,8 @@ TEST(TimingPriorityTest, DescribesEachKindInTheProgramsWords) {
         const char* says;
     } cases[] = {
         {{Kind::Realtime, 10}, "リアルタイム（SCHED_FIFO 10）"},
-        {{Kind::RealtimeByRtkit, 5}, "リアルタイム（SCHED_FIFO 5、rtkit による）"},
+        {{Kind::RealtimeByRtkit, 5, true}, "リアルタイム（SCHED_RR 5、rtkit による）"},
+        {{Kind::RealtimeByRtkit, 10}, "リアルタイム（SCHED_FIFO 10、rtkit による）"},
         {{Kind::RaisedNice, -10}, "高め（nice -10）"},
         {{Kind::Normal, 0}, "通常（リアルタイムも優先度の引き上げも許されていません）"},
     };
