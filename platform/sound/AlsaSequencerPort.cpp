@@ -98,10 +98,9 @@ std::unique_ptr<RtMidiOut> MakePort(const std::string& destination) {
 
 std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination) {
     std::lock_guard lock(g_portMutex);
-    if (g_port && destination != g_destination) {
-        g_port.reset();
-    }
-    if (!g_port) {
+    // A port for another destination replaces the old one only once it is made, so outputs
+    // still open on the old one (a play in progress) always have a port to send to.
+    if (!g_port || destination != g_destination) {
         SilenceSoundLibraryMessages();
         try {
             g_port = MakePort(destination);
