@@ -2,6 +2,7 @@
 #include "platform/sound/AlsaSequencerPort.h"
 #include "platform/sound/BuiltInSynth.h"
 #include "platform/sound/Clock.h"
+#include "platform/sound/DefaultMidiOutput.h"
 #include "platform/sound/MidiSettings.h"
 #include "platform/sound/OfflineSynth.h"
 #include "platform/sound/SoundFont.h"
@@ -103,6 +104,18 @@ TEST(AlsaSequencerPortTest, OpensThePortOrReportsThatThereIsNoSequencer) {
     }
     const auto output = platform::OpenAlsaSequencerPort("");
     output->Send(0x402499);
+}
+
+// At start-up the sequencer output is readied without a word, whatever the machine has; the
+// first play reports what fails. A destination that matches no port keeps failing.
+TEST(AlsaSequencerPortTest, WarmingUpTheSequencerOutputNeverThrows) {
+    platform::MidiSettings settings;
+    settings.output = platform::MidiSettings::Output::AlsaSequencer;
+    settings.destination = "No Such Synth Anywhere";
+    platform::SetDefaultMidiSettings(settings);
+    EXPECT_NO_THROW(platform::WarmUpDefaultMidiOutput());
+    EXPECT_THROW(platform::OpenDefaultMidiOutput(), platform::MidiOutputError);
+    platform::SetDefaultMidiSettings({});
 }
 
 TEST(PeakLimiterTest, HoldsPeaksAtMinusOneDbfsInEitherLayoutAndLetsQuietSoundThrough) {
