@@ -60,7 +60,8 @@ constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
                                      cmd::WindowTile,    cmd::About,
                                      cmd::Exit,          cmd::Undo,
                                      cmd::Redo,          cmd::InsertBar,
-                                     cmd::DeleteBar,     cmd::LoopPlayback};
+                                     cmd::DeleteBar,     cmd::LoopPlayback,
+                                     cmd::SoundOutput};
 
 platform::CommandRegistry& Commands() {
     return platform::Application::Instance()->Commands();
@@ -138,6 +139,7 @@ void CMainFrame::BuildMenu() {
     AddCommand(file, cmd::Close, "閉じる(&C)");
     file->addSeparator();
     AddCommand(file, cmd::SystemSettings, "システム設定(&S)");
+    AddCommand(file, cmd::SoundOutput, "サウンド出力の設定(&O)...");
     file->addSeparator();
     for (int index = 0; index < cmd::RecentFileCount; ++index) {
         QAction* action = Commands().Add(cmd::RecentFile + index);

@@ -8,6 +8,7 @@
 #include "dialogs/CAboutDlg.h"
 #include "dialogs/CDrumSetDlg.h"
 #include "dialogs/CPatternCopyDlg.h"
+#include "dialogs/CSoundOutputDlg.h"
 #include "dialogs/CSplashWnd.h"
 #include "dialogs/CSystemSettingDlg.h"
 #include "dialogs/CTempoDlg.h"
@@ -21,6 +22,8 @@
 #include "grid/CGridCtrl.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
+#include "platform/sound/AlsaSequencerPort.h"
+#include "platform/sound/BuiltInSynth.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "platform/sound/MidiSettings.h"
 #include "platform/ui/DocTemplate.h"
@@ -113,6 +116,8 @@ bool CVorrelApp::InitInstance() {
     if (IsInteractiveSession()) {
         platform::WarmUpDefaultMidiOutput();
     }
+    // The play thread starts now, so it has its scheduling before the first play.
+    GetPlayThread();
     SetPlayErrorHandler([](const Exception& error) {
         const QString text = QString::fromStdString(error.message);
         QMetaObject::invokeMethod(
@@ -509,6 +514,7 @@ const std::unordered_map<int, CVorrelApp::CommandHandler>& CVorrelApp::CommandHa
         {cmd::ExportAudio, &CVorrelApp::OnExportAudio},
         {cmd::Close, &CVorrelApp::OnClose},
         {cmd::SystemSettings, &CVorrelApp::OnSystemSettings},
+        {cmd::SoundOutput, &CVorrelApp::OnSoundOutput},
         {cmd::AddPattern, &CVorrelApp::OnAddPattern},
         {cmd::Volume, &CVorrelApp::OnVolume},
         {cmd::Tempo, &CVorrelApp::OnTempo},
@@ -738,8 +744,31 @@ void CVorrelApp::OnSystemSettings() {
     dialog.exec();
 }
 
+void CVorrelApp::OnSoundOutput() {
+    const platform::MidiSettings current = platform::ReadMidiSettings(*Profile());
+    const SoundOutputChoices choices{platform::InstalledSoundFonts(),
+                                     platform::BuiltInSynth::Instance().WorkingAudio(),
+                                     platform::AlsaSequencerDestinations()};
+    CSoundOutputDlg dialog(current, choices, GetMainFrame());
+    if (dialog.exec() != QDialog::Accepted || dialog.Settings() == current) {
+        return;
+    }
+    platform::WriteMidiSettings(dialog.Settings(), [this](auto section, auto key, auto value) {
+        SetProfileString(QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())),
+                         QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
+                         QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    });
+    SaveProfile();
+    platform::SetDefaultMidiSettings(dialog.Settings());
+    if (IsInteractiveSession()) {
+        platform::WarmUpDefaultMidiOutput(); // a newly chosen sequencer port is there at once
+    }
+}
+
 void CVorrelApp::OnAbout() {
-    CAboutDlg dialog(GetMainFrame());
+    CAboutDlg dialog(
+        QString::fromStdString(platform::DescribeTimingPriority(GetPlayThread().priority.get())),
+        GetMainFrame());
     dialog.exec();
 }
 

@@ -142,6 +142,9 @@ private:
     void OnVolume();
     void OnTempo();
     void OnSystemSettings();
+    // The sound-output dialog at the settings file's choice; OK's choice is written there and
+    // used from the next play.
+    void OnSoundOutput();
     void OnAbout();
     void OnUndo();
     void OnRedo();

@@ -18,17 +18,19 @@ QLabel* AddText(QDialog* dialog, const platform::DialogUnits& units, const QStri
 
 } // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+CAboutDlg::CAboutDlg(const QString& playPriority, QWidget* parent) : QDialog(parent) {
     const platform::DialogUnits units =
-        platform::SetUpDialog(this, QStringLiteral("Rock'n Roll!"), 235, 55);
+        platform::SetUpDialog(this, QStringLiteral("Rock'n Roll!"), 235, 63);
     auto* icon = new QLabel(this);
     icon->setPixmap(LoadIconResource(128).pixmap(32, 32));
     icon->setGeometry(units.ToPixelsX(11), units.ToPixelsY(17), 32, 32);
     AddText(this, units, QStringLiteral("Vorrel β1.0"), 40, 10, 119, 8);
     AddText(this, units,
             QStringLiteral("ドラムパターンシーケンサ Vorrel for Linux\n"
-                           "Qt 6 と FluidSynth で動いています"),
-            40, 25, 188, 23);
+                           "Qt 6 と FluidSynth で動いています\n"
+                           "演奏スレッドの優先度: ") +
+                playPriority,
+            40, 25, 188, 31);
     platform::AddOk(this, units, 178, 7);
 }
 

@@ -1,7 +1,5 @@
 #include "playback/MidiPlayer.h"
 
-#include "platform/io/IniFile.h"
-#include "platform/io/Paths.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "songdata/Measure.h"
 #include "songdata/Melody.h"
@@ -28,9 +26,8 @@ std::string OpenFailureMessage(const platform::MidiOutputError& error) {
         return kNoMidiDeviceMessage;
     case Kind::NoAudioOutput:
         return std::string(kNoMidiDeviceMessage) + "\nオーディオ出力を開けませんでした（" +
-               error.what() + " を試しました）。ほかの出力は設定ファイル " +
-               platform::SettingsFilePath(platform::ProgramFilePath()).string() +
-               " の [MIDI] で選べます。";
+               error.what() + " を試しました）。ほかの出力はﾌｧｲﾙメニューの" +
+               "「サウンド出力の設定」で選べます。";
     case Kind::OpenFailed:
         break;
     }

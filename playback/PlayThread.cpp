@@ -36,7 +36,10 @@ PlayThread::PlayThread(PlayErrorHandler onError)
 PlayThread::PlayThread(PlayErrorHandler onError, platform::MidiOutputOpener openOutput,
                        platform::Clock& clock)
     : player(std::move(openOutput), clock), onError_(std::move(onError)),
-      worker_([this](const platform::ThreadMessage& message) { OnMessage(message); }) {}
+      worker_([this](const platform::ThreadMessage& message) { OnMessage(message); }) {
+    priority = priorityPromise_.get_future().share();
+    worker_.Post({PTM_START, 0, {}});
+}
 
 PlayThread::~PlayThread() {
     Quit();
@@ -70,6 +73,9 @@ void PlayThread::OnMessage(const platform::ThreadMessage& message) {
         if (!quitting_) {
             OnPlay(message);
         }
+        break;
+    case PTM_START:
+        priorityPromise_.set_value(platform::RaiseTimingPriority());
         break;
     case PTM_QUIT:
         worker_.Quit();

@@ -5,6 +5,7 @@
 
 #include "platform/sound/Clock.h"
 #include "platform/sound/MidiOutput.h"
+#include "platform/thread/TimingPriority.h"
 #include "platform/thread/WorkerThread.h"
 #include "playback/MidiPlayer.h"
 #include "playback/PlayPosition.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <mutex>
 
 class Melody;
@@ -19,6 +21,7 @@ class Melody;
 // wParam 0: a pattern (MeasurePtr), 1: the song (Melody*), 2: a pattern that loops like the song
 constexpr unsigned PTM_PLAY = 103;
 constexpr unsigned PTM_QUIT = 104;
+constexpr unsigned PTM_START = 105; // the first message: the thread asks for timing priority
 
 class PlayListener {
 public:
@@ -60,6 +63,8 @@ public:
     // Written by the play thread: nonzero while a request is being carried out.
     std::atomic<int> busy{0};
     MidiPlayer player;
+    // What the thread got when it asked for timing priority at its start (RaiseTimingPriority).
+    std::shared_future<platform::TimingPriority> priority;
 
     // User-interface thread. Queue a play unless one is being carried out (then the request is
     // dropped). The pattern is kept alive until it has played; the song must outlive the
@@ -90,6 +95,7 @@ private:
     void CloseOutput();
 
     PlayErrorHandler onError_;
+    std::promise<platform::TimingPriority> priorityPromise_;
     std::atomic<bool> quitting_{false};
     // Last: the thread starts once everything it uses exists, and ends before it goes.
     platform::WorkerThread worker_;

@@ -1,11 +1,15 @@
 #include "program/CommandLine.h"
 
 #include "platform/io/Archive.h"
+#include "platform/io/FileLocations.h"
+#include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
 #include "platform/sound/AudioFileWriter.h"
+#include "platform/sound/DefaultMidiOutput.h"
 #include "platform/sound/MidiSettings.h"
 #include "platform/thread/InterruptWatcher.h"
 #include "platform/thread/TimerSlack.h"
+#include "platform/thread/TimingPriority.h"
 #include "playback/MidiFile.h"
 #include "playback/MidiPlayer.h"
 #include "playback/SongPlayback.h"
@@ -97,6 +101,12 @@ bool LoadSong(const fs::path& path, std::string& error) {
     return true;
 }
 
+// The sound settings of the settings file the window uses too.
+platform::MidiSettings ProgramMidiSettings() {
+    return platform::ReadMidiSettings(
+        platform::IniFile(platform::LocateProgramFiles().settingsFile));
+}
+
 int CannotWrite(const fs::path& outPath, const platform::SaveResult& failure) {
     return Fail("cannot write " + outPath.string() + ": " + failure.Reason());
 }
@@ -140,7 +150,7 @@ int Render(const fs::path& songPath, const fs::path& outPath) {
     RenderProgress progress;
     try {
         const std::atomic<int> neverCancel{0};
-        RenderSong(GetMelody(), platform::ReadProgramMidiSettings().soundFont, outPath, neverCancel,
+        RenderSong(GetMelody(), ProgramMidiSettings().soundFont, outPath, neverCancel,
                    [&](double share) { progress.Update(share); });
     } catch (const platform::MidiOutputError& failure) {
         progress.Finish();
@@ -159,6 +169,8 @@ int Play(const fs::path& songPath) {
         return Fail(error);
     }
     platform::UseMinimalTimerSlack();
+    const platform::TimingPriority priority = platform::RaiseTimingPriority();
+    platform::SetDefaultMidiSettings(ProgramMidiSettings());
     MidiPlayer player;
     const Melody& song = GetMelody();
     TakeSongSettings(player, song);
@@ -167,6 +179,8 @@ int Play(const fs::path& songPath) {
     } catch (const Exception& failure) {
         return Fail(failure.message);
     }
+    std::cerr << "vorrel: 演奏スレッドの優先度: " << platform::DescribeTimingPriority(priority)
+              << '\n';
     std::atomic<int> stopRequested{0};
     {
         const platform::InterruptWatcher watcher([&] {

@@ -3,7 +3,8 @@
 //   [--] [SONG.vrl]                  the window, with a new song or the one named
 //   --export-midi SONG.vrl OUT.mid   the MIDI file the export command would write
 //   --render-wav SONG.vrl OUT.wav    the song rendered offline through the built-in synth
-//   --play SONG.vrl                  the song on the configured output; Ctrl+C stops it
+//   --play SONG.vrl                  the song on the configured output, after a line on the
+//                                    scheduling the play got; Ctrl+C stops it
 //   -h, --help                       the list of options
 //   --version                        the version
 // "--" ends the options. The window system's own options (-platform NAME, -display HOST, ...)

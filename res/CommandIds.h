@@ -32,6 +32,7 @@ constexpr int Undo = 32790;
 constexpr int Redo = 32791;
 constexpr int InsertBar = 32792;
 constexpr int DeleteBar = 32793;
+constexpr int SoundOutput = 32794;
 
 // Entries of the recent-file list in the file menu (RecentFile onwards).
 constexpr int RecentFileCount = 4;

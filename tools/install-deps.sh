@@ -11,6 +11,8 @@ packages=(
   qt6-translations-l10n qt6-qpa-plugins
   # sound
   libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont librtmidi-dev libasound2-dev libsndfile1-dev
+  # real-time scheduling through rtkit (sd-bus)
+  libsystemd-dev
   # tests and benchmarks; the format and lint checks
   libgtest-dev googletest libgmock-dev libbenchmark-dev clang-format clang-tidy
   # end-to-end checks with other software

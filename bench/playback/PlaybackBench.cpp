@@ -1,7 +1,8 @@
-// Step timing: a 64-bar song played by the play thread on the real clock into a recording
-// output, once on an otherwise idle machine and once with every other core kept busy. Prints
-// how late every step starts against the player's timeline (its exact place counted from the
-// first step), and the CPU time the play thread used per minute of playback.
+// Step timing: a 64-bar song played on a thread of its own on the real clock into a recording
+// output, on an otherwise idle machine and with every other core kept busy, each once with the
+// play thread's timing priority (RaiseTimingPriority) and once without. Prints how late every
+// step starts against the player's timeline (its exact place counted from the first step), and
+// the CPU time the thread used per minute of playback.
 //
 // Export: writing the large document (65,536 patterns of 40 hits, 100,000 rows) as a MIDI
 // file, beside writing the same number of bytes raw; and, for a song of 20,000 rows, the
@@ -10,8 +11,11 @@
 #include "bench/RawFileWrite.h"
 #include "platform/io/Archive.h"
 #include "platform/sound/RecordingMidiOutput.h"
+#include "platform/thread/TimerSlack.h"
+#include "platform/thread/TimingPriority.h"
 #include "playback/MidiFile.h"
-#include "playback/PlayThread.h"
+#include "playback/MidiPlayer.h"
+#include "playback/SongPlayback.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 #include "songdata/SongData.h"
@@ -72,12 +76,12 @@ std::vector<std::int64_t> BuildTimingSong() {
     return stepTimes;
 }
 
-// Measures the play thread's CPU time from the first row to the last row it announces.
-class CpuListener : public PlayListener {
+// Measures the playing thread's CPU time from the first row to the last row it announces.
+class CpuListener {
 public:
     explicit CpuListener(int lastRow) : lastRow_(lastRow) {}
 
-    void OnPositionChanged(int row) override {
+    void OnRow(int row) {
         if (row == 0) {
             cpuStart_ = ThreadCpuSeconds();
             wallStart_ = WallSeconds();
@@ -141,17 +145,26 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
-void MeasureStepTiming(const char* label) {
+// Plays the song from the start as the play thread does, on a new thread, with the play
+// thread's timing priority or without it.
+void MeasureStepTiming(const char* load, bool raisePriority) {
     const std::vector<std::int64_t> stepTimes = BuildTimingSong();
     platform::MidiRecording recording;
     recording.Reserve(stepTimes.size() * 2);
     CpuListener listener(kBars - 1);
-    {
-        PlayThread thread(nullptr, recording.Opener(platform::SystemClock()),
-                          platform::SystemClock());
-        PlayFromStart(thread, GetMelody(), &listener);
-        recording.WaitForCloses(1);
-    }
+    platform::TimingPriority priority;
+    std::thread([&] {
+        if (raisePriority) {
+            priority = platform::RaiseTimingPriority();
+        }
+        platform::UseMinimalTimerSlack();
+        MidiPlayer player(recording.Opener(platform::SystemClock()), platform::SystemClock());
+        TakeSongSettings(player, GetMelody());
+        player.Open();
+        const std::atomic<int> neverStop{0};
+        PlaySongRows(player, GetMelody(), 0, neverStop, [&](int row) { listener.OnRow(row); });
+        player.Close();
+    }).join();
 
     // Each step sends one message; its clock time is the step's start.
     const auto events = recording.Events();
@@ -161,11 +174,13 @@ void MeasureStepTiming(const char* label) {
         errorsMs.push_back(static_cast<double>(actual - stepTimes[k]) / 1000.0);
     }
     const double cpuPerMinute = listener.cpuSeconds / listener.wallSeconds * 60.0;
-    std::printf("%-8s %6zu steps  median %7.3f ms  p99 %7.3f ms  max %7.3f ms  "
-                "CPU %6.3f s per minute (%.3f %% of one core)  load average %.1f\n",
-                label, errorsMs.size() + 1, Percentile(errorsMs, 0.5), Percentile(errorsMs, 0.99),
+    std::printf("%-6s %-8s %6zu steps  p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  "
+                "CPU %6.3f s per minute (%.3f %% of one core)  load average %.1f  [%s]\n",
+                load, raisePriority ? "priority" : "plain", errorsMs.size() + 1,
+                Percentile(errorsMs, 0.5), Percentile(errorsMs, 0.99),
                 *std::max_element(errorsMs.begin(), errorsMs.end()), cpuPerMinute,
-                cpuPerMinute / 60.0 * 100.0, LoadAverage());
+                cpuPerMinute / 60.0 * 100.0, LoadAverage(),
+                raisePriority ? platform::DescribeTimingPriority(priority).c_str() : "-");
     std::fflush(stdout);
 }
 
@@ -270,11 +285,15 @@ int main(int argc, char** argv) {
     std::printf("step timing: %d bars at tempo %d, divisions 16/24/48, real clock, recording "
                 "output\n",
                 kBars, kTempo);
-    MeasureStepTiming("idle");
+    for (const bool raisePriority : {false, true}) {
+        MeasureStepTiming("idle", raisePriority);
+    }
     {
         const CoreLoad load;
         std::printf("(%zu busy threads)\n", load.Threads());
-        MeasureStepTiming("loaded");
+        for (const bool raisePriority : {false, true}) {
+            MeasureStepTiming("loaded", raisePriority);
+        }
     }
 
     MeasureExportLockWait();

@@ -3,7 +3,7 @@
 // peak memory is its own; prints how many times faster than real time it ran, its CPU time and
 // that peak.
 
-#include "platform/sound/MidiSettings.h"
+#include "platform/sound/SoundFont.h"
 #include "playback/SongRender.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
@@ -55,8 +55,8 @@ void BuildGroove(int bars) {
     const auto start = std::chrono::steady_clock::now();
     bool written = false;
     try {
-        written = RenderSong(GetMelody(), platform::ReadProgramMidiSettings().soundFont, out,
-                             neverCancel, [](double) {});
+        written =
+            RenderSong(GetMelody(), platform::DefaultSoundFont(), out, neverCancel, [](double) {});
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "render failed: %s\n", failure.what());
     }

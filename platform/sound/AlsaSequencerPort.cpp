@@ -4,7 +4,10 @@
 
 #include <alsa/asoundlib.h>
 #include <mutex>
+#include <regex>
 #include <rtmidi/RtMidi.h>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -12,8 +15,9 @@ namespace {
 
 constexpr const char* kName = "Vorrel";
 
-std::mutex g_portMutex; // guards g_port: RtMidi's sends are not thread-safe
+std::mutex g_portMutex; // guards the two below: RtMidi's sends are not thread-safe
 std::unique_ptr<RtMidiOut> g_port;
+std::string g_destination; // the port's
 
 class SequencerOutput final : public MidiOutput {
 public:
@@ -56,14 +60,23 @@ bool HasSequencer() {
     return true;
 }
 
-std::unique_ptr<RtMidiOut> MakePort(const std::string& destination) {
+// A client of RtMidi's whose errors go into `lastError`; nothing when there is no sequencer.
+std::unique_ptr<RtMidiOut> MakeClient(std::string& lastError) {
     if (!HasSequencer()) {
-        throw MidiOutputError(MidiOutputError::Kind::NoDevice, "no ALSA sequencer");
+        return nullptr;
     }
+    auto client = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kName);
+    client->setErrorCallback(KeepError, &lastError);
+    return client;
+}
+
+std::unique_ptr<RtMidiOut> MakePort(const std::string& destination) {
     static std::string lastError; // guarded by g_portMutex
     lastError.clear();
-    auto port = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kName);
-    port->setErrorCallback(KeepError, &lastError);
+    std::unique_ptr<RtMidiOut> port = MakeClient(lastError);
+    if (!port) {
+        throw MidiOutputError(MidiOutputError::Kind::NoDevice, "no ALSA sequencer");
+    }
     if (destination.empty()) {
         port->openVirtualPort(kName);
         ThrowIfFailed(lastError);
@@ -85,10 +98,13 @@ std::unique_ptr<RtMidiOut> MakePort(const std::string& destination) {
 
 std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination) {
     std::lock_guard lock(g_portMutex);
-    if (!g_port) {
+    // A port for another destination replaces the old one only once it is made, so outputs
+    // still open on the old one (a play in progress) always have a port to send to.
+    if (!g_port || destination != g_destination) {
         SilenceSoundLibraryMessages();
         try {
             g_port = MakePort(destination);
+            g_destination = destination;
         } catch (const RtMidiError& error) {
             const auto kind = error.getType() == RtMidiError::DRIVER_ERROR
                                   ? MidiOutputError::Kind::NoDevice
@@ -97,6 +113,31 @@ std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination
         }
     }
     return std::make_unique<SequencerOutput>();
+}
+
+std::string DestinationOf(const std::string& listedName) {
+    static const std::regex kAddress(" [0-9]+:[0-9]+$");
+    return std::regex_replace(listedName, kAddress, "");
+}
+
+std::vector<std::string> AlsaSequencerDestinations() {
+    std::lock_guard lock(g_portMutex);
+    SilenceSoundLibraryMessages();
+    std::vector<std::string> names;
+    try {
+        std::string lastError;
+        const std::unique_ptr<RtMidiOut> client = MakeClient(lastError);
+        const unsigned count = client ? client->getPortCount() : 0;
+        for (unsigned i = 0; i < count; ++i) {
+            std::string name = client->getPortName(i);
+            if (!name.starts_with(std::string(kName) + ":")) {
+                names.push_back(std::move(name));
+            }
+        }
+    } catch (const RtMidiError&) {
+        // No ports to offer.
+    }
+    return names;
 }
 
 } // namespace platform

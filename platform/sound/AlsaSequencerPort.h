@@ -1,12 +1,14 @@
 #pragma once
 // The ALSA sequencer output: one port "Vorrel" of a client "Vorrel" that the user connects to
-// any synth or DAW. The port is made at the first open and kept for the rest of the run, so a
-// connection made to it survives from one play to the next.
+// any synth or DAW. The port is made at the first open and kept for the rest of the run (until an
+// open names another destination), so a connection made to it survives from one play to the
+// next.
 
 #include "platform/sound/MidiOutput.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -15,5 +17,15 @@ namespace platform {
 // there is no sequencer, OpenFailed when the destination is not found or the port cannot be
 // made.
 std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination);
+
+// Any thread. The sequencer ports a port can be connected to, named as RtMidi lists them
+// ("client:port client-number:port-number"), without the program's own; none without a
+// sequencer.
+std::vector<std::string> AlsaSequencerDestinations();
+
+// The destination that finds the port listed as `listedName` again in a later run: the name
+// without the trailing client and port numbers, which the sequencer hands out afresh.
+// "Midi Through:Midi Through Port-0 14:0" gives "Midi Through:Midi Through Port-0".
+std::string DestinationOf(const std::string& listedName);
 
 } // namespace platform

@@ -1,16 +1,32 @@
 #include "platform/sound/BuiltInSynth.h"
 
 #include "platform/sound/LibraryMessages.h"
+#include "platform/sound/SynthLevel.h"
 
 #include <fluidsynth.h>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-// Audio back ends in the order tried: the desktop's sound server first (PipeWire answers as
-// PulseAudio), then the sound card directly.
-constexpr const char* kAudioDrivers[] = {"pulseaudio", "alsa", "sdl2"};
+// The audio back ends a choice tries, in order. Automatic tries the desktop's sound server first
+// (PipeWire answers as PulseAudio), then the sound card directly. SDL2 is not used: FluidSynth's
+// SDL2 driver needs the program to have initialised SDL's audio itself.
+std::vector<const char*> DriversOf(MidiSettings::Audio audio) {
+    switch (audio) {
+    case MidiSettings::Audio::PulseAudio:
+        return {"pulseaudio"};
+    case MidiSettings::Audio::Alsa:
+        return {"alsa"};
+    case MidiSettings::Audio::Jack:
+        return {"jack"};
+    case MidiSettings::Audio::Automatic:
+        break;
+    }
+    return {"pulseaudio", "alsa"};
+}
 
 class SynthOutput final : public MidiOutput {
 public:
@@ -55,11 +71,39 @@ public:
     }
 
     // Caller holds engineMutex_.
-    fluid_synth_t* Ready(const std::filesystem::path& soundFont) {
+    fluid_synth_t* Ready(const std::filesystem::path& soundFont, MidiSettings::Audio audio) {
         CreateSynth();
         LoadSoundFont(soundFont);
-        StartAudio();
+        StartAudio(audio);
         return synth_;
+    }
+
+    // Caller holds engineMutex_. Whether the back end `audio` opens: the one playing now does.
+    bool Opens(MidiSettings::Audio audio) {
+        if (driver_ != nullptr && audio == driverAudio_) {
+            return true;
+        }
+        SilenceSoundLibraryMessages();
+        fluid_settings_t* settings = new_fluid_settings();
+        fluid_synth_t* synth = settings != nullptr ? new_fluid_synth(settings) : nullptr;
+        bool opened = false;
+        for (const char* name : DriversOf(audio)) {
+            if (synth == nullptr || opened) {
+                break;
+            }
+            fluid_settings_setstr(settings, "audio.driver", name);
+            if (fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth)) {
+                delete_fluid_audio_driver(driver);
+                opened = true;
+            }
+        }
+        if (synth != nullptr) {
+            delete_fluid_synth(synth);
+        }
+        if (settings != nullptr) {
+            delete_fluid_settings(settings);
+        }
+        return opened;
     }
 
 private:
@@ -75,6 +119,7 @@ private:
             // Only the samples of the presets in use are read (for drums, the kit's), not the
             // whole font: the first note sounds a fraction of a second after start-up.
             fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+            fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
             synth_ = new_fluid_synth(settings_);
         }
         if (synth_ == nullptr) {
@@ -83,38 +128,77 @@ private:
         }
     }
 
+    // Another font replaces the one loaded once it has loaded; a font that does not load leaves
+    // the old one.
     void LoadSoundFont(const std::filesystem::path& soundFont) {
-        if (soundFontLoaded_) {
+        if (soundFontId_ != FLUID_FAILED && soundFont == soundFont_) {
             return;
         }
-        if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
+        const int id = fluid_synth_sfload(synth_, soundFont.c_str(), 1);
+        if (id == FLUID_FAILED) {
             throw MidiOutputError(MidiOutputError::Kind::NoDevice,
                                   "cannot load the sound font " + soundFont.string());
         }
-        soundFontLoaded_ = true;
+        if (soundFontId_ != FLUID_FAILED) {
+            fluid_synth_sfunload(synth_, soundFontId_, 1);
+        }
+        soundFontId_ = id;
+        soundFont_ = soundFont;
     }
 
-    void StartAudio() {
-        for (const char* name : kAudioDrivers) {
+    // Another choice of back end closes the one playing and opens the new one.
+    void StartAudio(MidiSettings::Audio audio) {
+        if (driver_ != nullptr && audio == driverAudio_) {
+            return;
+        }
+        if (driver_ != nullptr) {
+            delete_fluid_audio_driver(driver_);
+            driver_ = nullptr;
+        }
+        double sampleRate = 0;
+        fluid_settings_getnum(settings_, "synth.sample-rate", &sampleRate);
+        limiter_ = std::make_unique<PeakLimiter>(static_cast<int>(sampleRate));
+        const std::vector<const char*> names = DriversOf(audio);
+        for (const char* name : names) {
+            fluid_settings_setstr(settings_, "audio.driver", name);
+            driver_ = new_fluid_audio_driver2(settings_, &Engine::Process, this);
             if (driver_ != nullptr) {
+                driverAudio_ = audio;
                 return;
             }
-            fluid_settings_setstr(settings_, "audio.driver", name);
-            driver_ = new_fluid_audio_driver(settings_, synth_);
         }
-        if (driver_ == nullptr) {
-            std::string tried;
-            for (const char* name : kAudioDrivers) {
-                tried += (tried.empty() ? "" : ", ") + std::string(name);
-            }
-            throw MidiOutputError(MidiOutputError::Kind::NoAudioOutput, tried);
+        std::string tried;
+        for (const char* name : names) {
+            tried += (tried.empty() ? "" : ", ") + std::string(name);
         }
+        throw MidiOutputError(MidiOutputError::Kind::NoAudioOutput, tried);
+    }
+
+    // Audio thread: renders the next `frames` frames into the driver's zeroed buffers and limits
+    // them as the render does. The effects go into the output when the driver gives no buffers
+    // for them.
+    static int Process(void* engine, int frames, int effectCount, float* effects[], int outputCount,
+                       float* outputs[]) {
+        auto* self = static_cast<Engine*>(engine);
+        const int result = effects != nullptr
+                               ? fluid_synth_process(self->synth_, frames, effectCount, effects,
+                                                     outputCount, outputs)
+                               : fluid_synth_process(self->synth_, frames, outputCount, outputs,
+                                                     outputCount, outputs);
+        if (outputCount >= 2) {
+            self->limiter_->Apply(outputs[0], outputs[1], frames, 1);
+        }
+        return result;
     }
 
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     fluid_audio_driver_t* driver_ = nullptr;
-    bool soundFontLoaded_ = false;
+    // Used by the audio thread; made anew for each driver, at its sample rate.
+    std::unique_ptr<PeakLimiter> limiter_;
+    MidiSettings::Audio driverAudio_ = MidiSettings::Audio::Automatic;
+    int soundFontId_ = FLUID_FAILED;
+    std::filesystem::path soundFont_;
 };
 
 BuiltInSynth::BuiltInSynth() : engine_(std::make_unique<Engine>()) {}
@@ -131,15 +215,15 @@ BuiltInSynth& BuiltInSynth::Instance() {
     return synth;
 }
 
-void BuiltInSynth::WarmUp(const std::filesystem::path& soundFont) {
+void BuiltInSynth::WarmUp(const MidiSettings& settings) {
     std::lock_guard lock(warmUpMutex_);
     if (warmUp_.valid()) {
         return;
     }
-    warmUp_ = std::async(std::launch::async, [this, soundFont] {
+    warmUp_ = std::async(std::launch::async, [this, settings] {
         std::lock_guard lock(engineMutex_);
         try {
-            engine_->Ready(soundFont);
+            engine_->Ready(settings.soundFont, settings.audio);
         } catch (const MidiOutputError&) {
             // Open tries again and reports.
         }
@@ -148,9 +232,21 @@ void BuiltInSynth::WarmUp(const std::filesystem::path& soundFont) {
 
 // A warm-up in progress holds the engine's lock, so this waits for it and then finds the work
 // done; what failed is tried again here.
-std::unique_ptr<MidiOutput> BuiltInSynth::Open(const std::filesystem::path& soundFont) {
+std::unique_ptr<MidiOutput> BuiltInSynth::Open(const MidiSettings& settings) {
     std::lock_guard lock(engineMutex_);
-    return std::make_unique<SynthOutput>(engine_->Ready(soundFont));
+    return std::make_unique<SynthOutput>(engine_->Ready(settings.soundFont, settings.audio));
+}
+
+std::vector<MidiSettings::Audio> BuiltInSynth::WorkingAudio() {
+    std::lock_guard lock(engineMutex_);
+    std::vector<MidiSettings::Audio> working;
+    for (const MidiSettings::Audio audio :
+         {MidiSettings::Audio::PulseAudio, MidiSettings::Audio::Alsa, MidiSettings::Audio::Jack}) {
+        if (engine_->Opens(audio)) {
+            working.push_back(audio);
+        }
+    }
+    return working;
 }
 
 } // namespace platform

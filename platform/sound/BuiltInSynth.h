@@ -1,15 +1,17 @@
 #pragma once
 // The process-wide General MIDI synthesizer: FluidSynth playing through the desktop's audio
-// (PulseAudio or PipeWire, else ALSA). The sound font is loaded once and kept (its samples as
-// the presets in use need them); any number of outputs may be open on it at the same time, on
-// any threads.
+// (PulseAudio or PipeWire, else ALSA; or the back end the settings name). The sound font is
+// loaded once and kept (its samples as the presets in use need them) until an open names another;
+// any number of outputs may be open on it at the same time, on any threads.
 
 #include "platform/sound/MidiOutput.h"
+#include "platform/sound/MidiSettings.h"
 
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -23,11 +25,15 @@ public:
 
     // Any thread; returns at once. Loads `soundFont` and opens the audio device in the
     // background, so that the first Open sounds without delay. Failures are left for Open.
-    void WarmUp(const std::filesystem::path& soundFont);
-    // Any thread. Waits for a warm-up in progress and finishes what is still missing. The
-    // sound font loaded first stays loaded. Throws MidiOutputError: NoDevice when the sound
-    // font cannot be loaded or no audio device can be opened, OpenFailed for anything else.
-    std::unique_ptr<MidiOutput> Open(const std::filesystem::path& soundFont);
+    void WarmUp(const MidiSettings& settings);
+    // Any thread. Waits for a warm-up in progress and finishes what is still missing: loads the
+    // settings' sound font in place of another and opens their audio back end in place of
+    // another. Throws MidiOutputError: NoDevice when the sound font cannot be loaded,
+    // NoAudioOutput when no audio back end opens, OpenFailed for anything else.
+    std::unique_ptr<MidiOutput> Open(const MidiSettings& settings);
+    // Any thread. The back ends (not Automatic) that open on this machine now, tried one by one;
+    // the one playing counts without a try.
+    std::vector<MidiSettings::Audio> WorkingAudio();
 
 private:
     class Engine;

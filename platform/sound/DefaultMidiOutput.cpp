@@ -4,7 +4,6 @@
 #include "platform/sound/BuiltInSynth.h"
 
 #include <mutex>
-#include <optional>
 
 namespace platform {
 
@@ -12,7 +11,7 @@ namespace {
 
 std::mutex g_mutex; // guards the two below
 MidiOutputOpener g_opener;
-std::optional<MidiSettings> g_settings;
+MidiSettings g_settings;
 
 MidiOutputOpener ReplacementOpener() {
     std::lock_guard lock(g_mutex);
@@ -20,13 +19,8 @@ MidiOutputOpener ReplacementOpener() {
 }
 
 MidiSettings CurrentSettings() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (g_settings) {
-            return *g_settings;
-        }
-    }
-    return ReadProgramMidiSettings();
+    std::lock_guard lock(g_mutex);
+    return g_settings;
 }
 
 } // namespace
@@ -39,7 +33,7 @@ std::unique_ptr<MidiOutput> OpenDefaultMidiOutput() {
     if (settings.output == MidiSettings::Output::AlsaSequencer) {
         return OpenAlsaSequencerPort(settings.destination);
     }
-    return BuiltInSynth::Instance().Open(settings.soundFont);
+    return BuiltInSynth::Instance().Open(settings);
 }
 
 void WarmUpDefaultMidiOutput() {
@@ -48,7 +42,13 @@ void WarmUpDefaultMidiOutput() {
     }
     const MidiSettings settings = CurrentSettings();
     if (settings.output == MidiSettings::Output::BuiltInSynth) {
-        BuiltInSynth::Instance().WarmUp(settings.soundFont);
+        BuiltInSynth::Instance().WarmUp(settings);
+        return;
+    }
+    try {
+        OpenAlsaSequencerPort(settings.destination);
+    } catch (const MidiOutputError&) {
+        // The first play opens it again and reports.
     }
 }
 

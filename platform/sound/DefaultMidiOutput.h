@@ -9,20 +9,22 @@
 
 namespace platform {
 
-// Any thread. Opens the output the settings given to SetDefaultMidiSettings select, or without
-// them the settings file beside the program, read afresh; throws MidiOutputError.
+// Any thread. Opens the output the settings given to SetDefaultMidiSettings select (before any
+// are given, the defaults: the built-in synth); throws MidiOutputError.
 std::unique_ptr<MidiOutput> OpenDefaultMidiOutput();
 
-// Any thread. The settings every later open follows: a program that has read its settings file
-// hands them over, so that the file is not read again for each play.
+// Any thread. The settings every later open follows: a program hands over those of its settings
+// file at start-up and again whenever the user changes them.
 void SetDefaultMidiSettings(MidiSettings settings);
 
-// Any thread; returns at once. When the settings select the built-in synth, loads it in the
-// background so that the first play sounds at once. Call at start-up.
+// Any thread. Readies the output the settings select, so that the first play sounds at once: the
+// built-in synth loads in the background (returns at once); the ALSA sequencer port is made and
+// connected to its destination, so a patchbay can connect it before the first play. Failures are
+// left for the first open to report. Call at start-up.
 void WarmUpDefaultMidiOutput();
 
 // Makes OpenDefaultMidiOutput use `opener` instead (a program's tests play on a recording
-// output); an empty opener goes back to the settings file.
+// output); an empty opener goes back to the settings.
 void SetDefaultMidiOutputOpener(MidiOutputOpener opener);
 
 } // namespace platform

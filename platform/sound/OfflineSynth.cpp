@@ -1,6 +1,7 @@
 #include "platform/sound/OfflineSynth.h"
 
 #include "platform/sound/LibraryMessages.h"
+#include "platform/sound/SynthLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +16,6 @@ constexpr float kSilencePeak = 0.0005f;
 constexpr std::chrono::milliseconds kSilenceBlock{10};
 // Frames handed to the sink at a time.
 constexpr std::size_t kBlockFrames = 4096;
-// FluidSynth's own gain of 0.2 leaves a dense groove of the GM drum kit at default velocities
-// some 12 dB below full scale; this one brings most grooves' peaks to -4 to -2 dBFS, and the
-// limiter holds the loudest (many instruments at once) at -1 dBFS.
-constexpr double kGain = 0.85;
-constexpr float kLimit = 0.891f; // -1 dBFS
-// The limiter lets go by half every 10 ms (441 frames).
-constexpr float kLimiterRelease = 0.998429f;
 
 class OfflineOutput final : public MidiOutput {
 public:
@@ -44,28 +38,6 @@ private:
 
 } // namespace
 
-// Keeps peaks at kLimit without look-ahead: the envelope jumps to every louder frame and
-// falls back slowly, and the frame is scaled by kLimit over the envelope while that is above
-// the limit, so no frame ever goes beyond it and quieter sound passes untouched.
-class OfflineSynth::Limiter {
-public:
-    void Apply(float* samples, int frames) {
-        for (int frame = 0; frame < frames; ++frame) {
-            float* stereo = samples + kChannels * frame;
-            const float level = std::max(std::abs(stereo[0]), std::abs(stereo[1]));
-            envelope_ = std::max(level, envelope_ * kLimiterRelease);
-            if (envelope_ > kLimit) {
-                const float gain = kLimit / envelope_;
-                stereo[0] *= gain;
-                stereo[1] *= gain;
-            }
-        }
-    }
-
-private:
-    float envelope_ = 0;
-};
-
 class OfflineSynth::Engine {
 public:
     explicit Engine(const std::filesystem::path& soundFont) {
@@ -73,7 +45,7 @@ public:
         settings_ = new_fluid_settings();
         if (settings_ != nullptr) {
             fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
-            fluid_settings_setnum(settings_, "synth.gain", kGain);
+            fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
             fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
             // Drums have no chorus send: the chorus would only cost time.
             fluid_settings_setint(settings_, "synth.chorus.active", 0);
@@ -114,8 +86,9 @@ private:
 };
 
 OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink)
-    : engine_(std::make_unique<Engine>(soundFont)), limiter_(std::make_unique<Limiter>()),
-      sink_(std::move(sink)), block_(kBlockFrames * kChannels) {}
+    : engine_(std::make_unique<Engine>(soundFont)),
+      limiter_(std::make_unique<PeakLimiter>(kSampleRate)), sink_(std::move(sink)),
+      block_(kBlockFrames * kChannels) {}
 
 OfflineSynth::~OfflineSynth() = default;
 
@@ -160,7 +133,7 @@ float OfflineSynth::Render(std::uint64_t frames) {
         const auto count = static_cast<int>(std::min<std::uint64_t>(frames, kBlockFrames));
         float* out = block_.data();
         fluid_synth_write_float(engine_->synth(), count, out, 0, kChannels, out, 1, kChannels);
-        limiter_->Apply(out, count);
+        limiter_->Apply(out, out + 1, count, kChannels);
         for (int i = 0; i < count * kChannels; ++i) {
             peak = std::max(peak, std::abs(out[i]));
         }

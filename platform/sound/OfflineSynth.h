@@ -3,8 +3,7 @@
 // the length of sound rendered so far, and sleeping renders sound. A player driven by it thus
 // puts every note where its timeline says (FluidSynth starts notes on its 64-frame blocks),
 // however fast the machine renders. The sound goes block by block to a sink, so memory does not
-// grow with the length rendered. It is louder than the built-in synth (peaks of a groove near
-// -3 dBFS) and a limiter keeps it from ever going beyond -1 dBFS.
+// grow with the length rendered. It sounds at the built-in synth's level (SynthLevel.h).
 //
 // Threads: any one thread at a time.
 
@@ -19,6 +18,8 @@
 #include <vector>
 
 namespace platform {
+
+class PeakLimiter;
 
 class OfflineSynth final : public Clock {
 public:
@@ -46,9 +47,8 @@ private:
     float Render(std::uint64_t frames);
 
     class Engine;
-    class Limiter;
     std::unique_ptr<Engine> engine_;
-    std::unique_ptr<Limiter> limiter_;
+    std::unique_ptr<PeakLimiter> limiter_;
     BlockSink sink_;
     std::vector<float> block_;
     std::uint64_t elapsedMicros_ = 0;

@@ -1,12 +1,34 @@
 #include "platform/sound/SoundFont.h"
 
+#include <algorithm>
+#include <system_error>
+
 namespace platform {
 
-std::filesystem::path ResolveSoundFont(const std::filesystem::path& configured) {
-    if (!configured.empty()) {
-        return configured;
-    }
+namespace fs = std::filesystem;
+
+fs::path DefaultSoundFont() {
     return "/usr/share/sounds/sf2/default-GM.sf2";
+}
+
+std::vector<fs::path> InstalledSoundFonts() {
+    const fs::path folders[] = {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3",
+                                "/usr/share/soundfonts"};
+    std::vector<fs::path> fonts;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const fs::path extension = entry->path().extension();
+            std::error_code notRegular;
+            if ((extension == ".sf2" || extension == ".sf3") &&
+                entry->is_regular_file(notRegular)) {
+                fonts.push_back(entry->path());
+            }
+        }
+    }
+    std::ranges::sort(fonts);
+    return fonts;
 }
 
 } // namespace platform

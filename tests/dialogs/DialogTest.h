@@ -7,6 +7,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/support/Controls.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
@@ -20,6 +21,11 @@ inline void Retype(QLineEdit& edit, const QString& text) {
     edit.selectAll();
     QTest::keyClick(&edit, Qt::Key_Delete);
     QTest::keyClicks(&edit, text);
+}
+
+// Clicks `button` on its indicator, as a user picks a radio button or a check box.
+inline void ClickIndicator(QAbstractButton& button) {
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(6, button.height() / 2));
 }
 
 class DialogTest : public ::testing::Test {

@@ -109,8 +109,8 @@ TEST_F(VolumeTempoAboutTest, OutOfRangeVelocitiesAreChosenAsTheNearestEnd) {
     EXPECT_EQ(dialog.StrongVelocity(), 127);
 }
 
-TEST_F(VolumeTempoAboutTest, AboutBoxShowsTitleVersionAndIcon) {
-    CAboutDlg dialog;
+TEST_F(VolumeTempoAboutTest, AboutBoxShowsTitleVersionIconAndThePlayThreadsPriority) {
+    CAboutDlg dialog(QStringLiteral("リアルタイム（SCHED_FIFO 10）"));
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Rock'n Roll!");
     QStringList texts;
@@ -120,6 +120,9 @@ TEST_F(VolumeTempoAboutTest, AboutBoxShowsTitleVersionAndIcon) {
         hasIcon = hasIcon || !label->pixmap().isNull();
     }
     EXPECT_TRUE(texts.contains("Vorrel β1.0"));
+    EXPECT_TRUE(texts.contains("ドラムパターンシーケンサ Vorrel for Linux\n"
+                               "Qt 6 と FluidSynth で動いています\n"
+                               "演奏スレッドの優先度: リアルタイム（SCHED_FIFO 10）"));
     EXPECT_TRUE(hasIcon);
     ClickButton(dialog, 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -1,7 +1,5 @@
 #include "playback/MidiPlayer.h"
 
-#include "platform/io/IniFile.h"
-#include "platform/io/Paths.h"
 #include "platform/sound/RecordingMidiOutput.h"
 #include "tests/playback/FakeClock.h"
 #include "tests/playback/PlaybackFixture.h"
@@ -291,8 +289,6 @@ TEST_F(MidiPlayerTest, StopEndsTheClosingWait) {
 }
 
 TEST_F(MidiPlayerTest, OpenFailureRaisesTheDeviceMessageAndLeavesThePlayerClosed) {
-    const std::string settingsFile =
-        platform::SettingsFilePath(platform::ProgramFilePath()).string();
     const struct {
         platform::MidiOutputError::Kind kind;
         const char* detail;
@@ -303,8 +299,7 @@ TEST_F(MidiPlayerTest, OpenFailureRaisesTheDeviceMessageAndLeavesThePlayerClosed
         {platform::MidiOutputError::Kind::OpenFailed, "busy", "MIDIデバイスのOPENに失敗しました"},
         {platform::MidiOutputError::Kind::NoAudioOutput, "pulseaudio, alsa",
          "MIDIデバイスが見つかりません\nオーディオ出力を開けませんでした（pulseaudio, alsa "
-         "を試しました）。ほかの出力は設定ファイル " +
-             settingsFile + " の [MIDI] で選べます。"},
+         "を試しました）。ほかの出力はﾌｧｲﾙメニューの「サウンド出力の設定」で選べます。"},
     };
     for (const auto& c : cases) {
         MidiPlayer player(

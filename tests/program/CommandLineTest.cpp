@@ -228,10 +228,14 @@ TEST_F(PlayOptionTest, CtrlCStopsThePlayCleanly) {
         return std::make_unique<InterruptingOutput>(sent);
     });
 
+    ::testing::internal::CaptureStderr();
+
     EXPECT_EQ(RunTool({"--play", song}), 130);
 
     EXPECT_EQ(opened, 1);
     EXPECT_LT(sent, 16); // the first row did not play to its end
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                StartsWith("vorrel: 演奏スレッドの優先度: "));
 }
 
 TEST_F(PlayOptionTest, NoDeviceIsReportedInTheProgramsWords) {

@@ -2,8 +2,11 @@
 #include "platform/sound/AlsaSequencerPort.h"
 #include "platform/sound/BuiltInSynth.h"
 #include "platform/sound/Clock.h"
+#include "platform/sound/DefaultMidiOutput.h"
 #include "platform/sound/MidiSettings.h"
 #include "platform/sound/OfflineSynth.h"
+#include "platform/sound/SoundFont.h"
+#include "platform/sound/SynthLevel.h"
 #include "tests/platform/io/ByteFixtures.h"
 
 #include <algorithm>
@@ -31,6 +34,7 @@ TEST(MidiSettingsTest, ReadsTheMidiSectionWithDefaults) {
     EXPECT_EQ(missing.output, platform::MidiSettings::Output::BuiltInSynth);
     EXPECT_EQ(missing.destination, "");
     EXPECT_EQ(missing.soundFont, "/usr/share/sounds/sf2/default-GM.sf2");
+    EXPECT_EQ(missing.audio, platform::MidiSettings::Audio::Automatic);
 
     fixtures::WriteText(ini, "[SETTING]\nOUTPUT=ALSA\n[MIDI]\nOUTPUT=alsa\n"
                              "DESTINATION=Qsynth\nSOUNDFONT=/fonts/drums.sf2\n");
@@ -39,14 +43,48 @@ TEST(MidiSettingsTest, ReadsTheMidiSectionWithDefaults) {
     EXPECT_EQ(alsa.destination, "Qsynth");
     EXPECT_EQ(alsa.soundFont, "/fonts/drums.sf2");
 
-    fixtures::WriteText(ini, "[MIDI]\nOUTPUT=speaker\n");
-    EXPECT_EQ(platform::ReadMidiSettings(platform::IniFile(ini)).output,
-              platform::MidiSettings::Output::BuiltInSynth);
+    fixtures::WriteText(ini, "[MIDI]\nOUTPUT=speaker\nAUDIO=oss\nSOUNDFONT=\n");
+    EXPECT_EQ(platform::ReadMidiSettings(platform::IniFile(ini)), platform::MidiSettings());
+}
+
+TEST(MidiSettingsTest, WrittenSettingsReadBackAsTheyWere) {
+    fixtures::ScratchFolder folder;
+    const auto ini = folder / "vorrel.ini";
+    using Audio = platform::MidiSettings::Audio;
+    using Output = platform::MidiSettings::Output;
+    const platform::MidiSettings cases[] = {
+        {},
+        {Output::AlsaSequencer, "Midi Through:Midi Through Port-0", "/fonts/a.sf2", Audio::Jack},
+        {Output::BuiltInSynth, "", "/fonts/b.sf3", Audio::PulseAudio},
+        {Output::BuiltInSynth, "", "/fonts/b.sf3", Audio::Alsa},
+    };
+    for (const platform::MidiSettings& settings : cases) {
+        SCOPED_TRACE(settings.soundFont.string());
+        platform::IniFile file(ini);
+        platform::WriteMidiSettings(settings, [&](auto section, auto key, auto value) {
+            EXPECT_EQ(section, "MIDI");
+            EXPECT_TRUE(file.SetString(section, key, value));
+        });
+        ASSERT_TRUE(file.Save());
+        EXPECT_EQ(platform::ReadMidiSettings(platform::IniFile(ini)), settings);
+    }
+}
+
+TEST(SoundFontTest, InstalledFontsAreTheSystemsSoundFontFiles) {
+    const std::vector<std::filesystem::path> fonts = platform::InstalledSoundFonts();
+    EXPECT_TRUE(std::ranges::is_sorted(fonts));
+    EXPECT_NE(std::ranges::find(fonts, kTestSoundFont), fonts.end());
+    for (const std::filesystem::path& font : fonts) {
+        EXPECT_TRUE(font.extension() == ".sf2" || font.extension() == ".sf3") << font;
+        EXPECT_TRUE(std::filesystem::is_regular_file(font)) << font;
+    }
 }
 
 TEST(BuiltInSynthTest, MissingSoundFontMeansNoDevice) {
     try {
-        platform::BuiltInSynth::Instance().Open("/nonexistent/none.sf2");
+        platform::MidiSettings settings;
+        settings.soundFont = "/nonexistent/none.sf2";
+        platform::BuiltInSynth::Instance().Open(settings);
         ADD_FAILURE() << "Open did not raise";
     } catch (const platform::MidiOutputError& error) {
         EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoDevice);
@@ -66,6 +104,41 @@ TEST(AlsaSequencerPortTest, OpensThePortOrReportsThatThereIsNoSequencer) {
     }
     const auto output = platform::OpenAlsaSequencerPort("");
     output->Send(0x402499);
+}
+
+// At start-up the sequencer output is readied without a word, whatever the machine has; the
+// first play reports what fails. A destination that matches no port keeps failing.
+TEST(AlsaSequencerPortTest, WarmingUpTheSequencerOutputNeverThrows) {
+    platform::MidiSettings settings;
+    settings.output = platform::MidiSettings::Output::AlsaSequencer;
+    settings.destination = "No Such Synth Anywhere";
+    platform::SetDefaultMidiSettings(settings);
+    EXPECT_NO_THROW(platform::WarmUpDefaultMidiOutput());
+    EXPECT_THROW(platform::OpenDefaultMidiOutput(), platform::MidiOutputError);
+    platform::SetDefaultMidiSettings({});
+}
+
+TEST(PeakLimiterTest, HoldsPeaksAtMinusOneDbfsInEitherLayoutAndLetsQuietSoundThrough) {
+    constexpr int kFrames = 4410;
+    constexpr float kLimit = 0.891f;
+    for (const int stride : {1, 2}) {
+        SCOPED_TRACE(stride);
+        // A loud burst (2, over full scale) on one channel, then quiet sound 100 ms later.
+        std::vector<float> left(kFrames * stride, 0.1f);
+        std::vector<float> right(kFrames * stride, -0.1f);
+        for (int frame = 0; frame < 100; ++frame) {
+            left[frame * stride] = frame % 2 == 0 ? 2.0f : -2.0f;
+        }
+        platform::PeakLimiter limiter(44100);
+        limiter.Apply(left.data(), right.data(), kFrames, stride);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            ASSERT_LE(std::abs(left[frame * stride]), kLimit) << frame;
+            ASSERT_LE(std::abs(right[frame * stride]), kLimit) << frame;
+        }
+        EXPECT_NEAR(left[100 * stride], 0.1f * kLimit / 2.0f, 1e-4f); // held after the burst
+        EXPECT_FLOAT_EQ(left[(kFrames - 1) * stride], 0.1f);          // let go 100 ms later
+        EXPECT_FLOAT_EQ(right[(kFrames - 1) * stride], -0.1f);
+    }
 }
 
 TEST(OfflineSynthTest, MissingSoundFontMeansNoDevice) {
