@@ -16,6 +16,7 @@
 #include "songdata/DrumSet.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
+#include "tests/support/NotesPlayed.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,7 +32,9 @@
 
 namespace {
 
-constexpr std::uint32_t kNoteOnStatus = 0x99;
+using fixtures::kNoteOnStatus;
+using fixtures::NotesPlayed;
+
 // Fast enough that a pattern of 16 steps takes some 80 ms.
 constexpr std::int32_t kFastTempo = 3000;
 
@@ -47,16 +50,6 @@ void MakeSong(const std::vector<std::uint16_t>& notes, std::size_t rows) {
         GetMelody().SetEntry(row, {ids[row % ids.size()], ""});
     }
     GetMelody().tempo.Set(SongDataLock(), kFastTempo);
-}
-
-std::vector<int> NotesPlayed(const platform::MidiRecording& recording) {
-    std::vector<int> notes;
-    for (const auto& event : recording.Events()) {
-        if ((event.message & 0xFF) == kNoteOnStatus) {
-            notes.push_back(static_cast<int>((event.message >> 8) & 0x7F));
-        }
-    }
-    return notes;
 }
 
 // True once the `plays`-th play has closed its output and the thread takes requests again.

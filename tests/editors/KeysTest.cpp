@@ -19,6 +19,7 @@
 #include "res/CommandIds.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
+#include "tests/support/NotesPlayed.h"
 #include "tests/support/RunningProgram.h"
 
 #include <QApplication>
@@ -30,11 +31,12 @@
 
 namespace {
 
+using fixtures::NotesPlayed;
+
 using platform::FileDialogRequest;
 
 constexpr int kSnareRow = 7; // "Acoustic_Snare" in the default drum set
 constexpr int kBassRow = 9;  // "Bass_Drum1"
-constexpr std::uint32_t kNoteOnStatus = 0x99;
 
 // Keys go where the keyboard focus is, as they do for a user.
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
@@ -56,17 +58,6 @@ void TabIntoTheGrid(CVorrelView& view) {
         Key(Qt::Key_Tab);
     }
     ASSERT_TRUE(view.GetGrid().hasFocus());
-}
-
-// The notes of the note-ons recorded, in order.
-std::vector<int> NotesPlayed(const platform::MidiRecording& recording) {
-    std::vector<int> notes;
-    for (const auto& event : recording.Events()) {
-        if ((event.message & 0xFF) == kNoteOnStatus) {
-            notes.push_back(static_cast<int>((event.message >> 8) & 0x7F));
-        }
-    }
-    return notes;
 }
 
 class KeysTest : public EditorTest {
