@@ -120,6 +120,10 @@ private:
             // whole font: the first note sounds a fraction of a second after start-up.
             fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
             fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
+            // Through JACK the synth's ports are named after the program and connected to the
+            // system's playback ports, as the other back ends play at once too.
+            fluid_settings_setstr(settings_, "audio.jack.id", "Vorrel");
+            fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
             synth_ = new_fluid_synth(settings_);
         }
         if (synth_ == nullptr) {
