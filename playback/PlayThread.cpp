@@ -4,6 +4,7 @@
 #include "platform/thread/TimerSlack.h"
 #include "playback/SongPlayback.h"
 #include "songdata/Melody.h"
+#include "songdata/PatternFactory.h"
 #include "songdata/SongData.h"
 
 #include <algorithm>
@@ -110,6 +111,17 @@ void PlayThread::OnPlay(const platform::ThreadMessage& message) {
     busy = 0;
 }
 
+namespace {
+
+// A looping pattern plays on only while the song holds it: a deleted pattern, or one whose
+// adding was undone, falls silent at the end of its pass.
+bool IsRegistered(const Measure& pattern) {
+    std::lock_guard lock(SongDataMutex());
+    return GetPatternFactory().FindPattern(pattern.id).get() == &pattern;
+}
+
+} // namespace
+
 void PlayThread::PlayPattern(const Measure& pattern, PatternPasses passes) {
     TakeSongSettings(player, GetMelody());
     player.Open();
@@ -121,7 +133,8 @@ void PlayThread::PlayPattern(const Measure& pattern, PatternPasses passes) {
         do {
             player.PlayMeasure(pattern, onStep);
             ++pass;
-        } while (passes == PatternPasses::WhileLooping && PlaysAgain(GetMelody()));
+        } while (passes == PatternPasses::WhileLooping && IsRegistered(pattern) &&
+                 PlaysAgain(GetMelody()));
         TellEnded();
     }
     CloseOutput();

@@ -1,6 +1,6 @@
 #include "platform/sound/AlsaSequencerPort.h"
 
-#include "platform/sound/LibraryMessages.h"
+#include "platform/sound/SoundLibraries.h"
 
 #include <alsa/asoundlib.h>
 #include <mutex>
@@ -101,7 +101,7 @@ std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination
     // A port for another destination replaces the old one only once it is made, so outputs
     // still open on the old one (a play in progress) always have a port to send to.
     if (!g_port || destination != g_destination) {
-        SilenceSoundLibraryMessages();
+        PrepareSoundLibraries();
         try {
             g_port = MakePort(destination);
             g_destination = destination;
@@ -122,7 +122,7 @@ std::string DestinationOf(const std::string& listedName) {
 
 std::vector<std::string> AlsaSequencerDestinations() {
     std::lock_guard lock(g_portMutex);
-    SilenceSoundLibraryMessages();
+    PrepareSoundLibraries();
     std::vector<std::string> names;
     try {
         std::string lastError;

@@ -1,6 +1,6 @@
 #include "platform/sound/BuiltInSynth.h"
 
-#include "platform/sound/LibraryMessages.h"
+#include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
 
 #include <fluidsynth.h>
@@ -83,7 +83,7 @@ public:
         if (driver_ != nullptr && audio == driverAudio_) {
             return true;
         }
-        SilenceSoundLibraryMessages();
+        PrepareSoundLibraries();
         fluid_settings_t* settings = new_fluid_settings();
         fluid_synth_t* synth = settings != nullptr ? new_fluid_synth(settings) : nullptr;
         bool opened = false;
@@ -111,7 +111,7 @@ private:
         if (synth_ != nullptr) {
             return;
         }
-        SilenceSoundLibraryMessages();
+        PrepareSoundLibraries();
         if (settings_ == nullptr) {
             settings_ = new_fluid_settings();
         }

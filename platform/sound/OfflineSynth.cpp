@@ -1,6 +1,6 @@
 #include "platform/sound/OfflineSynth.h"
 
-#include "platform/sound/LibraryMessages.h"
+#include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
 
 #include <algorithm>
@@ -41,7 +41,7 @@ private:
 class OfflineSynth::Engine {
 public:
     explicit Engine(const std::filesystem::path& soundFont) {
-        SilenceSoundLibraryMessages();
+        PrepareSoundLibraries();
         settings_ = new_fluid_settings();
         if (settings_ != nullptr) {
             fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);

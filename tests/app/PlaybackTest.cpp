@@ -257,6 +257,20 @@ TEST_F(AppPlaybackTest, AClickWhileLoopingIsHeardFromTheNextPassOn) {
     EXPECT_EQ(recording.OpenCount(), 1);
 }
 
+TEST_F(AppPlaybackTest, ALoopingPatternFallsSilentOnceItIsDeleted) {
+    ASSERT_TRUE(StartApp());
+    CVorrelView& view = PatternOnEveryStep();
+    ASSERT_TRUE(Trigger(cmd::LoopPlayback));
+    PressPlay(view);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return NotesPlayed(recording).size() >= 3; }, 10000));
+
+    const std::size_t sentBeforeDelete = NotesPlayed(recording).size();
+    theApp.DeletePattern(*view.GetDocument()->GetMeasure());
+    // The pass under way ends, no other begins.
+    ASSERT_TRUE(PlayEnded(recording, 1));
+    EXPECT_LE(NotesPlayed(recording).size(), sentBeforeDelete + 16);
+}
+
 TEST_F(AppPlaybackTest, WithoutLoopPlaybackAPatternWindowPlaysItsPatternOnce) {
     ASSERT_TRUE(StartApp());
     CVorrelView& view = PatternOnEveryStep();
