@@ -298,6 +298,7 @@ void CDrumMainView::OnCellEdited(int row, int col, QString text) {
     std::vector<MelodyEntry> before;
     if (index < song.entries.size()) {
         if (song.entries[index] == entry) {
+            ShowSongRow(row, pattern.get(), comment); // "01" typed over 1 shows 1 again
             return;
         }
         before.push_back(song.entries[index]);

@@ -29,6 +29,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <new>
 
@@ -280,23 +281,33 @@ void CVorrelView::ShowPattern() {
     if (m_editName->text() != name) {
         m_editName->setText(name);
     }
+    const bool divisionChanged = m_grid->GetColumnCount() != pattern.division + 1;
     m_nDivisionIndex = DivisionIndex(pattern.division);
     UpdateData(false);
-    LayoutGrid();
-    ShowPatternCells();
+    if (divisionChanged) {
+        ShowDivision();
+    } else {
+        LayoutGrid();
+        ShowPatternCells();
+    }
 }
 
+namespace {
+
+// The divisions in the order of the division box.
+constexpr std::array<std::int32_t, 3> kDivisions = {16, 24, 48};
+
+} // namespace
+
 int CVorrelView::DivisionIndex(std::int32_t division) {
-    switch (division) {
-    case 16:
-        return 0;
-    case 24:
-        return 1;
-    case 48:
-        return 2;
-    default:
-        return -1;
-    }
+    const auto found = std::ranges::find(kDivisions, division);
+    return found == kDivisions.end() ? -1 : static_cast<int>(found - kDivisions.begin());
+}
+
+std::int32_t CVorrelView::DivisionOfIndex(int index) {
+    return index >= 1 && index < static_cast<int>(kDivisions.size())
+               ? kDivisions[static_cast<std::size_t>(index)]
+               : kDivisions[0];
 }
 
 int CVorrelView::SlotOfColumn(int column) const {
@@ -378,6 +389,13 @@ void CVorrelView::OnCellRClick(int row, int col) {
         RecordChange(QStringLiteral("ヒットの変更"), before);
     }
     RepaintNow();
+}
+
+void CVorrelView::ShowDivision() {
+    m_stepWidth = kStepSize;
+    LayoutGrid();
+    ShowPatternCells();
+    FitWindowToMeasure();
 }
 
 void CVorrelView::FitWindowToMeasure() {
@@ -490,7 +508,7 @@ void CVorrelView::OnNameKillFocus() {
 
 void CVorrelView::OnDivisionChanged() {
     UpdateData(true);
-    const int division = m_nDivisionIndex == 1 ? 24 : m_nDivisionIndex == 2 ? 48 : 16;
+    const std::int32_t division = DivisionOfIndex(m_nDivisionIndex);
     Measure& pattern = *GetDocument()->GetMeasure();
     if (pattern.division == division) {
         return;
@@ -499,10 +517,7 @@ void CVorrelView::OnDivisionChanged() {
     const int focusSlot = focus.row > 0 && focus.col > 0 ? SlotOfColumn(focus.col) : -1;
     const Measure before = pattern;
     pattern.division.Set(SongDataLock(), division);
-    m_stepWidth = kStepSize;
-    LayoutGrid();
-    ShowPatternCells();
-    FitWindowToMeasure();
+    ShowDivision();
     // The focus stays on its slot, or on the step of the new division that holds it.
     if (focusSlot >= 0) {
         m_grid->SetFocusCell(focus.row, focusSlot / pattern.SlotStep() + 1);

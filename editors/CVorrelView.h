@@ -78,8 +78,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The combo index of `division`, -1 for none of the three.
+    // The combo index of `division`, -1 for none of the three, and the division of an index.
     static int DivisionIndex(std::int32_t division);
+    static std::int32_t DivisionOfIndex(int index);
     // Moves m_strId and m_nDivisionIndex into the controls, or (saveAndValidate) back.
     void UpdateData(bool saveAndValidate);
     void OnNameChanged();
@@ -95,6 +96,8 @@ private:
     // as the screen allows, and narrows the columns to fit the rest, never below the width
     // that shows their pictures whole.
     void FitWindowToMeasure();
+    // Lays the grid out for a new division of the pattern: full-width steps, then the fit.
+    void ShowDivision();
     void OnSave();
     void SendCommand(int id);
     // The note of grid row `row` (1-based instrument row).

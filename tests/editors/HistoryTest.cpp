@@ -365,6 +365,37 @@ TEST_F(HistoryTest, NewDataAndOpenStartWithAnEmptyHistory) {
     EXPECT_FALSE(SongModified());
 }
 
+TEST_F(HistoryTest, UndoAndRedoOfADivisionLayTheStepsOutAsTheDivisionBoxDoes) {
+    CVorrelView& view = AddPattern();
+    const CGridCtrl& grid = view.GetGrid();
+    const int sixteenthsWidth = grid.GetColumnWidth(1);
+    auto& division = Control<QComboBox>(view, CVorrelView::IDC_DIVISION);
+    QTest::keyClick(&division, Qt::Key_Down);
+    QTest::keyClick(&division, Qt::Key_Down);
+    ASSERT_EQ(grid.GetColumnCount(), 48 + 1);
+    const int fortyEighthsWidth = grid.GetColumnWidth(1);
+    const int frameWidth = view.GetParentFrame()->width();
+
+    Undo();
+    EXPECT_EQ(grid.GetColumnCount(), 24 + 1);
+    Undo();
+    EXPECT_EQ(grid.GetColumnCount(), 16 + 1);
+    EXPECT_EQ(grid.GetColumnWidth(1), sixteenthsWidth);
+    Redo();
+    Redo();
+    EXPECT_EQ(grid.GetColumnWidth(1), fortyEighthsWidth);
+    EXPECT_EQ(view.GetParentFrame()->width(), frameWidth);
+}
+
+TEST_F(HistoryTest, RetypingARowsOwnIdIsNoStepAndShowsTheId) {
+    MakeSongOfThreeBars();
+    const std::int32_t id = GetMelody().entries[1].patternId;
+    const int steps = theApp.GetSongDocument()->History().count();
+    TypeIntoCell(SongGrid(), 2, kId, QStringLiteral("0") + QString::number(id));
+    EXPECT_EQ(SongGrid().GetItemText(2, kId), QString::number(id));
+    EXPECT_EQ(theApp.GetSongDocument()->History().count(), steps);
+}
+
 TEST_F(HistoryTest, KeysUndoAndRedoWhereverTheFocusIs) {
     CVorrelView& view = AddPattern();
     ActivateMainWindow();
