@@ -2,8 +2,8 @@
 // The steps of the song's history (QUndoStack of the song document). Each step records a change
 // the editors have already made: pushing it does nothing more, undo and redo put the song data
 // back as it was before or after. They change the data only; the application shows the result
-// in every open view. User-interface thread only; the data are written with SongDataMutex()
-// held, as the play thread reads them.
+// in every open view. User-interface thread only; the data the play thread reads are written
+// with SongDataMutex() held (the drum set, which only this thread uses, without it).
 
 #include "songdata/DrumInstrument.h"
 #include "songdata/Measure.h"

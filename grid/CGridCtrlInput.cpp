@@ -628,7 +628,7 @@ bool CGridCtrl::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
             SetModified(true, cell.row, cell.col);
             Notify(GN_ENDLABELEDIT, cell.row, cell.col);
             RepaintCell(cell.row, cell.col);
-        } else if (!m_editable && m_listener) {
+        } else if (!m_editable && m_listener && IsValid(m_focusCell)) {
             // A grid without text to clear takes Delete as a right press on the focus cell.
             m_listener->OnCellRClick(m_focusCell.row, m_focusCell.col);
         }

@@ -24,6 +24,7 @@ void Melody::SetEntry(std::size_t index, const MelodyEntry& entry) {
 void Melody::ReplaceEntries(std::size_t index, std::size_t count,
                             const std::vector<MelodyEntry>& replacement) {
     std::lock_guard lock(SongDataMutex());
+    index = std::min(index, entries.size());
     const auto first = entries.begin() + static_cast<std::ptrdiff_t>(index);
     const auto last = first + static_cast<std::ptrdiff_t>(std::min(count, entries.size() - index));
     entries.insert(entries.erase(first, last), replacement.begin(), replacement.end());

@@ -37,7 +37,7 @@ public:
     void SetEntry(std::size_t index, const MelodyEntry& entry);
     void RemoveAllEntries();
     // Replaces the `count` rows from `index` on (fewer when the list ends first) with
-    // `replacement`; the rows after them move. `index` at most the number of rows.
+    // `replacement`; the rows after them move. An `index` past the last row appends.
     void ReplaceEntries(std::size_t index, std::size_t count,
                         const std::vector<MelodyEntry>& replacement);
     // Writes or reads the song block: tempo, the two velocities, a count, then each row.

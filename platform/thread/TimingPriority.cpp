@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kWantedNice = -10;
 constexpr rlim_t kRtkitRunTimeMicros = 200000;
+constexpr std::uint64_t kRtkitCallTimeoutMicros = 1000000;
 constexpr const char* kRtkitService = "org.freedesktop.RealtimeKit1";
 constexpr const char* kRtkitPath = "/org/freedesktop/RealtimeKit1";
 
@@ -35,7 +36,8 @@ bool SetFifoThroughPthread(int priority) {
 }
 
 // rtkit grants real time only to processes whose RLIMIT_RTTIME bounds the CPU time a real-time
-// thread may use without sleeping.
+// thread may use without sleeping. The lowered limit lasts for the run (it cannot be raised
+// again); it only concerns real-time threads, which all sleep or wait on their device.
 bool LimitRealtimeRunTime() {
     rlimit limit{};
     if (getrlimit(RLIMIT_RTTIME, &limit) != 0) {
@@ -52,8 +54,11 @@ bool LimitRealtimeRunTime() {
 bool SetRealtimeThroughRtkit(int wanted) {
     sd_bus* bus = nullptr;
     if (sd_bus_open_system(&bus) < 0) {
-        return 0;
+        return false;
     }
+    // A stalled bus costs the play thread's start (and the about box that shows its result)
+    // at most this long, not the bus's default of 25 s.
+    sd_bus_set_method_call_timeout(bus, kRtkitCallTimeoutMicros);
     bool granted = false;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     std::int32_t maximum = 0;

@@ -52,6 +52,8 @@ TEST_F(MelodyTest, ReplaceEntriesInsertsRemovesAndReplacesRows) {
     EXPECT_EQ(ids(), (std::vector<std::int32_t>{2, 8, 9, 4}));
     song.ReplaceEntries(2, 10, {}); // a count past the end takes the rest
     EXPECT_EQ(ids(), (std::vector<std::int32_t>{2, 8}));
+    song.ReplaceEntries(9, 1, {{5, ""}}); // an index past the end appends
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{2, 8, 5}));
 }
 
 TEST_F(MelodyTest, RowsAreWrittenAsIdAndComment) {
