@@ -73,11 +73,9 @@ QAction* AddCommand(QMenu* menu, int id, const char* text) {
     return action;
 }
 
-// A command of the edit menu with its keys, which work wherever the main window has the focus.
+// A command whose menu text shows `keys` first; every one of them runs it.
 void AddKeyedCommand(QMenu* menu, int id, const char* text, const QList<QKeySequence>& keys) {
-    QAction* action = AddCommand(menu, id, text);
-    action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
+    AddCommand(menu, id, text)->setShortcuts(keys);
 }
 
 } // namespace
@@ -152,14 +150,13 @@ void CMainFrame::BuildMenu() {
     connect(file, &QMenu::aboutToShow, this, [this] { UpdateRecentFileMenu(); });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    AddKeyedCommand(edit, cmd::Undo, "元に戻す(&U)\tCtrl+Z", {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    AddCommand(edit, cmd::Undo, "元に戻す(&U)\tCtrl+Z");
     AddKeyedCommand(
         edit, cmd::Redo, "やり直し(&R)\tCtrl+Y",
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addSeparator();
-    AddKeyedCommand(edit, cmd::InsertBar, "小節の挿入(&I)\tIns", {QKeySequence(Qt::Key_Insert)});
-    AddKeyedCommand(edit, cmd::DeleteBar, "小節の削除(&D)\tCtrl+Del",
-                    {QKeySequence(Qt::CTRL | Qt::Key_Delete)});
+    AddCommand(edit, cmd::InsertBar, "小節の挿入(&I)\tIns");
+    AddCommand(edit, cmd::DeleteBar, "小節の削除(&D)\tCtrl+Del");
 
     QMenu* drum = menuBar()->addMenu(QStringLiteral("ﾄﾞﾗﾑ(&P)"));
     AddCommand(drum, cmd::AddPattern, "ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N");

@@ -72,12 +72,6 @@ void CPatternListDlg::OnInitDialog() {
     }
     raise();
     FitListToClient();
-    // Undo and redo keys work while the list is the active window too (a delete is undone here).
-    for (int id : {cmd::Undo, cmd::Redo}) {
-        if (QAction* action = host.CommandAction(id)) {
-            addAction(action);
-        }
-    }
 }
 
 void CPatternListDlg::RefreshList() {

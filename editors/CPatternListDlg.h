@@ -26,7 +26,7 @@ public:
     ~CPatternListDlg() override;
 
     // Places the window with its top-right corner at the main window's pattern list anchor
-    // and shows it in front; the undo and redo keys work in it.
+    // and shows it in front.
     void OnInitDialog();
 
     // Rebuilds the items from the registry.
