@@ -55,8 +55,8 @@ void BuildGroove(int bars) {
     const auto start = std::chrono::steady_clock::now();
     bool written = false;
     try {
-        written =
-            RenderSong(GetMelody(), platform::DefaultSoundFont(), out, neverCancel, [](double) {});
+        written = RenderSong(GetMelody(), platform::DefaultSoundFont(), out,
+                             platform::BitDepth::Pcm16, neverCancel, [](double) {});
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "render failed: %s\n", failure.what());
     }
