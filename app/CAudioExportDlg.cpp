@@ -27,7 +27,8 @@ CAudioExportDlg::CAudioExportDlg(QWidget* parent)
 
 CAudioExportDlg::Result CAudioExportDlg::Run(const Melody& song,
                                              const std::filesystem::path& soundFont,
-                                             const std::filesystem::path& path) {
+                                             const std::filesystem::path& path,
+                                             platform::BitDepth depth) {
     m_strFailureReason.clear();
     std::atomic<int> cancel{0};
     const QMetaObject::Connection cancelled =
@@ -39,11 +40,12 @@ CAudioExportDlg::Result CAudioExportDlg::Run(const Melody& song,
     Result result = Result::Failed;
     std::thread worker([&] {
         try {
-            const bool written = RenderSong(song, soundFont, path, cancel, [this](double share) {
-                QMetaObject::invokeMethod(
-                    this, [this, share] { setValue(static_cast<int>(share * kSteps)); },
-                    Qt::QueuedConnection);
-            });
+            const bool written =
+                RenderSong(song, soundFont, path, depth, cancel, [this](double share) {
+                    QMetaObject::invokeMethod(
+                        this, [this, share] { setValue(static_cast<int>(share * kSteps)); },
+                        Qt::QueuedConnection);
+                });
             result = written ? Result::Written : Result::Cancelled;
         } catch (const platform::AudioFileError& failure) {
             m_strFailureReason = failure.Reason();

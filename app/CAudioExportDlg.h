@@ -5,6 +5,8 @@
 // Threads: user-interface thread; the render itself runs on a thread of its own that reads the
 // song data with SongDataMutex() held (see RenderSong).
 
+#include "platform/sound/AudioFileWriter.h"
+
 #include <QProgressDialog>
 #include <filesystem>
 #include <string>
@@ -17,10 +19,11 @@ public:
 
     explicit CAudioExportDlg(QWidget* parent);
 
-    // Shows the dialog modally and renders `song` through `soundFont` into `path`; returns once
-    // the render has ended. Cancelled and Failed leave no file (and an old one untouched).
+    // Shows the dialog modally and renders `song` through `soundFont` into `path` with samples
+    // of `depth`; returns once the render has ended. Cancelled and Failed leave no file (and an
+    // old one untouched).
     Result Run(const Melody& song, const std::filesystem::path& soundFont,
-               const std::filesystem::path& path);
+               const std::filesystem::path& path, platform::BitDepth depth);
     // After Failed: why the file could not be written, when that is known.
     const std::string& FailureReason() const { return m_strFailureReason; }
 

@@ -629,8 +629,8 @@ void CVorrelApp::OnTogglePatternList() {
     }
 }
 
-std::optional<std::filesystem::path> CVorrelApp::AskExportTarget(const QString& filter,
-                                                                 const QString& suffix) {
+std::optional<platform::FileDialogAnswer> CVorrelApp::AskExportTarget(const QString& filter,
+                                                                      const QString& suffix) {
     platform::FileDialogRequest request;
     request.mode = platform::FileDialogRequest::Mode::Save;
     request.filter = filter;
@@ -640,11 +640,7 @@ std::optional<std::filesystem::path> CVorrelApp::AskExportTarget(const QString& 
         request.initialName =
             QFileInfo(document->GetTitle()).completeBaseName() + QStringLiteral(".") + suffix;
     }
-    const std::optional<QString> path = platform::RunFileDialog(GetMainFrame(), request);
-    if (!path) {
-        return std::nullopt;
-    }
-    return std::filesystem::path(path->toStdString());
+    return platform::RunFileDialog(GetMainFrame(), request);
 }
 
 bool CVorrelApp::IsSongFile(const std::filesystem::path& target) const {
@@ -654,13 +650,14 @@ bool CVorrelApp::IsSongFile(const std::filesystem::path& target) const {
 }
 
 void CVorrelApp::OnExportMidi() {
-    const std::optional<std::filesystem::path> target =
+    const std::optional<platform::FileDialogAnswer> chosen =
         AskExportTarget(QStringLiteral("MIDI File(*.mid)"), QStringLiteral("mid"));
-    if (!target) {
+    if (!chosen) {
         return;
     }
-    const platform::SaveResult saved = IsSongFile(*target) ? platform::SaveResult::SourceFile()
-                                                           : WriteMidiFile(GetMelody(), *target);
+    const std::filesystem::path target = chosen->path.toStdString();
+    const platform::SaveResult saved = IsSongFile(target) ? platform::SaveResult::SourceFile()
+                                                          : WriteMidiFile(GetMelody(), target);
     if (!saved) {
         platform::MessageBox(GetMainFrame(), QStringLiteral("保存できなかったす\n") +
                                                  QString::fromStdString(saved.Reason()));
@@ -668,14 +665,18 @@ void CVorrelApp::OnExportMidi() {
 }
 
 void CVorrelApp::OnExportAudio() {
-    const std::optional<std::filesystem::path> target = AskExportTarget(
-        QStringLiteral("オーディオファイル(*.wav *.flac *.ogg)"), QStringLiteral("wav"));
-    if (!target) {
+    const QString pcm24 = QStringLiteral("オーディオファイル 24ビット(*.wav *.flac)");
+    const std::optional<platform::FileDialogAnswer> chosen = AskExportTarget(
+        QStringLiteral("オーディオファイル(*.wav *.flac *.ogg);;") + pcm24, QStringLiteral("wav"));
+    if (!chosen) {
         return;
     }
+    const std::filesystem::path target = chosen->path.toStdString();
+    const platform::BitDepth depth =
+        chosen->filter == pcm24 ? platform::BitDepth::Pcm24 : platform::BitDepth::Pcm16;
     const QString failed = QStringLiteral("%1 を保存できませんでした。")
-                               .arg(QString::fromStdString(target->filename().string()));
-    if (IsSongFile(*target)) {
+                               .arg(QString::fromStdString(target.filename().string()));
+    if (IsSongFile(target)) {
         platform::MessageBox(
             GetMainFrame(),
             failed + "\n" + QString::fromStdString(platform::SaveResult::SourceFile().Reason()));
@@ -683,7 +684,7 @@ void CVorrelApp::OnExportAudio() {
     }
     const std::filesystem::path soundFont = platform::ReadMidiSettings(*Profile()).soundFont;
     CAudioExportDlg progress(GetMainFrame());
-    if (progress.Run(GetMelody(), soundFont, *target) == CAudioExportDlg::Result::Failed) {
+    if (progress.Run(GetMelody(), soundFont, target, depth) == CAudioExportDlg::Result::Failed) {
         const std::string& reason = progress.FailureReason();
         platform::MessageBox(GetMainFrame(), reason.empty()
                                                  ? failed

@@ -7,6 +7,7 @@
 #include "editors/EditorHost.h"
 #include "platform/io/FileLocations.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FileDialog.h"
 #include "playback/PlayThread.h"
 
 #include <QPixmap>
@@ -127,9 +128,9 @@ private:
     void ApplyPatternCopy(const Measure& source);
     void OnTogglePatternList();
     // The file the user names for an export of the song, in the song's folder under its name
-    // with `suffix`; none when the user cancels.
-    std::optional<std::filesystem::path> AskExportTarget(const QString& filter,
-                                                         const QString& suffix);
+    // with `suffix`, and the filter chosen; none when the user cancels.
+    std::optional<platform::FileDialogAnswer> AskExportTarget(const QString& filter,
+                                                              const QString& suffix);
     // True when `target` is the song's own file, under any of its names.
     bool IsSongFile(const std::filesystem::path& target) const;
     void OnExportMidi();

@@ -133,8 +133,9 @@ void CSoundOutputDlg::OnBrowse() {
     platform::FileDialogRequest request;
     request.filter = QStringLiteral("サウンドフォント(*.sf2 *.sf3)");
     request.folder = platform::FolderOf(m_pSoundFont->currentText());
-    if (const std::optional<QString> path = platform::RunFileDialog(this, request)) {
-        m_pSoundFont->setEditText(*path);
+    if (const std::optional<platform::FileDialogAnswer> chosen =
+            platform::RunFileDialog(this, request)) {
+        m_pSoundFont->setEditText(chosen->path);
     }
 }
 

@@ -22,10 +22,11 @@ std::size_t RowCount(const Melody& song) {
 } // namespace
 
 bool RenderSong(const Melody& song, const std::filesystem::path& soundFont,
-                const std::filesystem::path& path, const std::atomic<int>& cancel,
+                const std::filesystem::path& path, platform::BitDepth depth,
+                const std::atomic<int>& cancel,
                 const std::function<void(double share)>& onProgress) {
     using platform::OfflineSynth;
-    platform::AudioFileWriter file(path, OfflineSynth::kSampleRate, OfflineSynth::kChannels);
+    platform::AudioFileWriter file(path, OfflineSynth::kSampleRate, OfflineSynth::kChannels, depth);
     OfflineSynth synth(soundFont, [&file](const float* samples, std::size_t frames) {
         file.Write(samples, frames);
     });

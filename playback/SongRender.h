@@ -5,6 +5,8 @@
 //
 // Threads: any one thread; song data are read with SongDataMutex() held, one row at a time.
 
+#include "platform/sound/AudioFileWriter.h"
+
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -13,11 +15,12 @@ class Melody;
 
 // Renders every row of `song` from the first with its tempo and velocities, the close's half
 // second, then until the sound has died away (at most 10 s more), into `path` (.wav, .flac or
-// .ogg, see platform::AudioFileWriter). `onProgress` is told before each row what share of the
-// rows (0 to 1) is done. Returns true when the file was written, false when `cancel` was set
-// first; then there is no file and an old one is untouched. Throws platform::MidiOutputError
-// when the sound font cannot be loaded and platform::AudioFileError when the file cannot be
-// written, also leaving no file.
+// .ogg, see platform::AudioFileWriter) with samples of `depth`. `onProgress` is told before each
+// row what share of the rows (0 to 1) is done. Returns true when the file was written, false when
+// `cancel` was set first; then there is no file and an old one is untouched. Throws
+// platform::MidiOutputError when the sound font cannot be loaded and platform::AudioFileError when
+// the file cannot be written, also leaving no file.
 bool RenderSong(const Melody& song, const std::filesystem::path& soundFont,
-                const std::filesystem::path& path, const std::atomic<int>& cancel,
+                const std::filesystem::path& path, platform::BitDepth depth,
+                const std::atomic<int>& cancel,
                 const std::function<void(double share)>& onProgress);

@@ -37,16 +37,19 @@ constexpr int kExitInterrupted = 130;
 
 constexpr std::string_view kUsage = "Usage: vorrel [--] [SONG.vrl]\n"
                                     "       vorrel --export-midi SONG.vrl OUT.mid\n"
-                                    "       vorrel --render SONG.vrl OUT.wav|OUT.flac|OUT.ogg\n"
+                                    "       vorrel --render [--bits 16|24] SONG.vrl "
+                                    "OUT.wav|OUT.flac|OUT.ogg\n"
                                     "       vorrel --play SONG.vrl\n"
                                     "       vorrel --help | --version\n"
                                     "\n"
                                     "  SONG.vrl       open the song in the window\n"
                                     "  --export-midi  write the song as a Standard MIDI File\n"
                                     "  --render       render the song through the built-in synth "
-                                    "to a 16-bit WAV, FLAC or\n"
-                                    "                 Ogg Vorbis file, by the extension "
+                                    "to a WAV, FLAC or Ogg\n"
+                                    "                 Vorbis file, by the extension "
                                     "(also --render-wav)\n"
+                                    "  --bits         the bits of a sample in a WAV or FLAC "
+                                    "file: 16 (the default) or 24\n"
                                     "  --play         play the song on the configured MIDI "
                                     "output (Ctrl+C stops)\n"
                                     "  -h, --help     show this list\n"
@@ -142,7 +145,7 @@ private:
     bool shown_;
 };
 
-int Render(const fs::path& songPath, const fs::path& outPath) {
+int Render(const fs::path& songPath, const fs::path& outPath, platform::BitDepth depth) {
     std::string error;
     if (!LoadSong(songPath, error)) {
         return Fail(error);
@@ -150,7 +153,7 @@ int Render(const fs::path& songPath, const fs::path& outPath) {
     RenderProgress progress;
     try {
         const std::atomic<int> neverCancel{0};
-        RenderSong(GetMelody(), ProgramMidiSettings().soundFont, outPath, neverCancel,
+        RenderSong(GetMelody(), ProgramMidiSettings().soundFont, outPath, depth, neverCancel,
                    [&](double share) { progress.Update(share); });
     } catch (const platform::MidiOutputError& failure) {
         progress.Finish();
@@ -217,10 +220,11 @@ std::optional<int> WindowSystemOptionValues(std::string_view argument) {
     return std::nullopt;
 }
 
-// The command line taken apart: at most one program option, the window system's options with
-// their values, and the files.
+// The command line taken apart: at most one program option, the bits of a render's samples,
+// the window system's options with their values, and the files.
 struct Arguments {
     std::optional<std::string_view> option;
+    std::optional<std::string_view> bits;
     WindowStart window;
     std::vector<fs::path> operands;
 };
@@ -243,6 +247,14 @@ std::variant<int, Arguments> ParseArguments(int argc, char** argv) {
                              " cannot be used together");
             }
             parsed.option = argument;
+        } else if (argument == "--bits") {
+            if (parsed.bits) {
+                return Usage("--bits is given twice");
+            }
+            if (i + 1 >= argc) {
+                return Usage("--bits takes a value");
+            }
+            parsed.bits = argv[++i];
         } else if (const std::optional<int> values = WindowSystemOptionValues(argument)) {
             if (i + *values >= argc) {
                 return Usage(std::string(argument) + " takes a value");
@@ -258,6 +270,17 @@ std::variant<int, Arguments> ParseArguments(int argc, char** argv) {
     return parsed;
 }
 
+// The depth `--bits` names: "16" or "24".
+std::optional<platform::BitDepth> BitDepthOf(std::string_view bits) {
+    if (bits == "16") {
+        return platform::BitDepth::Pcm16;
+    }
+    if (bits == "24") {
+        return platform::BitDepth::Pcm24;
+    }
+    return std::nullopt;
+}
+
 std::variant<int, WindowStart> RunOption(int argc, char** argv) {
     std::variant<int, Arguments> parsedOrExit = ParseArguments(argc, argv);
     if (const int* exitCode = std::get_if<int>(&parsedOrExit)) {
@@ -265,6 +288,10 @@ std::variant<int, WindowStart> RunOption(int argc, char** argv) {
     }
     Arguments& parsed = std::get<Arguments>(parsedOrExit);
     const std::vector<fs::path>& operands = parsed.operands;
+    const bool render = parsed.option == "--render" || parsed.option == "--render-wav";
+    if (parsed.bits && !render) {
+        return Usage("--bits is for --render");
+    }
     if (!parsed.option) {
         if (operands.size() > 1) {
             return Usage("the window opens one song file");
@@ -283,15 +310,19 @@ std::variant<int, WindowStart> RunOption(int argc, char** argv) {
         std::cout << "vorrel " << VORREL_VERSION << '\n';
         return 0;
     }
-    if (option == "--export-midi" || option == "--render" || option == "--render-wav") {
+    if (option == "--export-midi" || render) {
         if (operands.size() != 2) {
             return Usage(std::string(option) + " takes a song file and an output file");
+        }
+        const std::optional<platform::BitDepth> depth = BitDepthOf(parsed.bits.value_or("16"));
+        if (!depth) {
+            return Usage("--bits takes 16 or 24, not " + std::string(*parsed.bits));
         }
         if (platform::IsSameFile(operands[0], operands[1])) {
             return CannotWrite(operands[1], platform::SaveResult::SourceFile());
         }
-        return option == "--export-midi" ? ExportMidi(operands[0], operands[1])
-                                         : Render(operands[0], operands[1]);
+        return render ? Render(operands[0], operands[1], *depth)
+                      : ExportMidi(operands[0], operands[1]);
     }
     // --play, the one option left.
     if (operands.size() != 1) {

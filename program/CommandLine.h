@@ -2,7 +2,9 @@
 // The command line, read before any window is made:
 //   [--] [SONG.vrl]                  the window, with a new song or the one named
 //   --export-midi SONG.vrl OUT.mid   the MIDI file the export command would write
-//   --render-wav SONG.vrl OUT.wav    the song rendered offline through the built-in synth
+//   --render [--bits 16|24] SONG.vrl OUT.wav|OUT.flac|OUT.ogg
+//                                    the song rendered offline through the built-in synth
+//                                    (also --render-wav); --bits for WAV and FLAC
 //   --play SONG.vrl                  the song on the configured output, after a line on the
 //                                    scheduling the play got; Ctrl+C stops it
 //   -h, --help                       the list of options

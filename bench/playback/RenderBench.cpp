@@ -1,7 +1,8 @@
 // Audio render: a dense groove of 4 and of 256 bars rendered through the default GM sound font
-// to a 16-bit WAV file on one core. Each render runs in a child process of its own, so that its
-// peak memory is its own; prints how many times faster than real time it ran, its CPU time and
-// that peak.
+// to a 16-bit WAV file on one core, and the 256 bars to a 24-bit one. Each render runs in a child
+// process of its own, so that its peak memory is its own; prints how many times faster than real
+// time it ran, its CPU time and that peak, after the machine's load average (other work on the
+// core's neighbours slows the render).
 
 #include "platform/sound/SoundFont.h"
 #include "playback/SongRender.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <sched.h>
@@ -45,7 +47,8 @@ void BuildGroove(int bars) {
 }
 
 // In the child: renders and exits 0 on success.
-[[noreturn]] void RenderInChild(int bars, const std::filesystem::path& out) {
+[[noreturn]] void RenderInChild(int bars, platform::BitDepth depth,
+                                const std::filesystem::path& out) {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
@@ -55,26 +58,27 @@ void BuildGroove(int bars) {
     const auto start = std::chrono::steady_clock::now();
     bool written = false;
     try {
-        written =
-            RenderSong(GetMelody(), platform::DefaultSoundFont(), out, neverCancel, [](double) {});
+        written = RenderSong(GetMelody(), platform::DefaultSoundFont(), out, depth, neverCancel,
+                             [](double) {});
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "render failed: %s\n", failure.what());
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double songSeconds = bars * 240.0 / kTempo;
-    std::printf("%4d bars (%6.1f s of song): %6.3f s, %6.0f x real time, file %6.1f MB", bars,
-                songSeconds, seconds, songSeconds / seconds,
+    std::printf("%4d bars (%6.1f s of song), %d bits: %6.3f s, %6.0f x real time, file %6.1f MB",
+                bars, songSeconds, depth == platform::BitDepth::Pcm24 ? 24 : 16, seconds,
+                songSeconds / seconds,
                 written ? static_cast<double>(std::filesystem::file_size(out)) / 1e6 : 0.0);
     std::fflush(stdout);
     _exit(written ? 0 : 1);
 }
 
-void MeasureRender(int bars, const std::filesystem::path& out) {
+void MeasureRender(int bars, platform::BitDepth depth, const std::filesystem::path& out) {
     std::fflush(stdout); // or the child prints it again
     const pid_t child = fork();
     if (child == 0) {
-        RenderInChild(bars, out);
+        RenderInChild(bars, depth, out);
     }
     int status = 0;
     rusage usage{};
@@ -91,10 +95,15 @@ int main() {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("vorrel-render-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    std::printf("render: dense groove at tempo %d, default GM sound font, WAV, one core\n", kTempo);
-    for (int bars : {4, 256}) {
-        MeasureRender(bars, folder / "song.wav");
-    }
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("render: dense groove at tempo %d, default GM sound font, WAV, one core; load "
+                "average %.2f %.2f %.2f\n",
+                kTempo, load[0], load[1], load[2]);
+    using platform::BitDepth;
+    MeasureRender(4, BitDepth::Pcm16, folder / "song.wav");
+    MeasureRender(256, BitDepth::Pcm16, folder / "song.wav");
+    MeasureRender(256, BitDepth::Pcm24, folder / "song.wav");
     std::filesystem::remove_all(folder);
     return 0;
 }

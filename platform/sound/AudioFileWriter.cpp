@@ -18,36 +18,53 @@ std::string LowerExtension(const std::filesystem::path& path) {
 // A WAV file's sizes are 32-bit; this leaves room for its header.
 constexpr std::uint64_t kWavDataLimit = 0xFFFFFFFFull - 1024;
 
-// The libsndfile format for the file's extension, 0 for none.
-int FormatFor(const std::filesystem::path& path) {
+// The libsndfile file type for the file's extension, 0 for none.
+int TypeFor(const std::filesystem::path& path) {
     const std::string extension = LowerExtension(path);
     if (extension == ".wav") {
-        return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        return SF_FORMAT_WAV;
     }
     if (extension == ".flac") {
-        return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        return SF_FORMAT_FLAC;
     }
     if (extension == ".ogg") {
-        return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        return SF_FORMAT_OGG;
     }
     return 0;
+}
+
+// The libsndfile format for the file's extension and the depth of its samples.
+int FormatFor(const std::filesystem::path& path, BitDepth depth) {
+    const int type = TypeFor(path);
+    if (type == 0) {
+        throw AudioFileError(path, "拡張子が .wav、.flac、.ogg のどれでもありません。");
+    }
+    if (type == SF_FORMAT_OGG) {
+        if (depth != BitDepth::Pcm16) {
+            throw AudioFileError(path, "24ビットで保存できるのは WAV と FLAC だけです。");
+        }
+        return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    }
+    return type | (depth == BitDepth::Pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
+}
+
+std::uint64_t BytesPerSample(BitDepth depth) {
+    return depth == BitDepth::Pcm24 ? 3 : 2;
 }
 
 } // namespace
 
 bool AudioFileWriter::IsAudioFileName(const std::filesystem::path& path) {
-    return FormatFor(path) != 0;
+    return TypeFor(path) != 0;
 }
 
-AudioFileWriter::AudioFileWriter(const std::filesystem::path& path, int sampleRate, int channels)
+AudioFileWriter::AudioFileWriter(const std::filesystem::path& path, int sampleRate, int channels,
+                                 BitDepth depth)
     : path_(path) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
-    info.format = FormatFor(path);
-    if (info.format == 0) {
-        throw AudioFileError(path, "拡張子が .wav、.flac、.ogg のどれでもありません。");
-    }
+    info.format = FormatFor(path, depth);
     target_ = std::make_unique<AtomicFile>(path);
     if (!target_->Status()) {
         throw AudioFileError(path, target_->Status().Reason());
@@ -60,7 +77,8 @@ AudioFileWriter::AudioFileWriter(const std::filesystem::path& path, int sampleRa
         throw AudioFileError(path, sf_strerror(nullptr));
     }
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
-        frameLimit_ = kWavDataLimit / static_cast<std::uint64_t>(2 * channels);
+        frameLimit_ =
+            kWavDataLimit / (BytesPerSample(depth) * static_cast<std::uint64_t>(channels));
     }
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// An audio file written block by block as it is rendered, through libsndfile: 16-bit WAV,
-// 16-bit FLAC or Ogg Vorbis, chosen by the file's extension. The blocks go into an AtomicFile
+// An audio file written block by block as it is rendered, through libsndfile: WAV or FLAC of 16
+// or 24 bits, or Ogg Vorbis, chosen by the file's extension. The blocks go into an AtomicFile
 // that Commit puts in the target's place; a writer destroyed before that leaves no file and an
 // old one untouched, so a cancelled or failed render loses nothing.
 //
@@ -31,14 +31,19 @@ private:
     std::string reason_;
 };
 
+// The bits of a sample in WAV and FLAC files; Ogg Vorbis has none.
+enum class BitDepth { Pcm16, Pcm24 };
+
 class AudioFileWriter {
 public:
     // True for the extensions the writer knows: .wav, .flac, .ogg in any case.
     static bool IsAudioFileName(const std::filesystem::path& path);
 
-    // Begins the file for `channels` interleaved channels at `sampleRate`. Throws
-    // AudioFileError for an unknown extension or when the file cannot be saved.
-    AudioFileWriter(const std::filesystem::path& path, int sampleRate, int channels);
+    // Begins the file for `channels` interleaved channels at `sampleRate`, its samples of `depth`.
+    // Throws AudioFileError for an unknown extension, for 24 bits in an Ogg Vorbis file or when
+    // the file cannot be saved.
+    AudioFileWriter(const std::filesystem::path& path, int sampleRate, int channels,
+                    BitDepth depth = BitDepth::Pcm16);
     ~AudioFileWriter();
 
     AudioFileWriter(const AudioFileWriter&) = delete;

@@ -208,8 +208,8 @@ void Application::OnFileOpen(const QString& folder) {
         request.filter = templates_.front()->FilterText();
         request.defaultSuffix = templates_.front()->DefaultExtension();
     }
-    if (const std::optional<QString> path = RunFileDialog(mainWnd_, request)) {
-        OpenDocumentFile(*path);
+    if (const std::optional<FileDialogAnswer> chosen = RunFileDialog(mainWnd_, request)) {
+        OpenDocumentFile(chosen->path);
     }
 }
 

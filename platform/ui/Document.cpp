@@ -183,11 +183,11 @@ bool Document::DoSave(const QString& path, bool replace) {
         if (!request.defaultSuffix.isEmpty() && QFileInfo(title_).suffix().isEmpty()) {
             request.initialName += QLatin1Char('.') + request.defaultSuffix;
         }
-        const std::optional<QString> chosen = RunFileDialog(MainWindow(), request);
+        const std::optional<FileDialogAnswer> chosen = RunFileDialog(MainWindow(), request);
         if (!chosen) {
             return false;
         }
-        target = *chosen;
+        target = chosen->path;
     }
     if (!OnSaveDocument(target)) {
         return false;

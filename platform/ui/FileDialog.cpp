@@ -17,7 +17,7 @@ QString& LastFolder() {
     return folder;
 }
 
-std::optional<QString> AskUser(QWidget* parent, const FileDialogRequest& request) {
+std::optional<FileDialogAnswer> AskUser(QWidget* parent, const FileDialogRequest& request) {
     QFileDialog dialog(parent, QString(), request.folder);
     dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
@@ -32,19 +32,28 @@ std::optional<QString> AskUser(QWidget* parent, const FileDialogRequest& request
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().front();
+    return FileDialogAnswer(dialog.selectedFiles().front(), dialog.selectedNameFilter());
+}
+
+// The first of the filters of `filter`.
+QString FirstFilter(const QString& filter) {
+    return filter.section(QStringLiteral(";;"), 0, 0);
 }
 
 } // namespace
 
-std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& request) {
+std::optional<FileDialogAnswer> RunFileDialog(QWidget* parent, const FileDialogRequest& request) {
     FileDialogRequest placed = request;
     if (placed.folder.isEmpty()) {
         placed.folder = LastFolder();
     }
-    std::optional<QString> chosen = Handler() ? Handler()(placed) : AskUser(parent, placed);
+    std::optional<FileDialogAnswer> chosen =
+        Handler() ? Handler()(placed) : AskUser(parent, placed);
     if (chosen) {
-        LastFolder() = FolderOf(*chosen);
+        LastFolder() = FolderOf(chosen->path);
+        if (chosen->filter.isEmpty()) {
+            chosen->filter = FirstFilter(request.filter);
+        }
     }
     return chosen;
 }

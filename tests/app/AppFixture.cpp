@@ -35,11 +35,13 @@ void AppFixture::SetUp() {
     });
     platform::SetFileDialogHandler([this](const platform::FileDialogRequest& request) {
         fileRequests.push_back(request);
-        const QString path = fileAnswers.empty() ? QString() : fileAnswers.front();
+        const platform::FileDialogAnswer answer =
+            fileAnswers.empty() ? platform::FileDialogAnswer(QString()) : fileAnswers.front();
         if (!fileAnswers.empty()) {
             fileAnswers.pop_front();
         }
-        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+        return answer.path.isEmpty() ? std::nullopt
+                                     : std::optional<platform::FileDialogAnswer>(answer);
     });
     platform::SetDefaultMidiOutputOpener(recording.Opener(platform::SystemClock()));
 }

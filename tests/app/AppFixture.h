@@ -40,8 +40,9 @@ protected:
     // The answer the next message boxes give (Ok when none is scripted), and what they said.
     std::deque<platform::MessageResult> boxAnswers;
     QStringList boxTexts;
-    // The paths the next file dialogs return; none scripted, or an empty path, cancels.
-    std::deque<QString> fileAnswers;
+    // The paths (and filters, the first when none is given) the next file dialogs return; none
+    // scripted, or an empty path, cancels.
+    std::deque<platform::FileDialogAnswer> fileAnswers;
     std::vector<platform::FileDialogRequest> fileRequests;
     platform::MidiRecording recording;
     // The program file StartApp starts: in Folder() unless a test names another.

@@ -57,7 +57,8 @@ TEST_F(AudioExportTest, SavesTheSongAsTheAudioFileTheUserNames) {
 
     ASSERT_EQ(fileRequests.size(), 1u);
     EXPECT_EQ(fileRequests[0].mode, platform::FileDialogRequest::Mode::Save);
-    EXPECT_EQ(fileRequests[0].filter, QStringLiteral("オーディオファイル(*.wav *.flac *.ogg)"));
+    EXPECT_EQ(fileRequests[0].filter, QStringLiteral("オーディオファイル(*.wav *.flac *.ogg);;"
+                                                     "オーディオファイル 24ビット(*.wav *.flac)"));
     EXPECT_EQ(fileRequests[0].defaultSuffix, QStringLiteral("wav"));
     EXPECT_TRUE(boxTexts.empty());
     const fixtures::AudioFile audio = fixtures::ReadAudioFile(Folder() / "song.flac");
@@ -69,6 +70,39 @@ TEST_F(AudioExportTest, SavesTheSongAsTheAudioFileTheUserNames) {
     ASSERT_TRUE(Trigger(cmd::ExportAudio)); // the file dialog cancelled
     EXPECT_EQ(fileRequests.size(), 2u);
     EXPECT_TRUE(boxTexts.empty());
+}
+
+TEST_F(AudioExportTest, TheFilterChosenGivesTheBitsOfTheSamples) {
+    StartWithSong(1);
+    const struct {
+        const char* name;
+        const char* filter;
+        int format;
+    } cases[] = {
+        {"song.wav", "オーディオファイル(*.wav *.flac *.ogg)", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"song24.wav", "オーディオファイル 24ビット(*.wav *.flac)",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"song24.flac", "オーディオファイル 24ビット(*.wav *.flac)",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+    };
+    for (const auto& c : cases) {
+        fileAnswers = {{PathIn(c.name), QString::fromUtf8(c.filter)}};
+
+        ASSERT_TRUE(Trigger(cmd::ExportAudio));
+
+        EXPECT_TRUE(boxTexts.empty()) << c.name;
+        const fixtures::AudioFile audio = fixtures::ReadAudioFile(Folder() / c.name);
+        ASSERT_TRUE(audio.opened) << c.name;
+        EXPECT_EQ(audio.format, c.format) << c.name;
+    }
+    // Ogg Vorbis has no bits to choose.
+    fileAnswers = {
+        {PathIn("song.ogg"), QStringLiteral("オーディオファイル 24ビット(*.wav *.flac)")}};
+    ASSERT_TRUE(Trigger(cmd::ExportAudio));
+    EXPECT_EQ(boxTexts,
+              QStringList{QStringLiteral("song.ogg を保存できませんでした。\n"
+                                         "24ビットで保存できるのは WAV と FLAC だけです。")});
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "song.ogg"));
 }
 
 TEST_F(AudioExportTest, CancellingTheProgressLeavesNoFile) {

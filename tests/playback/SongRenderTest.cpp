@@ -81,8 +81,9 @@ std::vector<long> Onsets(const fixtures::AudioFile& audio) {
 class SongRenderTest : public SongDataTest {
 protected:
     // Renders the shared song; true when the file was written.
-    bool Render(const std::string& name, const std::filesystem::path& font = kTestSoundFont) {
-        return RenderSong(GetMelody(), font, folder_ / name, neverCancel_, [](double) {});
+    bool Render(const std::string& name, const std::filesystem::path& font = kTestSoundFont,
+                platform::BitDepth depth = platform::BitDepth::Pcm16) {
+        return RenderSong(GetMelody(), font, folder_ / name, depth, neverCancel_, [](double) {});
     }
 
     const std::atomic<int> neverCancel_{0};
@@ -131,12 +132,14 @@ TEST_F(SongRenderTest, WritesFlacAndOggVorbisThatReadBack) {
     fixtures::SetRows(GetMelody(), {0, 0});
     const struct {
         const char* name;
+        platform::BitDepth depth;
         int format;
-    } cases[] = {{"song.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-                 {"song.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-                 {"song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}};
+    } cases[] = {{"song.flac", platform::BitDepth::Pcm16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                 {"song24.flac", platform::BitDepth::Pcm24, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+                 {"song.ogg", platform::BitDepth::Pcm16, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                 {"song.wav", platform::BitDepth::Pcm16, SF_FORMAT_WAV | SF_FORMAT_PCM_16}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(Render(c.name));
+        ASSERT_TRUE(Render(c.name, kTestSoundFont, c.depth));
 
         const fixtures::AudioFile audio = fixtures::ReadAudioFile(folder_ / c.name);
         ASSERT_TRUE(audio.opened) << c.name;
@@ -149,6 +152,36 @@ TEST_F(SongRenderTest, WritesFlacAndOggVorbisThatReadBack) {
         EXPECT_LT(seconds, 4.5 + 10) << c.name;
         EXPECT_GT(fixtures::PeakDbfs(audio.samples), -20) << c.name;
     }
+}
+
+// 24 bits hold the sound of 16 bits more finely: the same onsets and level, every sample within
+// a step of 16 bits.
+TEST_F(SongRenderTest, TwentyFourBitWavHoldsTheSoundOfSixteenBits) {
+    const auto patterns = fixtures::RegisterPatterns({0});
+    patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+    patterns[0]->SetAccent(24, 76, ACCENT_WEAK);
+    fixtures::SetRows(GetMelody(), {0, 0});
+    ASSERT_TRUE(Render("song16.wav"));
+    ASSERT_TRUE(Render("song24.wav", kTestSoundFont, platform::BitDepth::Pcm24));
+
+    const fixtures::AudioFile pcm16 = fixtures::ReadAudioFile(folder_ / "song16.wav");
+    const fixtures::AudioFile pcm24 = fixtures::ReadAudioFile(folder_ / "song24.wav");
+    ASSERT_TRUE(pcm24.opened);
+    EXPECT_EQ(pcm24.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    EXPECT_EQ(pcm24.sampleRate, 44100);
+    EXPECT_EQ(pcm24.channels, 2);
+    ASSERT_EQ(pcm24.samples.size(), pcm16.samples.size());
+    EXPECT_EQ(Onsets(pcm24), Onsets(pcm16));
+    EXPECT_NEAR(fixtures::PeakDbfs(pcm24.samples), fixtures::PeakDbfs(pcm16.samples), 0.01);
+    float worst = 0;
+    bool finer = false; // some sample between two of the 16-bit steps
+    for (std::size_t i = 0; i < pcm24.samples.size(); ++i) {
+        worst = std::max(worst, std::abs(pcm24.samples[i] - pcm16.samples[i]));
+        finer = finer ||
+                std::abs(pcm24.samples[i] * 32768 - std::round(pcm24.samples[i] * 32768)) > 0.01f;
+    }
+    EXPECT_LE(worst, 1.0f / 32768);
+    EXPECT_TRUE(finer);
 }
 
 // Through the sound font users hear, at the default velocities: a dense groove (hi-hat on every
@@ -200,13 +233,13 @@ TEST_F(SongRenderTest, CancelledHalfWayLeavesNoFileAndTheOldOneUntouched) {
         std::atomic<int> cancel{0};
         std::vector<double> shares;
 
-        EXPECT_FALSE(
-            RenderSong(GetMelody(), kTestSoundFont, folder_ / name, cancel, [&](double share) {
-                shares.push_back(share);
-                if (share >= 0.5) {
-                    cancel = 1;
-                }
-            }));
+        EXPECT_FALSE(RenderSong(GetMelody(), kTestSoundFont, folder_ / name,
+                                platform::BitDepth::Pcm16, cancel, [&](double share) {
+                                    shares.push_back(share);
+                                    if (share >= 0.5) {
+                                        cancel = 1;
+                                    }
+                                }));
 
         EXPECT_THAT(shares, ElementsAre(0, 0.125, 0.25, 0.375, 0.5)) << name;
         EXPECT_THAT(folder_.Names(), ElementsAre("old.flac")) << name;

@@ -114,8 +114,8 @@ TEST_F(CommandLineTest, HelpListsTheOptionsAndVersionNamesTheVersion) {
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(RunTool({help}), 0);
         const std::string text = ::testing::internal::GetCapturedStdout();
-        for (const char* option : {"--export-midi", "--render", "--render-wav", "--play", "--help",
-                                   "-h", "--version", "--"}) {
+        for (const char* option : {"--export-midi", "--render", "--render-wav", "--bits", "--play",
+                                   "--help", "-h", "--version", "--"}) {
             EXPECT_THAT(text, HasSubstr(option));
         }
     }
@@ -189,6 +189,67 @@ TEST_F(CommandLineTest, FailuresPrintOneLineAndExitNonZero) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out.wav"));
     EXPECT_EQ(fixtures::ReadFile(good), goodBytes);
     EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.mid"));
+}
+
+TEST_F(CommandLineTest, BitsChooseTheSamplesOfARender) {
+    const auto patterns = fixtures::RegisterPatterns({0});
+    patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+    fixtures::SetRows(GetMelody(), {0});
+    const std::string song = SaveSong("song.vrl");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* out;
+        int format;
+    } cases[] = {
+        {{"--render", "--bits", "24", song, Path("a.wav")},
+         "a.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {{"--bits", "24", "--render-wav", song, Path("b.flac")},
+         "b.flac",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {{"--render", song, Path("c.wav"), "--bits", "16"},
+         "c.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {{"--render", song, Path("d.ogg"), "--bits", "16"},
+         "d.ogg",
+         SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunTool(c.arguments), 0) << ::testing::PrintToString(c.arguments);
+
+        EXPECT_EQ(fixtures::ReadAudioFile(folder_ / c.out).format, c.format) << c.out;
+    }
+}
+
+TEST_F(CommandLineTest, BitsOtherThanARendersSixteenOrTwentyFourAreRefused) {
+    const auto patterns = fixtures::RegisterPatterns({0});
+    patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+    fixtures::SetRows(GetMelody(), {0});
+    const std::string song = SaveSong("song.vrl");
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"--render", "--bits", "32", song, Path("out.wav")}, 2, "--bits takes 16 or 24, not 32"},
+        {{"--render", "--bits", "", song, Path("out.wav")}, 2, "--bits takes 16 or 24, not \n"},
+        {{"--render", song, Path("out.wav"), "--bits"}, 2, "--bits takes a value"},
+        {{"--render", "--bits", "24", "--bits", "16", song, Path("out.wav")},
+         2,
+         "--bits is given twice"},
+        {{"--export-midi", "--bits", "24", song, Path("out.mid")}, 2, "--bits is for --render"},
+        {{"--bits", "24", song}, 2, "--bits is for --render"},
+        {{"--render", "--bits", "24", song, Path("out.ogg")},
+         1,
+         "out.ogg: 24ビットで保存できるのは WAV と FLAC だけです。"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTool(c.arguments), c.exitCode) << ::testing::PrintToString(c.arguments);
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr(c.says))
+            << ::testing::PrintToString(c.arguments);
+    }
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"song.vrl"});
 }
 
 // An output that counts what it is sent and presses Ctrl+C at the first note.

@@ -23,9 +23,9 @@ std::vector<float> Tone() {
     return samples;
 }
 
-void WriteTone(const std::filesystem::path& path) {
+void WriteTone(const std::filesystem::path& path, platform::BitDepth depth) {
     const std::vector<float> tone = Tone();
-    platform::AudioFileWriter file(path, kRate, 2);
+    platform::AudioFileWriter file(path, kRate, 2, depth);
     for (std::size_t frame = 0; frame < kRate; frame += 1000) {
         const std::size_t frames = std::min<std::size_t>(1000, kRate - frame);
         file.Write(tone.data() + 2 * frame, frames);
@@ -34,19 +34,23 @@ void WriteTone(const std::filesystem::path& path) {
 }
 
 TEST(AudioFileWriterTest, WritesTheFormatOfTheExtension) {
+    using platform::BitDepth;
     const struct {
         const char* name;
+        BitDepth depth;
         int format;
-        float tolerance; // 16-bit steps, or what Vorbis leaves of the tone
+        float tolerance; // 16- or 24-bit steps, or what Vorbis leaves of the tone
     } cases[] = {
-        {"out.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0f / 32768},
-        {"OUT.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0f / 32768},
-        {"out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1.0f / 32768},
-        {"out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.05f},
+        {"out.wav", BitDepth::Pcm16, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0f / 32768},
+        {"OUT.WAV", BitDepth::Pcm16, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1.0f / 32768},
+        {"out.wav", BitDepth::Pcm24, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1.0f / 8388608},
+        {"out.flac", BitDepth::Pcm16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1.0f / 32768},
+        {"out.flac", BitDepth::Pcm24, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1.0f / 8388608},
+        {"out.ogg", BitDepth::Pcm16, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.05f},
     };
     for (const auto& c : cases) {
         fixtures::ScratchFolder folder;
-        WriteTone(folder / c.name);
+        WriteTone(folder / c.name, c.depth);
 
         EXPECT_THAT(folder.Names(), ElementsAre(c.name)); // no temporary file left
         const fixtures::AudioFile audio = fixtures::ReadAudioFile(folder / c.name);
@@ -101,17 +105,20 @@ TEST(AudioFileWriterTest, KnowsItsExtensionsInAnyCase) {
 
 TEST(AudioFileWriterTest, RefusesWhatItCannotWrite) {
     fixtures::ScratchFolder folder;
+    using platform::BitDepth;
     const struct {
         std::filesystem::path path;
+        BitDepth depth;
         const char* says;
     } cases[] = {
-        {folder / "out.mp3", "拡張子が .wav、.flac、.ogg のどれでもありません。"},
-        {folder / "out", "拡張子が .wav、.flac、.ogg のどれでもありません。"},
-        {folder / "missing" / "out.wav", "保存先のフォルダがありません。"},
+        {folder / "out.mp3", BitDepth::Pcm16, "拡張子が .wav、.flac、.ogg のどれでもありません。"},
+        {folder / "out", BitDepth::Pcm24, "拡張子が .wav、.flac、.ogg のどれでもありません。"},
+        {folder / "missing" / "out.wav", BitDepth::Pcm16, "保存先のフォルダがありません。"},
+        {folder / "out.ogg", BitDepth::Pcm24, "24ビットで保存できるのは WAV と FLAC だけです。"},
     };
     for (const auto& c : cases) {
         try {
-            platform::AudioFileWriter file(c.path, kRate, 2);
+            platform::AudioFileWriter file(c.path, kRate, 2, c.depth);
             ADD_FAILURE() << c.path << " was made";
         } catch (const platform::AudioFileError& error) {
             EXPECT_THAT(error.what(), HasSubstr(c.path.string()));

@@ -12,6 +12,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -290,6 +293,60 @@ TEST(MessageBoxTest, EscapeAnswersTheLastButtonAndEnterTheDefault) {
                   c.expected);
         EXPECT_EQ(caption, QApplication::applicationName());
     }
+}
+
+// The save dialog with two filters: the user picks the second in the file type list and types a
+// name.
+TEST(FileDialogTest, AnswersThePathAndTheFilterTheUserChose) {
+    QTemporaryDir dir;
+    platform::FileDialogRequest request;
+    request.mode = platform::FileDialogRequest::Mode::Save;
+    request.filter = QStringLiteral("16ビット(*.wav);;24ビット(*.wav)");
+    request.defaultSuffix = QStringLiteral("wav");
+    request.folder = dir.path();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_NE(name, nullptr);
+        QTest::keyClick(types, Qt::Key_Down);
+        QTest::keyClicks(name, QStringLiteral("song"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+
+    const std::optional<platform::FileDialogAnswer> chosen =
+        platform::RunFileDialog(nullptr, request);
+
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->path, dir.filePath(QStringLiteral("song.wav")));
+    EXPECT_EQ(chosen->filter, QStringLiteral("24ビット(*.wav)"));
+}
+
+// A handler that answers a path alone leaves the first filter chosen.
+TEST(FileDialogTest, AHandlersPathAloneKeepsTheFirstFilter) {
+    platform::FileDialogRequest request;
+    request.filter = QStringLiteral("A(*.a);;B(*.b)");
+    const struct {
+        platform::FileDialogAnswer answer;
+        QString filter;
+    } cases[] = {
+        {{QStringLiteral("/x.a")}, QStringLiteral("A(*.a)")},
+        {{QStringLiteral("/x.b"), QStringLiteral("B(*.b)")}, QStringLiteral("B(*.b)")},
+    };
+    for (const auto& c : cases) {
+        platform::SetFileDialogHandler(
+            [&](const platform::FileDialogRequest&) { return c.answer; });
+
+        const std::optional<platform::FileDialogAnswer> chosen =
+            platform::RunFileDialog(nullptr, request);
+
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(chosen->path, c.answer.path);
+        EXPECT_EQ(chosen->filter, c.filter);
+    }
+    platform::SetFileDialogHandler(nullptr);
 }
 
 TEST(DialogUnitsTest, ConvertsWithTheFontsBaseUnits) {
