@@ -10,9 +10,16 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 
 namespace {
+
+// How often, and how many times, Space looks whether the play thread is free again; a stop
+// ends the closing wait within 10 ms.
+constexpr std::chrono::milliseconds kIdlePoll{5};
+constexpr int kIdlePollTries = 100;
 
 // A widget that takes typed text (a line or text edit, an editable combo box or spin box):
 // Space is a character there.
@@ -28,16 +35,41 @@ bool IsSpacePress(const QEvent& event) {
     return key.key() == Qt::Key_Space && key.modifiers() == Qt::NoModifier;
 }
 
-// The command Space runs now: stop while something plays, else the pattern of the active
-// pattern window, else the song from the focus row.
-int PlaybackCommand() {
-    if (GetPlayThread().busy != 0) {
-        return cmd::Stop;
-    }
+// The play Space starts: the active pattern window's pattern, else the song from the focus row.
+int PlayCommand() {
     const platform::ChildFrame* frame = theApp.GetMainFrame()->GetActiveFrame();
     const bool patternWindow =
         frame != nullptr && qobject_cast<CVorrelView*>(frame->GetActiveView()) != nullptr;
     return patternWindow ? CVorrelDoc::ID_PLAY : cmd::PlayFromSelection;
+}
+
+void Run(int command) {
+    theApp.Commands().Dispatch(command);
+    theApp.Commands().RequestUpdate();
+}
+
+// Runs `command` once the play thread takes requests again, trying `tries` more times.
+void RunWhenIdle(int command, int tries) {
+    if (GetPlayThread().busy == 0) {
+        Run(command);
+    } else if (tries > 0) {
+        QTimer::singleShot(kIdlePoll, [command, tries] { RunWhenIdle(command, tries - 1); });
+    }
+}
+
+// Stop while something plays; else a play. After a play's last notes its output stays open
+// for them to ring: a stop cuts that short and the new play starts as the thread is free.
+void RunPlaybackKey() {
+    const PlayThread& thread = GetPlayThread();
+    if (thread.busy == 0) {
+        Run(PlayCommand());
+        return;
+    }
+    const bool ringingOut = thread.closing != 0;
+    Run(cmd::Stop);
+    if (ringingOut) {
+        RunWhenIdle(PlayCommand(), kIdlePollTries);
+    }
 }
 
 } // namespace
@@ -55,8 +87,7 @@ bool HandlePlaybackKey(QObject* receiver, QEvent* event) {
     }
     // Holding the key down starts or stops once.
     if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-        theApp.Commands().Dispatch(PlaybackCommand());
-        theApp.Commands().RequestUpdate();
+        RunPlaybackKey();
     }
     return true;
 }

@@ -197,7 +197,9 @@ void PlayThread::CloseOutput() {
     if (quitting_) {
         player.stopFlag = 1; // a quit leaves no time for the last notes to ring
     }
+    closing = 1;
     player.Close();
+    closing = 0;
 }
 
 PlayThread& GetPlayThread() {

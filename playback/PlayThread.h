@@ -60,8 +60,10 @@ public:
     // Written by the user-interface thread, read by the play thread at every test.
     std::atomic<PlayListener*> listener{nullptr};
     std::atomic<int> stopRequested{0};
-    // Written by the play thread: nonzero while a request is being carried out.
+    // Written by the play thread: nonzero while a request is being carried out, and while its
+    // output stays open after the last notes so that they ring (`closing`).
     std::atomic<int> busy{0};
+    std::atomic<int> closing{0};
     MidiPlayer player;
     // What the thread got when it asked for timing priority at its start (RaiseTimingPriority).
     std::shared_future<platform::TimingPriority> priority;

@@ -250,6 +250,18 @@ TEST_F(PlaybackKeyTest, SpacePlaysAndStopsTheActivePatternWindowsPattern) {
         << "Space does not touch the step in focus";
 }
 
+TEST_F(PlaybackKeyTest, SpaceWhileTheLastNotesRingPlaysAgain) {
+    GetMelody().tempo.Set(SongDataLock(), 3000); // the pattern takes some 80 ms
+    CVorrelView& view = SnareOnEveryStep();
+    view.GetGrid().setFocus();
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([] { return GetPlayThread().closing != 0; }, 10000));
+
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recording.OpenCount() == 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NotesPlayed(recording).size() == 2 * 16u; }, 10000));
+}
+
 TEST_F(PlaybackKeyTest, SpaceStopsAlsoWithAButtonInFocus) {
     CVorrelView& view = SnareOnEveryStep();
     auto& play = Control<QPushButton>(view, CVorrelView::IDC_PLAY);
