@@ -58,6 +58,14 @@ protected:
         return path.string();
     }
 
+    // A song of one bar with one bass drum hit, saved as "song.vrl".
+    std::string SaveOneHitSong() {
+        const auto patterns = fixtures::RegisterPatterns({0});
+        patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+        fixtures::SetRows(GetMelody(), {0});
+        return SaveSong("song.vrl");
+    }
+
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
     fixtures::ScratchFolder folder_;
@@ -192,10 +200,7 @@ TEST_F(CommandLineTest, FailuresPrintOneLineAndExitNonZero) {
 }
 
 TEST_F(CommandLineTest, BitsChooseTheSamplesOfARender) {
-    const auto patterns = fixtures::RegisterPatterns({0});
-    patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
-    fixtures::SetRows(GetMelody(), {0});
-    const std::string song = SaveSong("song.vrl");
+    const std::string song = SaveOneHitSong();
     const struct {
         std::vector<std::string> arguments;
         const char* out;
@@ -222,10 +227,7 @@ TEST_F(CommandLineTest, BitsChooseTheSamplesOfARender) {
 }
 
 TEST_F(CommandLineTest, BitsOtherThanARendersSixteenOrTwentyFourAreRefused) {
-    const auto patterns = fixtures::RegisterPatterns({0});
-    patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
-    fixtures::SetRows(GetMelody(), {0});
-    const std::string song = SaveSong("song.vrl");
+    const std::string song = SaveOneHitSong();
     const struct {
         std::vector<std::string> arguments;
         int exitCode;
