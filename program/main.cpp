@@ -1,10 +1,13 @@
 // Vorrel: a drum-pattern sequencer.
 #include "app/CVorrelApp.h"
+#include "platform/sound/SoundLibraries.h"
 #include "program/CommandLine.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // Before any thread starts: readying the sound libraries sets an environment variable.
+    platform::PrepareSoundLibraries();
     // Console tools and usage errors need no window.
     std::variant<int, WindowStart> outcome = RunCommandLine(argc, argv);
     if (const int* exitCode = std::get_if<int>(&outcome)) {
