@@ -309,9 +309,7 @@ void CVorrelApp::StepHistory(void (QUndoStack::*step)()) {
         return;
     }
     // An id or comment still being typed is a change of its own: it is taken first.
-    if (CDrumMainView* view = song->GetSongView()) {
-        view->EndPendingEdit();
-    }
+    song->EndPendingEdits();
     (song->History().*step)();
     ShowSongData();
 }

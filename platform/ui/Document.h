@@ -64,13 +64,14 @@ public:
     View* GetFirstView() const { return views_.empty() ? nullptr : views_.front(); }
     // Recomputes the captions of the frames showing this document.
     void UpdateFrameTitles();
+    // Every view ends an edit still open in it (text still being typed becomes data).
+    void EndPendingEdits();
 
 private:
     friend class DocTemplate;
     friend class View;
     void AddView(View* view);
     void RemoveView(View* view);
-    void EndPendingEdits();
 
     DocTemplate* template_ = nullptr;
     std::vector<View*> views_;
