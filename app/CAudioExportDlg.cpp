@@ -1,6 +1,7 @@
 #include "app/CAudioExportDlg.h"
 
 #include "platform/sound/AudioFileWriter.h"
+#include "playback/MidiPlayer.h"
 #include "playback/SongRender.h"
 
 #include <QEventLoop>
@@ -49,6 +50,9 @@ CAudioExportDlg::Result CAudioExportDlg::Run(const Melody& song,
             result = written ? Result::Written : Result::Cancelled;
         } catch (const platform::AudioFileError& failure) {
             m_strFailureReason = failure.Reason();
+            result = Result::Failed;
+        } catch (const platform::MidiOutputError& failure) {
+            m_strFailureReason = OpenFailureMessage(failure);
             result = Result::Failed;
         } catch (const std::exception&) {
             result = Result::Failed;

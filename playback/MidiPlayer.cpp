@@ -21,17 +21,23 @@ constexpr std::chrono::milliseconds kCloseSlice{10};
 
 std::string OpenFailureMessage(const platform::MidiOutputError& error) {
     using Kind = platform::MidiOutputError::Kind;
+    std::string reason;
     switch (error.kind()) {
-    case Kind::NoDevice:
-        return kNoMidiDeviceMessage;
-    case Kind::NoAudioOutput:
-        return std::string(kNoMidiDeviceMessage) + "\nオーディオ出力を開けませんでした（" +
-               error.what() + " を試しました）。ほかの出力はﾌｧｲﾙメニューの" +
-               "「サウンド出力の設定」で選べます。";
-    case Kind::OpenFailed:
+    case Kind::NoSoundFont:
+        reason = std::string("サウンドフォント ") + error.what() + " を読み込めませんでした。";
         break;
+    case Kind::NoSequencer:
+        reason = "ALSAシーケンサを開けませんでした。";
+        break;
+    case Kind::NoAudioOutput:
+        reason =
+            std::string("オーディオ出力を開けませんでした（") + error.what() + " を試しました）。";
+        break;
+    case Kind::OpenFailed:
+        return kMidiOpenFailedMessage;
     }
-    return kMidiOpenFailedMessage;
+    return std::string(kNoMidiDeviceMessage) + "\n" + reason +
+           "ほかの出力はﾌｧｲﾙメニューの「サウンド出力の設定」で選べます。";
 }
 
 std::int64_t TimelineMicros(std::int32_t tempo, std::int64_t measure, int slot) {
@@ -122,7 +128,7 @@ void MidiPlayer::SleepUntil(std::int64_t timelineMicros) {
     const std::int64_t remaining =
         timelineMicros - platform::MicrosecondsBetween(timelineStart_, clock_.Now());
     if (remaining > 0) {
-        clock_.Sleep(std::chrono::microseconds(remaining));
+        clock_.SleepPrecisely(std::chrono::microseconds(remaining));
     }
 }
 

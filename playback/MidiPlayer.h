@@ -90,9 +90,9 @@ private:
 };
 
 // Any thread. What the user is told when an output cannot be opened: kNoMidiDeviceMessage when
-// there is nothing to play on, with a second line when the synth found no audio output (the back
-// ends it tried, and that the sound-output dialog chooses another output); kMidiOpenFailedMessage
-// for anything else.
+// there is nothing to play on, with a second line saying what is missing (the sound font, the
+// sequencer, or an audio output and the back ends tried) and that the sound-output dialog chooses
+// another output; kMidiOpenFailedMessage for anything else.
 std::string OpenFailureMessage(const platform::MidiOutputError& error);
 
 // Microseconds from the timeline's start to slot `slot` (0..47) of measure `measure` (0-based):

@@ -75,7 +75,7 @@ std::unique_ptr<RtMidiOut> MakePort(const std::string& destination) {
     lastError.clear();
     std::unique_ptr<RtMidiOut> port = MakeClient(lastError);
     if (!port) {
-        throw MidiOutputError(MidiOutputError::Kind::NoDevice, "no ALSA sequencer");
+        throw MidiOutputError(MidiOutputError::Kind::NoSequencer, "no ALSA sequencer");
     }
     if (destination.empty()) {
         port->openVirtualPort(kName);
@@ -107,7 +107,7 @@ std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination
             g_destination = destination;
         } catch (const RtMidiError& error) {
             const auto kind = error.getType() == RtMidiError::DRIVER_ERROR
-                                  ? MidiOutputError::Kind::NoDevice
+                                  ? MidiOutputError::Kind::NoSequencer
                                   : MidiOutputError::Kind::OpenFailed;
             throw MidiOutputError(kind, error.getMessage());
         }

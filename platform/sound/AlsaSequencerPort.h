@@ -13,8 +13,8 @@
 namespace platform {
 
 // Any thread. When the port is made and `destination` is not empty, it is connected to the
-// first sequencer port whose name contains `destination`. Throws MidiOutputError: NoDevice when
-// there is no sequencer, OpenFailed when the destination is not found or the port cannot be
+// first sequencer port whose name contains `destination`. Throws MidiOutputError: NoSequencer
+// when there is no sequencer, OpenFailed when the destination is not found or the port cannot be
 // made.
 std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination);
 

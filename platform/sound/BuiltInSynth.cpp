@@ -140,8 +140,7 @@ private:
         }
         const int id = fluid_synth_sfload(synth_, soundFont.c_str(), 1);
         if (id == FLUID_FAILED) {
-            throw MidiOutputError(MidiOutputError::Kind::NoDevice,
-                                  "cannot load the sound font " + soundFont.string());
+            throw MidiOutputError(MidiOutputError::Kind::NoSoundFont, soundFont.string());
         }
         if (soundFontId_ != FLUID_FAILED) {
             fluid_synth_sfunload(synth_, soundFontId_, 1);

@@ -28,7 +28,7 @@ public:
     void WarmUp(const MidiSettings& settings);
     // Any thread. Waits for a warm-up in progress and finishes what is still missing: loads the
     // settings' sound font in place of another and opens their audio back end in place of
-    // another. Throws MidiOutputError: NoDevice when the sound font cannot be loaded,
+    // another. Throws MidiOutputError: NoSoundFont when the sound font cannot be loaded,
     // NoAudioOutput when no audio back end opens, OpenFailed for anything else.
     std::unique_ptr<MidiOutput> Open(const MidiSettings& settings);
     // Any thread. The back ends (not Automatic) that open on this machine now, tried one by one;

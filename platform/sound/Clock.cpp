@@ -6,6 +6,10 @@ namespace platform {
 
 namespace {
 
+// A sleeping thread wakes up to about a millisecond late, more on a virtual machine; a precise
+// sleep wakes this much early and reads the clock for the rest.
+constexpr std::chrono::microseconds kPreciseWakeLead{1500};
+
 class SteadyClock final : public Clock {
 public:
     ClockTime Now() override {
@@ -18,6 +22,15 @@ public:
 
     void Sleep(std::chrono::microseconds duration) override {
         std::this_thread::sleep_for(duration);
+    }
+
+    void SleepPrecisely(std::chrono::microseconds duration) override {
+        const auto deadline = std::chrono::steady_clock::now() + duration;
+        if (duration > kPreciseWakeLead) {
+            std::this_thread::sleep_until(deadline - kPreciseWakeLead);
+        }
+        while (std::chrono::steady_clock::now() < deadline) {
+        }
     }
 };
 

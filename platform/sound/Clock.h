@@ -24,6 +24,9 @@ public:
     virtual ClockTime Now() = 0;
     // Blocks the calling thread for about `duration`.
     virtual void Sleep(std::chrono::microseconds duration) = 0;
+    // Blocks the calling thread for `duration` and returns as close to its end as the machine
+    // allows, at the cost of some processor time: for the wait before a step's notes.
+    virtual void SleepPrecisely(std::chrono::microseconds duration) { Sleep(duration); }
 };
 
 // The steady clock of the machine and the thread sleep of the system. Safe on any thread.

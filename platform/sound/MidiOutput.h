@@ -20,7 +20,8 @@ public:
 class MidiOutputError : public std::runtime_error {
 public:
     enum class Kind {
-        NoDevice,      // nothing to play on: no sound font, no sequencer
+        NoSoundFont,   // the built-in synth's sound font does not load; the detail is its path
+        NoSequencer,   // there is no ALSA sequencer to make the port on
         NoAudioOutput, // the synth found no audio output; the detail lists the back ends tried
         OpenFailed,    // anything else
     };

@@ -61,8 +61,7 @@ public:
         fluid_synth_set_interp_method(synth_, -1, FLUID_INTERP_LINEAR);
         if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
             Free();
-            throw MidiOutputError(MidiOutputError::Kind::NoDevice,
-                                  "cannot load the sound font " + soundFont.string());
+            throw MidiOutputError(MidiOutputError::Kind::NoSoundFont, soundFont.string());
         }
     }
     ~Engine() { Free(); }

@@ -28,7 +28,7 @@ public:
     // Takes `frames` frames of interleaved stereo samples in -1..1, valid during the call.
     using BlockSink = std::function<void(const float* samples, std::size_t frames)>;
 
-    // Loads `soundFont` (its samples as the notes need them); throws MidiOutputError (NoDevice
+    // Loads `soundFont` (its samples as the notes need them); throws MidiOutputError (NoSoundFont
     // when the font cannot be loaded).
     OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink);
     ~OfflineSynth() override;

@@ -19,10 +19,11 @@ namespace {
 
 class AudioExportTest : public AppFixture {
 protected:
-    // The program on the small test sound font, with a song of `rows` rows of one pattern that
-    // strikes a bass drum on its first step.
-    void StartWithSong(std::size_t rows) {
-        WriteSettings("[MIDI]\nSOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2\n");
+    // The program on `soundFont` (the small test font), with a song of `rows` rows of one pattern
+    // that strikes a bass drum on its first step.
+    void StartWithSong(std::size_t rows,
+                       const std::string& soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2") {
+        WriteSettings("[MIDI]\nSOUNDFONT=" + soundFont + "\n");
         ASSERT_TRUE(StartApp());
         std::lock_guard lock(SongDataMutex());
         const MeasurePtr pattern = GetPatternFactory().CreatePattern();
@@ -139,6 +140,20 @@ TEST_F(AudioExportTest, AFailedRenderSaysWhichFileItCouldNotSave) {
         EXPECT_EQ(boxTexts, QStringList{QString::fromUtf8(c.says)});
         EXPECT_FALSE(std::filesystem::exists(Folder() / c.path));
     }
+}
+
+TEST_F(AudioExportTest, ASoundFontThatDoesNotLoadIsNamed) {
+    StartWithSong(1, "/nonexistent/gm.sf2");
+    fileAnswers = {PathIn("song.wav")};
+
+    ASSERT_TRUE(Trigger(cmd::ExportAudio));
+
+    EXPECT_EQ(boxTexts, QStringList{QStringLiteral(
+                            "song.wav を保存できませんでした。\n"
+                            "MIDIデバイスが見つかりません\n"
+                            "サウンドフォント /nonexistent/gm.sf2 を読み込めませんでした。"
+                            "ほかの出力はﾌｧｲﾙメニューの「サウンド出力の設定」で選べます。")});
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "song.wav"));
 }
 
 TEST_F(AudioExportTest, TheSongsOwnFileIsNeverItsOutput) {

@@ -155,13 +155,13 @@ TEST_F(AppPlaybackTest, InsertedAndDeletedBarsArePlayedAndExported) {
 
 TEST_F(AppPlaybackTest, AnOutputThatCannotBeOpenedIsReportedOnTheWindowThread) {
     platform::SetDefaultMidiOutputOpener([]() -> std::unique_ptr<platform::MidiOutput> {
-        throw platform::MidiOutputError(platform::MidiOutputError::Kind::NoDevice, "none");
+        throw platform::MidiOutputError(platform::MidiOutputError::Kind::OpenFailed, "none");
     });
     ASSERT_TRUE(StartApp());
     MakeSong({36}, 1);
     ASSERT_TRUE(Trigger(cmd::PlayFromStart));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !boxTexts.isEmpty(); }, 5000));
-    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("MIDIデバイスが見つかりません")});
+    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("MIDIデバイスのOPENに失敗しました")});
     // The thread accepts the next request.
     EXPECT_TRUE(QTest::qWaitFor([] { return GetPlayThread().busy == 0; }, 5000));
 }

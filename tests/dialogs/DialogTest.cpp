@@ -53,7 +53,7 @@ platform::MidiRecording& DialogTest::Recording() {
 
 void DialogTest::FailMidiOutputs() {
     platform::SetDefaultMidiOutputOpener([]() -> std::unique_ptr<platform::MidiOutput> {
-        throw platform::MidiOutputError(platform::MidiOutputError::Kind::NoDevice, "none");
+        throw platform::MidiOutputError(platform::MidiOutputError::Kind::OpenFailed, "none");
     });
 }
 

@@ -198,7 +198,7 @@ TEST_F(DrumSetDlgTest, PlaySoundsTheSelectionOrSaysWhyNot) {
     Select(ShownList(dialog), "Bass_Drum1");
     ClickButton(dialog, 1003);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "MIDIデバイスが見つかりません");
+    EXPECT_EQ(messages[0].text, "MIDIデバイスのOPENに失敗しました");
     EXPECT_TRUE(dialog.isVisible());
     ClickButton(dialog, 2);
 }

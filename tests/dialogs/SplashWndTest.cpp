@@ -175,7 +175,7 @@ TEST_F(SplashWndTest, NoMidiOutputIsReportedAndItStillHides) {
     Show(true);
     QTRY_COMPARE(CSplashWnd::Instance(), nullptr);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "MIDIデバイスが見つかりません");
+    EXPECT_EQ(messages[0].text, "MIDIデバイスのOPENに失敗しました");
 }
 
 } // namespace

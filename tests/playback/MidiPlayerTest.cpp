@@ -294,8 +294,12 @@ TEST_F(MidiPlayerTest, OpenFailureRaisesTheDeviceMessageAndLeavesThePlayerClosed
         const char* detail;
         std::string message;
     } cases[] = {
-        {platform::MidiOutputError::Kind::NoDevice, "no sound font",
-         "MIDIデバイスが見つかりません"},
+        {platform::MidiOutputError::Kind::NoSoundFont, "/fonts/gm.sf2",
+         "MIDIデバイスが見つかりません\nサウンドフォント /fonts/gm.sf2 "
+         "を読み込めませんでした。ほかの出力はﾌｧｲﾙメニューの「サウンド出力の設定」で選べます。"},
+        {platform::MidiOutputError::Kind::NoSequencer, "no ALSA sequencer",
+         "MIDIデバイスが見つかりません\nALSAシーケンサを開けませんでした。ほかの出力は"
+         "ﾌｧｲﾙメニューの「サウンド出力の設定」で選べます。"},
         {platform::MidiOutputError::Kind::OpenFailed, "busy", "MIDIデバイスのOPENに失敗しました"},
         {platform::MidiOutputError::Kind::NoAudioOutput, "pulseaudio, alsa",
          "MIDIデバイスが見つかりません\nオーディオ出力を開けませんでした（pulseaudio, alsa "

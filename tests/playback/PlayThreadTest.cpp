@@ -394,7 +394,7 @@ class FailingOpenTest : public PlayThreadTest {
 protected:
     std::unique_ptr<platform::MidiOutput> OpenOutput() override {
         if (failuresLeft_-- > 0) {
-            throw platform::MidiOutputError(platform::MidiOutputError::Kind::NoDevice, "none");
+            throw platform::MidiOutputError(platform::MidiOutputError::Kind::OpenFailed, "none");
         }
         return recording_.Open(clock_);
     }
@@ -411,7 +411,7 @@ TEST_F(FailingOpenTest, OpenFailureIsReportedAndTheThreadPlaysAgain) {
     PlayFromStart(*thread_, GetMelody(), &listener_);
     recording_.WaitForCloses(1);
 
-    EXPECT_THAT(Errors(), ElementsAre("MIDIデバイスが見つかりません"));
+    EXPECT_THAT(Errors(), ElementsAre("MIDIデバイスのOPENに失敗しました"));
     EXPECT_THAT(listener_.Rows(), ElementsAre(0));
     EXPECT_EQ(recording_.OpenCount(), 1);
 }

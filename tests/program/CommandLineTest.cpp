@@ -301,13 +301,14 @@ TEST_F(PlayOptionTest, CtrlCStopsThePlayCleanly) {
                 StartsWith("vorrel: 演奏スレッドの優先度: "));
 }
 
-TEST_F(PlayOptionTest, NoDeviceIsReportedInTheProgramsWords) {
+TEST_F(PlayOptionTest, NoOutputIsReportedInTheProgramsWords) {
     const std::string song = SaveSong("song.vrl");
     const struct {
         platform::MidiOutputError::Kind kind;
         const char* says;
     } cases[] = {
-        {platform::MidiOutputError::Kind::NoDevice, "vorrel: MIDIデバイスが見つかりません\n"},
+        {platform::MidiOutputError::Kind::NoSequencer,
+         "vorrel: MIDIデバイスが見つかりません\nALSAシーケンサを開けませんでした。"},
         {platform::MidiOutputError::Kind::NoAudioOutput,
          "vorrel: MIDIデバイスが見つかりません\nオーディオ出力を開けませんでした（pulseaudio "
          "を試しました）。"},

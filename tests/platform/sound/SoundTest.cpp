@@ -80,14 +80,15 @@ TEST(SoundFontTest, InstalledFontsAreTheSystemsSoundFontFiles) {
     }
 }
 
-TEST(BuiltInSynthTest, MissingSoundFontMeansNoDevice) {
+TEST(BuiltInSynthTest, AMissingSoundFontIsReportedByItsPath) {
     try {
         platform::MidiSettings settings;
         settings.soundFont = "/nonexistent/none.sf2";
         platform::BuiltInSynth::Instance().Open(settings);
         ADD_FAILURE() << "Open did not raise";
     } catch (const platform::MidiOutputError& error) {
-        EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoDevice);
+        EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoSoundFont);
+        EXPECT_STREQ(error.what(), "/nonexistent/none.sf2");
     }
 }
 
@@ -98,7 +99,7 @@ TEST(AlsaSequencerPortTest, OpensThePortOrReportsThatThereIsNoSequencer) {
             platform::OpenAlsaSequencerPort("");
             ADD_FAILURE() << "Open did not raise";
         } catch (const platform::MidiOutputError& error) {
-            EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoDevice);
+            EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoSequencer);
         }
         return;
     }
@@ -141,12 +142,13 @@ TEST(PeakLimiterTest, HoldsPeaksAtMinusOneDbfsInEitherLayoutAndLetsQuietSoundThr
     }
 }
 
-TEST(OfflineSynthTest, MissingSoundFontMeansNoDevice) {
+TEST(OfflineSynthTest, AMissingSoundFontIsReportedByItsPath) {
     try {
         platform::OfflineSynth synth("/nonexistent/none.sf2", [](const float*, std::size_t) {});
         ADD_FAILURE() << "the synth was made";
     } catch (const platform::MidiOutputError& error) {
-        EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoDevice);
+        EXPECT_EQ(error.kind(), platform::MidiOutputError::Kind::NoSoundFont);
+        EXPECT_STREQ(error.what(), "/nonexistent/none.sf2");
     }
 }
 
