@@ -2,7 +2,8 @@
 // output, on an otherwise idle machine and with every other core kept busy, each once with the
 // play thread's timing priority (RaiseTimingPriority) and once without. Prints how late every
 // step starts against the player's timeline (its exact place counted from the first step), and
-// the CPU time the thread used per minute of playback.
+// the CPU time the thread used per minute of playback, and the share of processor time a virtual
+// machine's host took meanwhile.
 //
 // Export: writing the large document (65,536 patterns of 40 hits, 100,000 rows) as a MIDI
 // file, beside writing the same number of bytes raw; and, for a song of 20,000 rows, the
@@ -139,6 +140,37 @@ double LoadAverage() {
     return load;
 }
 
+// The machine's processor time so far, in clock ticks: all of it, and what the host of a
+// virtual machine took for others ("steal"). Its share during a run tells the host's
+// interruptions, which no priority inside the machine avoids, from the program's own delays.
+struct ProcessorTicks {
+    unsigned long long total = 0;
+    unsigned long long steal = 0;
+};
+
+ProcessorTicks ReadProcessorTicks() {
+    ProcessorTicks ticks;
+    if (std::FILE* file = std::fopen("/proc/stat", "r")) {
+        unsigned long long field[8] = {};
+        if (std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &field[0], &field[1],
+                        &field[2], &field[3], &field[4], &field[5], &field[6], &field[7]) == 8) {
+            for (const unsigned long long value : field) {
+                ticks.total += value;
+            }
+            ticks.steal = field[7];
+        }
+        std::fclose(file);
+    }
+    return ticks;
+}
+
+double StealPercent(const ProcessorTicks& before, const ProcessorTicks& after) {
+    const unsigned long long total = after.total - before.total;
+    return total == 0 ? 0.0
+                      : 100.0 * static_cast<double>(after.steal - before.steal) /
+                            static_cast<double>(total);
+}
+
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
@@ -153,6 +185,7 @@ void MeasureStepTiming(const char* load, bool raisePriority) {
     recording.Reserve(stepTimes.size() * 2);
     CpuListener listener(kBars - 1);
     platform::TimingPriority priority;
+    const ProcessorTicks ticksBefore = ReadProcessorTicks();
     std::thread([&] {
         if (raisePriority) {
             priority = platform::RaiseTimingPriority();
@@ -165,6 +198,7 @@ void MeasureStepTiming(const char* load, bool raisePriority) {
         PlaySongRows(player, GetMelody(), 0, neverStop, [&](int row) { listener.OnRow(row); });
         player.Close();
     }).join();
+    const double stealPercent = StealPercent(ticksBefore, ReadProcessorTicks());
 
     // Each step sends one message; its clock time is the step's start.
     const auto events = recording.Events();
@@ -175,11 +209,12 @@ void MeasureStepTiming(const char* load, bool raisePriority) {
     }
     const double cpuPerMinute = listener.cpuSeconds / listener.wallSeconds * 60.0;
     std::printf("%-6s %-8s %6zu steps  p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  "
-                "CPU %6.3f s per minute (%.3f %% of one core)  load average %.1f  [%s]\n",
+                "CPU %6.3f s per minute (%.3f %% of one core)  load average %.1f  "
+                "steal %.1f %%  [%s]\n",
                 load, raisePriority ? "priority" : "plain", errorsMs.size() + 1,
                 Percentile(errorsMs, 0.5), Percentile(errorsMs, 0.99),
                 *std::max_element(errorsMs.begin(), errorsMs.end()), cpuPerMinute,
-                cpuPerMinute / 60.0 * 100.0, LoadAverage(),
+                cpuPerMinute / 60.0 * 100.0, LoadAverage(), stealPercent,
                 raisePriority ? platform::DescribeTimingPriority(priority).c_str() : "-");
     std::fflush(stdout);
 }
