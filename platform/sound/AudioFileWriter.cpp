@@ -1,7 +1,10 @@
 #include "platform/sound/AudioFileWriter.h"
 
+#include "platform/io/SaveResult.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <sndfile.h>
 
 namespace platform {
@@ -52,6 +55,14 @@ std::uint64_t BytesPerSample(BitDepth depth) {
     return depth == BitDepth::Pcm24 ? 3 : 2;
 }
 
+// Why a libsndfile call failed, in the words of every other save: its own texts are English
+// and often say nothing ("Unspecified internal error."), while the system call below it has
+// set errno (cleared before the call, so an old value is never taken).
+std::string LibraryFailureReason() {
+    return errno != 0 ? SaveResult::SystemError(errno).Reason()
+                      : "ファイルを書き込めませんでした。";
+}
+
 } // namespace
 
 bool AudioFileWriter::IsAudioFileName(const std::filesystem::path& path) {
@@ -71,10 +82,12 @@ AudioFileWriter::AudioFileWriter(const std::filesystem::path& path, int sampleRa
     }
     // libsndfile keeps the descriptor open (it seeks back to finish a header); the target
     // closes it.
+    errno = 0;
     file_ = sf_open_fd(target_->Descriptor(), SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
+        const std::string reason = LibraryFailureReason();
         target_.reset();
-        throw AudioFileError(path, sf_strerror(nullptr));
+        throw AudioFileError(path, reason);
     }
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
         frameLimit_ =
@@ -97,8 +110,9 @@ void AudioFileWriter::Write(const float* samples, std::size_t frames) {
     }
     framesWritten_ += frames;
     const auto count = static_cast<sf_count_t>(frames);
+    errno = 0;
     if (sf_writef_float(file_, samples, count) != count) {
-        const std::string reason = sf_strerror(file_);
+        const std::string reason = LibraryFailureReason();
         Discard();
         throw AudioFileError(path_, reason);
     }
@@ -108,12 +122,14 @@ void AudioFileWriter::Commit() {
     if (file_ == nullptr) {
         throw AudioFileError(path_, "書き出しを中止したファイルです。");
     }
+    errno = 0;
     sf_write_sync(file_);
     const int closed = sf_close(file_);
     file_ = nullptr;
     if (closed != 0) {
+        const std::string reason = LibraryFailureReason();
         Discard();
-        throw AudioFileError(path_, sf_error_number(closed));
+        throw AudioFileError(path_, reason);
     }
     const SaveResult placed = target_->Commit();
     target_.reset();

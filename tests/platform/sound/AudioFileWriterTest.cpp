@@ -4,8 +4,10 @@
 #include "tests/platform/sound/AudioFileFixture.h"
 
 #include <cmath>
+#include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -92,6 +94,41 @@ TEST(AudioFileWriterTest, AWriterGivenUpLeavesNoFileAndTheOldOneUntouched) {
     }
     EXPECT_THAT(folder.Names(), ElementsAre("out.flac"));
     EXPECT_EQ(fixtures::ReadFile(folder / "out.flac"), fixtures::Bytes({'o', 'l', 'd'}));
+}
+
+// A file size limit for the process while it lives; writes past it fail with EFBIG, as a
+// full disk fails with ENOSPC, deep inside libsndfile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(AudioFileWriterTest, AFailedWriteIsToldInTheProgramsWordsAndLeavesNothing) {
+    fixtures::ScratchFolder folder;
+    for (const char* name : {"out.wav", "out.flac", "out.ogg"}) {
+        try {
+            const FileSizeLimit limit(4096);
+            WriteTone(folder / name, platform::BitDepth::Pcm16);
+            ADD_FAILURE() << name << " was written";
+        } catch (const platform::AudioFileError& error) {
+            EXPECT_EQ(error.Reason(), "ファイルが大きすぎます。") << name;
+        }
+        EXPECT_THAT(folder.Names(), ElementsAre()) << name;
+    }
 }
 
 TEST(AudioFileWriterTest, KnowsItsExtensionsInAnyCase) {
