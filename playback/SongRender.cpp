@@ -36,11 +36,12 @@ bool RenderSong(const Melody& song, const std::filesystem::path& soundFont,
     const double rows = static_cast<double>(std::max<std::size_t>(RowCount(song), 1));
     player.Open();
     PlaySongRows(player, song, 0, cancel, [&](int row) { onProgress(row / rows); });
+    player.Close();
+    synth.RenderUntilSilent(kTailLimit);
+    // Checked last, so that a cancel during the ring-out leaves no file either.
     if (cancel != 0) {
         return false;
     }
-    player.Close();
-    synth.RenderUntilSilent(kTailLimit);
     file.Commit();
     onProgress(1.0);
     return true;
