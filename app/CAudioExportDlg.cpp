@@ -1,7 +1,6 @@
 #include "app/CAudioExportDlg.h"
 
 #include "platform/sound/AudioFileWriter.h"
-#include "playback/MidiPlayer.h"
 #include "playback/SongRender.h"
 
 #include <QEventLoop>
@@ -52,7 +51,7 @@ CAudioExportDlg::Result CAudioExportDlg::Run(const Melody& song,
             m_strFailureReason = failure.Reason();
             result = Result::Failed;
         } catch (const platform::MidiOutputError& failure) {
-            m_strFailureReason = OpenFailureMessage(failure);
+            m_strFailureReason = RenderFailureMessage(failure);
             result = Result::Failed;
         } catch (const std::exception&) {
             result = Result::Failed;

@@ -19,12 +19,16 @@ constexpr std::chrono::milliseconds kCloseSlice{10};
 
 } // namespace
 
+std::string SoundFontFailure(const std::string& soundFont) {
+    return "サウンドフォント " + soundFont + " を読み込めませんでした。";
+}
+
 std::string OpenFailureMessage(const platform::MidiOutputError& error) {
     using Kind = platform::MidiOutputError::Kind;
     std::string reason;
     switch (error.kind()) {
     case Kind::NoSoundFont:
-        reason = std::string("サウンドフォント ") + error.what() + " を読み込めませんでした。";
+        reason = SoundFontFailure(error.what());
         break;
     case Kind::NoSequencer:
         reason = "ALSAシーケンサを開けませんでした。";

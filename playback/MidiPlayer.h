@@ -95,6 +95,9 @@ private:
 // another output; kMidiOpenFailedMessage for anything else.
 std::string OpenFailureMessage(const platform::MidiOutputError& error);
 
+// Any thread. The sentence saying that the sound font at `soundFont` does not load.
+std::string SoundFontFailure(const std::string& soundFont);
+
 // Microseconds from the timeline's start to slot `slot` (0..47) of measure `measure` (0-based):
 // measure x 240000000 / tempo plus slot x 240000000 / (tempo x 48), each truncated. The slots
 // a division plays are its steps: slot 3k is step k of division 16, slot 2k of division 24.

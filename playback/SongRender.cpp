@@ -21,6 +21,14 @@ std::size_t RowCount(const Melody& song) {
 
 } // namespace
 
+std::string RenderFailureMessage(const platform::MidiOutputError& error) {
+    if (error.kind() != platform::MidiOutputError::Kind::NoSoundFont) {
+        return OpenFailureMessage(error);
+    }
+    return SoundFontFailure(error.what()) +
+           "サウンドフォントはﾌｧｲﾙメニューの「サウンド出力の設定」で選べます。";
+}
+
 bool RenderSong(const Melody& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
                 const std::atomic<int>& cancel,

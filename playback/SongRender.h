@@ -6,10 +6,12 @@
 // Threads: any one thread; song data are read with SongDataMutex() held, one row at a time.
 
 #include "platform/sound/AudioFileWriter.h"
+#include "platform/sound/MidiOutput.h"
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 class Melody;
 
@@ -24,3 +26,8 @@ bool RenderSong(const Melody& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
                 const std::atomic<int>& cancel,
                 const std::function<void(double share)>& onProgress);
+
+// Any thread. What the user is told when RenderSong throws platform::MidiOutputError: a render
+// needs no MIDI device, only the built-in synth's sound font, so a font that does not load is
+// named alone, with where to choose another.
+std::string RenderFailureMessage(const platform::MidiOutputError& error);

@@ -157,7 +157,7 @@ int Render(const fs::path& songPath, const fs::path& outPath, platform::BitDepth
                    [&](double share) { progress.Update(share); });
     } catch (const platform::MidiOutputError& failure) {
         progress.Finish();
-        return Fail(OpenFailureMessage(failure));
+        return Fail(RenderFailureMessage(failure));
     } catch (const platform::AudioFileError& failure) {
         progress.Finish();
         return Fail(failure.what());

@@ -150,9 +150,8 @@ TEST_F(AudioExportTest, ASoundFontThatDoesNotLoadIsNamed) {
 
     EXPECT_EQ(boxTexts, QStringList{QStringLiteral(
                             "song.wav を保存できませんでした。\n"
-                            "MIDIデバイスが見つかりません\n"
                             "サウンドフォント /nonexistent/gm.sf2 を読み込めませんでした。"
-                            "ほかの出力はﾌｧｲﾙメニューの「サウンド出力の設定」で選べます。")});
+                            "サウンドフォントはﾌｧｲﾙメニューの「サウンド出力の設定」で選べます。")});
     EXPECT_FALSE(std::filesystem::exists(Folder() / "song.wav"));
 }
 
