@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-ipafont-gothic
   qt6-translations-l10n qt6-qpa-plugins
   # sound
+  # (librtmidi-dev brings the JACK client headers, of either JACK)
   libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont librtmidi-dev libasound2-dev libsndfile1-dev
   # real-time scheduling through rtkit (sd-bus)
   libsystemd-dev
