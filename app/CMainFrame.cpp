@@ -73,11 +73,6 @@ QAction* AddCommand(QMenu* menu, int id, const char* text) {
     return action;
 }
 
-// A command whose menu text shows `keys` first; every one of them runs it.
-void AddKeyedCommand(QMenu* menu, int id, const char* text, const QList<QKeySequence>& keys) {
-    AddCommand(menu, id, text)->setShortcuts(keys);
-}
-
 } // namespace
 
 CMainFrame::CMainFrame() = default;
@@ -151,9 +146,10 @@ void CMainFrame::BuildMenu() {
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
     AddCommand(edit, cmd::Undo, "元に戻す(&U)\tCtrl+Z");
-    AddKeyedCommand(
-        edit, cmd::Redo, "やり直し(&R)\tCtrl+Y",
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // Both common keys redo; the menu text shows the first.
+    AddCommand(edit, cmd::Redo, "やり直し(&R)\tCtrl+Y")
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addSeparator();
     AddCommand(edit, cmd::InsertBar, "小節の挿入(&I)\tIns");
     AddCommand(edit, cmd::DeleteBar, "小節の削除(&D)\tCtrl+Del");

@@ -282,15 +282,11 @@ void CVorrelApp::ShowHistoryCommands(const QUndoStack* history) {
     } commands[] = {{cmd::Undo, history == nullptr ? QString() : history->undoText()},
                     {cmd::Redo, history == nullptr ? QString() : history->redoText()}};
     for (const auto& command : commands) {
-        if (QAction* action = Commands().Action(command.id)) {
-            // "prompt\nname": without a step the plain prompt, else the name and the step.
-            const QString text = LoadString(command.id);
-            const QString name = text.section(QLatin1Char('\n'), 1);
-            const QString named = name + QStringLiteral(": ") + command.step;
-            action->setStatusTip(command.step.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0)
-                                                        : named);
-            action->setToolTip(command.step.isEmpty() ? name : named);
-        }
+        // "prompt\nname": without a step the plain prompt, else the name and the step for both.
+        const QString text = LoadString(command.id);
+        const QString named =
+            text.section(QLatin1Char('\n'), 1) + QStringLiteral(": ") + command.step;
+        Commands().SetPrompt(command.id, command.step.isEmpty() ? text : named + '\n' + named);
     }
     Commands().RequestUpdate();
 }

@@ -6,11 +6,6 @@
 
 #include <QFileInfo>
 
-CDrumMainDoc::CDrumMainDoc() {
-    connect(&m_history, &QUndoStack::cleanChanged, this,
-            [this](bool clean) { platform::Document::SetModifiedFlag(!clean); });
-}
-
 CDrumMainDoc::~CDrumMainDoc() {
     m_history.disconnect();
 }
@@ -42,8 +37,11 @@ void CDrumMainDoc::OnCloseDocument() {
     EditorHost::Get().RefreshPatternList();
 }
 
+bool CDrumMainDoc::IsModified() const {
+    return !m_history.isClean();
+}
+
 void CDrumMainDoc::SetModifiedFlag(bool modified) {
-    platform::Document::SetModifiedFlag(modified);
     if (modified) {
         m_history.resetClean();
     } else {

@@ -13,7 +13,6 @@ class CDrumMainView;
 class CDrumMainDoc : public platform::Document {
     Q_OBJECT
 public:
-    CDrumMainDoc();
     // The history is emptied as it goes, with nobody told any more.
     ~CDrumMainDoc() override;
 
@@ -26,6 +25,8 @@ public:
     // Closes the song window, every pattern window, empties the song data and the pattern list.
     void OnCloseDocument() override;
 
+    // Modified when the history's current step is not the saved one.
+    bool IsModified() const override;
     // Cleared: the history's current step becomes the saved one. Set: no step of the history
     // is the saved one any more.
     void SetModifiedFlag(bool modified = true) override;
