@@ -76,6 +76,7 @@ void PlayThread::OnMessage(const platform::ThreadMessage& message) {
         }
         break;
     case PTM_START:
+        platform::UseMinimalTimerSlack();
         priorityPromise_.set_value(platform::RaiseTimingPriority());
         break;
     case PTM_QUIT:
@@ -94,12 +95,11 @@ void PlayThread::OnPlay(const platform::ThreadMessage& message) {
         player.stopFlag = 1;
     }
     busy = 1;
-    platform::UseMinimalTimerSlack();
     try {
-        if (message.wParam == kPlayPattern) {
-            PlayPattern(*std::any_cast<MeasurePtr>(message.lParam), PatternPasses::Once);
-        } else if (message.wParam == kPlayLoopingPattern) {
-            PlayPattern(*std::any_cast<MeasurePtr>(message.lParam), PatternPasses::WhileLooping);
+        if (message.wParam == kPlayPattern || message.wParam == kPlayLoopingPattern) {
+            PlayPattern(*std::any_cast<MeasurePtr>(message.lParam),
+                        message.wParam == kPlayLoopingPattern ? PatternPasses::WhileLooping
+                                                              : PatternPasses::Once);
         } else if (message.wParam == kPlaySong) {
             PlaySong(*std::any_cast<Melody*>(message.lParam));
         }

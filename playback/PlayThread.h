@@ -21,7 +21,8 @@ class Melody;
 // wParam 0: a pattern (MeasurePtr), 1: the song (Melody*), 2: a pattern that loops like the song
 constexpr unsigned PTM_PLAY = 103;
 constexpr unsigned PTM_QUIT = 104;
-constexpr unsigned PTM_START = 105; // the first message: the thread asks for timing priority
+// The first message: the thread readies its timing (timer slack, priority) once for all plays.
+constexpr unsigned PTM_START = 105;
 
 class PlayListener {
 public:

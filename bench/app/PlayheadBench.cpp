@@ -6,6 +6,7 @@
 // offscreen platform unless QT_QPA_PLATFORM names another.
 
 #include "app/CVorrelApp.h"
+#include "bench/Percentile.h"
 #include "editors/CDrumMainDoc.h"
 #include "editors/CVorrelDoc.h"
 #include "editors/CVorrelView.h"
@@ -65,14 +66,6 @@ private:
     std::chrono::milliseconds extra_;
 };
 
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
-
 // Signed: negative when `to` is before `from` (the clock does not wrap during a run).
 std::int64_t MicrosFromTo(platform::ClockTime from, platform::ClockTime to) {
     return static_cast<std::int64_t>(static_cast<std::int32_t>(to.ms - from.ms)) * 1000 +
@@ -88,9 +81,9 @@ void Report(const char* label, int division, const std::vector<double>& delays, 
     std::printf("%-10s division %2d  %4zu steps  note-on to playhead paint: median %6.2f ms  "
                 "p95 %6.2f ms  max %6.2f ms  (%zu steps never shown)  note-on late: median "
                 "%5.2f ms  max %5.2f ms\n",
-                label, division, delays.size() + skipped, Percentile(delays, 0.5),
-                Percentile(delays, 0.95), Percentile(delays, 1.0), skipped,
-                Percentile(lateness, 0.5), Percentile(lateness, 1.0));
+                label, division, delays.size() + skipped, bench::Percentile(delays, 0.5),
+                bench::Percentile(delays, 0.95), bench::Percentile(delays, 1.0), skipped,
+                bench::Percentile(lateness, 0.5), bench::Percentile(lateness, 1.0));
     std::fflush(stdout);
 }
 

@@ -9,6 +9,7 @@
 // file, beside writing the same number of bytes raw; and, for a song of 20,000 rows, the
 // longest a play would wait for the song-data lock while the song is exported.
 
+#include "bench/Percentile.h"
 #include "bench/RawFileWrite.h"
 #include "platform/io/Archive.h"
 #include "platform/sound/RecordingMidiOutput.h"
@@ -171,12 +172,6 @@ double StealPercent(const ProcessorTicks& before, const ProcessorTicks& after) {
                             static_cast<double>(total);
 }
 
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[index];
-}
-
 // Plays the song from the start as the play thread does, on a new thread, with the play
 // thread's timing priority or without it.
 void MeasureStepTiming(const char* load, bool raisePriority) {
@@ -212,7 +207,7 @@ void MeasureStepTiming(const char* load, bool raisePriority) {
                 "CPU %6.3f s per minute (%.3f %% of one core)  load average %.1f  "
                 "steal %.1f %%  [%s]\n",
                 load, raisePriority ? "priority" : "plain", errorsMs.size() + 1,
-                Percentile(errorsMs, 0.5), Percentile(errorsMs, 0.99),
+                bench::Percentile(errorsMs, 0.5), bench::Percentile(errorsMs, 0.99),
                 *std::max_element(errorsMs.begin(), errorsMs.end()), cpuPerMinute,
                 cpuPerMinute / 60.0 * 100.0, LoadAverage(), stealPercent,
                 raisePriority ? platform::DescribeTimingPriority(priority).c_str() : "-");
