@@ -85,8 +85,7 @@ CSoundOutputDlg::CSoundOutputDlg(const platform::MidiSettings& settings,
     m_pSequencer->setChecked(sequencer);
     EnableChosenOutput();
     connect(m_pSynth, &QRadioButton::toggled, this, &CSoundOutputDlg::EnableChosenOutput);
-    connect(static_cast<QPushButton*>(m_pBrowse), &QPushButton::clicked, this,
-            &CSoundOutputDlg::OnBrowse);
+    connect(m_pBrowse, &QPushButton::clicked, this, &CSoundOutputDlg::OnBrowse);
 }
 
 CSoundOutputDlg::~CSoundOutputDlg() = default;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QComboBox;
+class QPushButton;
 class QRadioButton;
 
 // What the dialog offers besides the settings it opens at.
@@ -48,7 +49,7 @@ private:
     platform::MidiSettings m_settings;
     QRadioButton* m_pSynth = nullptr;
     QComboBox* m_pSoundFont = nullptr;
-    QWidget* m_pBrowse = nullptr;
+    QPushButton* m_pBrowse = nullptr;
     QComboBox* m_pAudio = nullptr;
     QRadioButton* m_pSequencer = nullptr;
     QComboBox* m_pDestination = nullptr;

@@ -40,7 +40,7 @@ protected:
     static std::filesystem::path PresetFolder() { return Folder() / "preset"; }
     // What the MIDI outputs opened since SetUp received.
     static platform::MidiRecording& Recording();
-    // Every output opened from now on fails as when there is no MIDI device.
+    // Every output opened from now on fails to open.
     static void FailMidiOutputs();
     // Lets closed windows go.
     static void ProcessDeferred();

@@ -5,7 +5,6 @@
 #include "dialogs/CDrumSetDlg.h"
 #include "songdata/DrumSet.h"
 
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>

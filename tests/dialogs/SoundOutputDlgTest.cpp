@@ -96,9 +96,8 @@ TEST_F(SoundOutputDlgTest, OkTakesWhatTheUserChoseAndCancelKeepsTheGivenSettings
          {Output::BuiltInSynth, "", kLargeFont, Audio::Alsa}},
         {"a font typed in",
          [](QDialog& dialog) {
-             auto& font = Control<QComboBox>(dialog, 1002);
-             font.lineEdit()->selectAll();
-             QTest::keyClicks(font.lineEdit(), QString::fromStdString(kLargeFont.string()));
+             Retype(*Control<QComboBox>(dialog, 1002).lineEdit(),
+                    QString::fromStdString(kLargeFont.string()));
              ClickButton(dialog, 1);
          },
          {Output::BuiltInSynth, "", kLargeFont, Audio::Automatic}},
@@ -156,9 +155,7 @@ TEST_F(SoundOutputDlgTest, TheSynthWithAMissingFontIsRefused) {
         messages.clear();
         CSoundOutputDlg dialog(platform::MidiSettings{}, kChoices);
         dialog.show();
-        auto& font = Control<QComboBox>(dialog, 1002);
-        font.lineEdit()->selectAll();
-        QTest::keyClicks(font.lineEdit(), path);
+        Retype(*Control<QComboBox>(dialog, 1002).lineEdit(), path);
         ClickButton(dialog, 1);
         EXPECT_TRUE(dialog.isVisible());
         ASSERT_EQ(messages.size(), 1u);

@@ -22,8 +22,6 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 void EditorTest::SetUp() {
@@ -52,11 +50,6 @@ void EditorTest::TearDown() {
 
 std::filesystem::path EditorTest::ProgramFolder() {
     return RunningProgramFolder();
-}
-
-std::vector<std::uint8_t> EditorTest::FileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void EditorTest::Trigger(int command) {

@@ -27,8 +27,6 @@ protected:
 
     static std::filesystem::path ProgramFolder();
     static std::filesystem::path PresetFolder() { return ProgramFolder() / "preset"; }
-    // Bytes of a file; empty when it cannot be read.
-    static std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path);
 
     // Runs a menu or toolbar command as the user picks it.
     static void Trigger(int command);

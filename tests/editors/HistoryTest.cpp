@@ -19,6 +19,7 @@
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
 #include "songdata/SongData.h"
+#include "tests/platform/io/ByteFixtures.h"
 #include "tests/support/RunningProgram.h"
 
 #include <QAction>
@@ -33,27 +34,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace {
 
+using fixtures::Bytes;
 using platform::MessageResult;
-using Bytes = std::vector<char>;
 
 constexpr int kId = CDrumMainView::kIdColumn;
 constexpr int kName = CDrumMainView::kNameColumn;
 constexpr int kComment = CDrumMainView::kCommentColumn;
 
-// What the song file would hold now, written by the writer the save uses into a file of its own.
+// What the song file would hold now, written by the writer the save uses.
 Bytes SongBytes() {
-    static const QTemporaryDir folder;
-    const std::filesystem::path file = folder.path().toStdString() + "/song.vrl";
-    EXPECT_TRUE(platform::SaveFileAtomically(
-        file, [](platform::Archive& archive) { SerializeAll(archive); }));
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return fixtures::StoredBytes([](platform::Archive& archive) { SerializeAll(archive); });
 }
 
 bool SongModified() {

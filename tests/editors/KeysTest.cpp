@@ -19,6 +19,7 @@
 #include "res/CommandIds.h"
 #include "songdata/Melody.h"
 #include "songdata/PatternFactory.h"
+#include "tests/platform/io/ByteFixtures.h"
 #include "tests/support/NotesPlayed.h"
 #include "tests/support/RunningProgram.h"
 
@@ -76,7 +77,7 @@ protected:
     std::vector<std::uint8_t> SavedSong(const std::string& name) {
         savePath = (ProgramFolder() / name).string();
         Trigger(cmd::SaveAs);
-        return FileBytes(savePath);
+        return fixtures::ReadFile(savePath);
     }
 
     std::string savePath;
@@ -92,7 +93,7 @@ TEST_F(KeysTest, CtrlSSavesTheSongFromThePatternWindowAndWhileTyping) {
     ASSERT_EQ(fileRequests.size(), 1u) << "a new song asks for its name";
     EXPECT_EQ(fileRequests.back().mode, FileDialogRequest::Mode::Save);
     EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
-    const std::vector<std::uint8_t> saved = FileBytes(byKey);
+    const std::vector<std::uint8_t> saved = fixtures::ReadFile(byKey);
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved, SavedSong("by-command.vrl"));
 
@@ -101,7 +102,7 @@ TEST_F(KeysTest, CtrlSSavesTheSongFromThePatternWindowAndWhileTyping) {
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(fileRequests.size(), 2u) << "the song has its name now";
     ASSERT_EQ(GetMelody().entries.size(), 1u);
-    const std::vector<std::uint8_t> withRow = FileBytes(savePath);
+    const std::vector<std::uint8_t> withRow = fixtures::ReadFile(savePath);
     EXPECT_NE(withRow, saved);
     EXPECT_EQ(withRow, SavedSong("with-row.vrl"));
 }

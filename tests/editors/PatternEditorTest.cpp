@@ -14,6 +14,7 @@
 #include "platform/ui/ChildFrame.h"
 #include "songdata/DrumSet.h"
 #include "songdata/PatternFactory.h"
+#include "tests/platform/io/ByteFixtures.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -424,7 +425,7 @@ TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
     EXPECT_EQ(messages, std::vector<QString>{kQuestion});
     platform::Archive expected = platform::Archive::StoreToBytes();
     PatternOf(view).Serialize(expected);
-    EXPECT_EQ(FileBytes(PresetFolder() / "Groove.pat"), expected.Bytes());
+    EXPECT_EQ(fixtures::ReadFile(PresetFolder() / "Groove.pat"), expected.Bytes());
     ASSERT_EQ(GetPatternFactory().GetPresetCount(), 1);
     EXPECT_EQ(GetPatternFactory().GetPreset(0)->GetName(), "Groove");
     EXPECT_FALSE(SongModified());
@@ -436,7 +437,7 @@ TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
               (std::vector<QString>{kQuestion,
                                     "すでにGrooveという名前でプリセットパターンが登録されています"
                                     "。\n別の名前を付けてから保存してください"}));
-    EXPECT_EQ(FileBytes(PresetFolder() / "Groove.pat"), expected.Bytes());
+    EXPECT_EQ(fixtures::ReadFile(PresetFolder() / "Groove.pat"), expected.Bytes());
 }
 
 TEST_F(PresetSaveTest, CancelWritesNothingButReloadsTheLibrary) {
