@@ -1,9 +1,9 @@
 #include "app/PlaybackKey.h"
 
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
 #include "platform/ui/ChildFrame.h"
 #include "playback/PlayThread.h"
 #include "res/CommandIds.h"
@@ -39,8 +39,8 @@ bool IsSpacePress(const QEvent& event) {
 int PlayCommand() {
     const platform::ChildFrame* frame = theApp.GetMainFrame()->GetActiveFrame();
     const bool patternWindow =
-        frame != nullptr && qobject_cast<CVorrelView*>(frame->GetActiveView()) != nullptr;
-    return patternWindow ? CVorrelDoc::ID_PLAY : cmd::PlayFromSelection;
+        frame != nullptr && qobject_cast<PatternEditor*>(frame->GetActiveView()) != nullptr;
+    return patternWindow ? PatternDocument::ID_PLAY : cmd::PlayFromSelection;
 }
 
 void Run(int command) {

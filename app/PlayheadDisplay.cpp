@@ -1,11 +1,11 @@
 #include "app/PlayheadDisplay.h"
 
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CDrumMainView.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
+#include "editors/SongDocument.h"
+#include "editors/SongEditor.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -31,19 +31,19 @@ void PlayheadDisplay::Show(const PlayPosition& position) {
     if (position.IsPlaying()) {
         ShowSlotInPatternWindow(position.patternId, position.Slot());
     }
-    CDrumMainDoc* song = app_.GetSongDocument();
-    if (CDrumMainView* view = song == nullptr ? nullptr : song->GetSongView()) {
+    SongDocument* song = app_.GetSongDocument();
+    if (SongEditor* view = song == nullptr ? nullptr : song->GetSongView()) {
         view->ShowPlayingBar(position.IsPlaying() ? position.songRow : -1);
     }
-    if (CMainFrame* frame = app_.GetMainFrame()) {
+    if (MainWindow* frame = app_.GetMainFrame()) {
         frame->ShowPlayPosition(PlayPositionText(position));
     }
     shown_ = position;
 }
 
 void PlayheadDisplay::ShowSlotInPatternWindow(std::int32_t patternId, int slot) const {
-    CVorrelDoc* document = app_.FindPatternDocument(patternId);
-    if (CVorrelView* view = document == nullptr ? nullptr : document->GetPatternView()) {
+    PatternDocument* document = app_.FindPatternDocument(patternId);
+    if (PatternEditor* view = document == nullptr ? nullptr : document->GetPatternView()) {
         view->ShowPlayingSlot(slot);
     }
 }

@@ -10,11 +10,11 @@
 #include <atomic>
 #include <cstdint>
 
-class CVorrelApp;
+class VorrelApp;
 
 class PlayheadDisplay {
 public:
-    explicit PlayheadDisplay(CVorrelApp& app) : app_(app) {}
+    explicit PlayheadDisplay(VorrelApp& app) : app_(app) {}
 
     // Any thread: `position` is the latest; the user-interface thread shows it soon.
     void Post(const PlayPosition& position);
@@ -25,7 +25,7 @@ private:
     // The window of pattern `patternId`, if open, marks the column of `slot` (-1: none).
     void ShowSlotInPatternWindow(std::int32_t patternId, int slot) const;
 
-    CVorrelApp& app_;
+    VorrelApp& app_;
     LatestPlayPosition latest_;
     std::atomic<bool> pending_{false};
     PlayPosition shown_;

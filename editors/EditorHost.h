@@ -8,9 +8,9 @@
 #include <QPoint>
 #include <memory>
 
-class CDrumMainDoc;
-class CPatternListDlg;
-class Measure;
+class SongDocument;
+class PatternListWindow;
+class Pattern;
 class PlayListener;
 class QAction;
 class QUndoCommand;
@@ -21,17 +21,17 @@ public:
     // The registered host; the program has exactly one.
     static EditorHost& Get();
 
-    virtual CDrumMainDoc* GetSongDocument() const = 0;
+    virtual SongDocument* GetSongDocument() const = 0;
     // Takes `change`, already made to the song data, as the newest step of the song's history:
     // the song becomes modified. Without a song document the change is only in the data.
     virtual void RecordSongChange(std::unique_ptr<QUndoCommand> change) = 0;
-    virtual void ShowPatternWindow(const Measure& pattern) = 0;
-    virtual void ShowPatternWindowBehindSong(const Measure& pattern) = 0;
+    virtual void ShowPatternWindow(const Pattern& pattern) = 0;
+    virtual void ShowPatternWindowBehindSong(const Pattern& pattern) = 0;
     virtual void CloseAllPatternWindows() = 0;
     // Closes the pattern's window and removes it from the registry, a step of the history.
-    virtual void DeletePattern(const Measure& pattern) = 0;
+    virtual void DeletePattern(const Pattern& pattern) = 0;
     // The pattern list window, or nullptr.
-    virtual CPatternListDlg* GetPatternList() const = 0;
+    virtual PatternListWindow* GetPatternList() const = 0;
     virtual void RefreshPatternList() = 0;
     // The window the pattern list floats above and the point its top right corner starts at;
     // none before the main window exists.

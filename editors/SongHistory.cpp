@@ -18,58 +18,58 @@ void SongChange::undo() {
 }
 
 void SongChange::redo() {
-    if (m_pushed) {
+    if (pushed_) {
         Apply(true);
     }
-    m_pushed = true;
+    pushed_ = true;
 }
 
-PatternChange::PatternChange(const QString& text, const Measure& before, const Measure& after,
+PatternChange::PatternChange(const QString& text, const Pattern& before, const Pattern& after,
                              Merge merge, QUndoCommand* parent)
-    : SongChange(text, parent), m_before(before), m_after(after), m_merge(merge) {}
+    : SongChange(text, parent), before_(before), after_(after), merge_(merge) {}
 
 int PatternChange::id() const {
-    return m_merge == Merge::NameEdits ? kNameEditMergeId : -1;
+    return merge_ == Merge::NameEdits ? kNameEditMergeId : -1;
 }
 
 bool PatternChange::mergeWith(const QUndoCommand* other) {
     const auto* later = static_cast<const PatternChange*>(other);
-    if (later->m_after.id != m_after.id) {
+    if (later->after_.id != after_.id) {
         return false;
     }
-    m_after.RestoreFrom(later->m_after);
+    after_.RestoreFrom(later->after_);
     return true;
 }
 
 void PatternChange::Apply(bool after) {
-    const Measure& state = after ? m_after : m_before;
-    if (const MeasurePtr pattern = GetPatternFactory().FindPattern(state.id)) {
+    const Pattern& state = after ? after_ : before_;
+    if (const PatternPtr pattern = GetPatternRegistry().FindPattern(state.id)) {
         pattern->RestoreFrom(state);
     }
 }
 
-RowsChange::RowsChange(const QString& text, std::size_t index, std::vector<MelodyEntry> before,
-                       std::vector<MelodyEntry> after, QUndoCommand* parent)
-    : SongChange(text, parent), m_index(index), m_before(std::move(before)),
-      m_after(std::move(after)) {}
+RowsChange::RowsChange(const QString& text, std::size_t index, std::vector<SongEntry> before,
+                       std::vector<SongEntry> after, QUndoCommand* parent)
+    : SongChange(text, parent), index_(index), before_(std::move(before)),
+      after_(std::move(after)) {}
 
 void RowsChange::Apply(bool after) {
-    const std::vector<MelodyEntry>& from = after ? m_before : m_after;
-    GetMelody().ReplaceEntries(m_index, from.size(), after ? m_after : m_before);
+    const std::vector<SongEntry>& from = after ? before_ : after_;
+    GetSong().ReplaceEntries(index_, from.size(), after ? after_ : before_);
 }
 
 SongNumbers CurrentSongNumbers() {
-    const Melody& song = GetMelody();
+    const Song& song = GetSong();
     return {song.tempo, song.strongVelocity, song.weakVelocity};
 }
 
 NumbersChange::NumbersChange(const QString& text, const SongNumbers& before,
                              const SongNumbers& after, QUndoCommand* parent)
-    : SongChange(text, parent), m_before(before), m_after(after) {}
+    : SongChange(text, parent), before_(before), after_(after) {}
 
 void NumbersChange::Apply(bool after) {
-    const SongNumbers& numbers = after ? m_after : m_before;
-    Melody& song = GetMelody();
+    const SongNumbers& numbers = after ? after_ : before_;
+    Song& song = GetSong();
     SongDataLock lock;
     song.tempo.Set(lock, numbers.tempo);
     song.strongVelocity.Set(lock, numbers.strongVelocity);
@@ -78,20 +78,20 @@ void NumbersChange::Apply(bool after) {
 
 DrumSetChange::DrumSetChange(const QString& text, Instruments before, Instruments after,
                              QUndoCommand* parent)
-    : SongChange(text, parent), m_before(std::move(before)), m_after(std::move(after)) {}
+    : SongChange(text, parent), before_(std::move(before)), after_(std::move(after)) {}
 
 void DrumSetChange::Apply(bool after) {
-    GetDrumSet().instruments = after ? m_after : m_before;
+    GetDrumSet().instruments = after ? after_ : before_;
 }
 
-PatternPresenceChange::PatternPresenceChange(const QString& text, MeasurePtr pattern, bool added,
+PatternPresenceChange::PatternPresenceChange(const QString& text, PatternPtr pattern, bool added,
                                              QUndoCommand* parent)
-    : SongChange(text, parent), m_pattern(std::move(pattern)), m_added(added) {}
+    : SongChange(text, parent), pattern_(std::move(pattern)), added_(added) {}
 
 void PatternPresenceChange::Apply(bool after) {
-    if (after == m_added) {
-        GetPatternFactory().AddPattern(m_pattern);
+    if (after == added_) {
+        GetPatternRegistry().AddPattern(pattern_);
     } else {
-        GetPatternFactory().RemovePattern(m_pattern->id);
+        GetPatternRegistry().RemovePattern(pattern_->id);
     }
 }

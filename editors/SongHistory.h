@@ -6,9 +6,9 @@
 // with SongDataMutex() held (the drum set, which only this thread uses, without it).
 
 #include "songdata/DrumInstrument.h"
-#include "songdata/Measure.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/Pattern.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 
 #include <QString>
 #include <QUndoCommand>
@@ -27,7 +27,7 @@ protected:
     virtual void Apply(bool after) = 0;
 
 private:
-    bool m_pushed = false;
+    bool pushed_ = false;
 };
 
 // Hits, name or division of one pattern: the whole pattern before and after.
@@ -35,7 +35,7 @@ class PatternChange : public SongChange {
 public:
     // Consecutive name edits of one pattern merge into one step.
     enum class Merge { No, NameEdits };
-    PatternChange(const QString& text, const Measure& before, const Measure& after,
+    PatternChange(const QString& text, const Pattern& before, const Pattern& after,
                   Merge merge = Merge::No, QUndoCommand* parent = nullptr);
     int id() const override;
     bool mergeWith(const QUndoCommand* other) override;
@@ -44,24 +44,24 @@ protected:
     void Apply(bool after) override;
 
 private:
-    Measure m_before;
-    Measure m_after;
-    Merge m_merge;
+    Pattern before_;
+    Pattern after_;
+    Merge merge_;
 };
 
 // Song rows: the rows from `index` on that were `before` are `after`.
 class RowsChange : public SongChange {
 public:
-    RowsChange(const QString& text, std::size_t index, std::vector<MelodyEntry> before,
-               std::vector<MelodyEntry> after, QUndoCommand* parent = nullptr);
+    RowsChange(const QString& text, std::size_t index, std::vector<SongEntry> before,
+               std::vector<SongEntry> after, QUndoCommand* parent = nullptr);
 
 protected:
     void Apply(bool after) override;
 
 private:
-    std::size_t m_index;
-    std::vector<MelodyEntry> m_before;
-    std::vector<MelodyEntry> m_after;
+    std::size_t index_;
+    std::vector<SongEntry> before_;
+    std::vector<SongEntry> after_;
 };
 
 // The song's tempo and accent velocities.
@@ -82,8 +82,8 @@ protected:
     void Apply(bool after) override;
 
 private:
-    SongNumbers m_before;
-    SongNumbers m_after;
+    SongNumbers before_;
+    SongNumbers after_;
 };
 
 // The instruments of the drum set.
@@ -97,20 +97,20 @@ protected:
     void Apply(bool after) override;
 
 private:
-    Instruments m_before;
-    Instruments m_after;
+    Instruments before_;
+    Instruments after_;
 };
 
 // A pattern registered (`added`) or unregistered; the same pattern object comes back.
 class PatternPresenceChange : public SongChange {
 public:
-    PatternPresenceChange(const QString& text, MeasurePtr pattern, bool added,
+    PatternPresenceChange(const QString& text, PatternPtr pattern, bool added,
                           QUndoCommand* parent = nullptr);
 
 protected:
     void Apply(bool after) override;
 
 private:
-    MeasurePtr m_pattern;
-    bool m_added;
+    PatternPtr pattern_;
+    bool added_;
 };

@@ -23,21 +23,21 @@ TextAdvanceCache::TextAdvanceCache(const QFont& font, const QPaintDevice* device
     const int dpiY = device->logicalDpiY();
     for (Measured& entry : measured) {
         if (entry.dpiX == dpiX && entry.dpiY == dpiY && entry.font == font) {
-            m_measured = &entry;
+            measured_ = &entry;
             return;
         }
     }
-    m_measured = &measured.emplace_back(Measured{font, dpiX, dpiY, QFontMetrics(font, device), {}});
+    measured_ = &measured.emplace_back(Measured{font, dpiX, dpiY, QFontMetrics(font, device), {}});
 }
 
 int TextAdvanceCache::Advance(const QString& text) {
-    QHash<QString, int>& advances = m_measured->advances;
+    QHash<QString, int>& advances = measured_->advances;
     auto known = advances.constFind(text);
     if (known == advances.constEnd()) {
         if (advances.size() >= kMaxTexts) {
             advances.clear();
         }
-        known = advances.insert(text, m_measured->metrics.horizontalAdvance(text));
+        known = advances.insert(text, measured_->metrics.horizontalAdvance(text));
     }
     return *known;
 }

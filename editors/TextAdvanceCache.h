@@ -26,5 +26,5 @@ private:
         QHash<QString, int> advances;
     };
 
-    Measured* m_measured;
+    Measured* measured_;
 };

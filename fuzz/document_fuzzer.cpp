@@ -4,8 +4,8 @@
 
 #include "fuzz/FuzzDocument.h"
 #include "songdata/DrumSet.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 
 #include <cstdint>
 #include <string>
@@ -21,10 +21,10 @@ void CheckInvariants() {
     for (const DrumInstrument* instrument : GetDrumSet().instruments) {
         Check(instrument != nullptr && FindDrumInstrument(instrument->note) == instrument);
     }
-    for (const auto& [key, pattern] : GetPatternFactory().Patterns()) {
+    for (const auto& [key, pattern] : GetPatternRegistry().Patterns()) {
         Check(pattern != nullptr && key == static_cast<std::uint16_t>(pattern->id));
     }
-    const Melody& song = GetMelody();
+    const Song& song = GetSong();
     Check(song.tempo >= kMinTempo && song.tempo <= kMaxTempo);
 }
 

@@ -4,7 +4,7 @@
 // a read that failed part way. Inputs run past the file buffer, so reads cross its refills.
 
 #include "fuzz/FuzzDocument.h"
-#include "songdata/Measure.h"
+#include "songdata/Pattern.h"
 #include "tests/platform/io/ByteFixtures.h"
 
 #include <cstdint>
@@ -29,7 +29,7 @@ Outcome SavedDocument(bool read) {
     return outcome;
 }
 
-Outcome WrittenPattern(bool read, Measure& pattern) {
+Outcome WrittenPattern(bool read, Pattern& pattern) {
     Outcome outcome{read, false, {}};
     outcome.saved = fuzz::WriteBytes(
         outcome.bytes, [&pattern](platform::Archive& out) { pattern.Serialize(out); });
@@ -43,10 +43,10 @@ void CheckDocumentReadsAlike(const Bytes& bytes, const std::filesystem::path& fi
 }
 
 void CheckPatternReadsAlike(const Bytes& bytes, const std::filesystem::path& file) {
-    Measure inMemory;
+    Pattern inMemory;
     const bool readInMemory =
         fuzz::ReadBytes(bytes, [&inMemory](platform::Archive& in) { inMemory.Serialize(in); });
-    Measure inFile;
+    Pattern inFile;
     const bool readInFile = inFile.LoadFromFile(file);
     Check(WrittenPattern(readInFile, inFile) == WrittenPattern(readInMemory, inMemory));
 }

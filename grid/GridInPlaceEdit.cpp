@@ -1,6 +1,6 @@
 #include "grid/GridInPlaceEdit.h"
 
-#include "grid/CGridCtrl.h"
+#include "grid/GridControl.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -25,11 +25,11 @@ bool IsArrowOrPageKey(int key) {
 
 } // namespace
 
-GridInPlaceEdit::GridInPlaceEdit(CGridCtrl* grid, const QRect& rect, Qt::Alignment alignment,
+GridInPlaceEdit::GridInPlaceEdit(GridControl* grid, const QRect& rect, Qt::Alignment alignment,
                                  int row, int col, const QString& text, int firstKey,
                                  const QString& typed)
-    : QLineEdit(grid->viewport()), m_grid(grid), m_row(row), m_col(col), m_initialText(text),
-      m_exitOnArrows(firstKey != CGridCtrl::kEditByMouse) {
+    : QLineEdit(grid->viewport()), grid_(grid), row_(row), col_(col), initialText_(text),
+      exitOnArrows_(firstKey != GridControl::kEditByMouse) {
     // The edit covers the cell up to, not including, its grid lines.
     setGeometry(rect.x(), rect.y(), std::max(rect.width() - 1, 1), std::max(rect.height() - 1, 1));
     setFrame(false);
@@ -44,8 +44,8 @@ GridInPlaceEdit::GridInPlaceEdit(CGridCtrl* grid, const QRect& rect, Qt::Alignme
 }
 
 void GridInPlaceEdit::Detach() {
-    m_grid = nullptr;
-    m_ended = true;
+    grid_ = nullptr;
+    ended_ = true;
 }
 
 void GridInPlaceEdit::Leave() {
@@ -54,7 +54,7 @@ void GridInPlaceEdit::Leave() {
 
 void GridInPlaceEdit::ApplyFirstKey(int firstKey, const QString& typed) {
     switch (firstKey) {
-    case CGridCtrl::kEditByMouse:
+    case GridControl::kEditByMouse:
     case Qt::Key_Return:
     case Qt::Key_Enter:
         end(false);
@@ -110,7 +110,7 @@ void GridInPlaceEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (IsArrowOrPageKey(key)) {
-        if (m_exitOnArrows || (modifiers & Qt::ControlModifier)) {
+        if (exitOnArrows_ || (modifiers & Qt::ControlModifier)) {
             LeaveWithKey(key, modifiers);
             return;
         }
@@ -119,7 +119,7 @@ void GridInPlaceEdit::keyPressEvent(QKeyEvent* event) {
         LeaveWithKey(key == Qt::Key_Enter ? Qt::Key_Return : key, modifiers);
         return;
     } else if (key == Qt::Key_Escape) {
-        setText(m_initialText);
+        setText(initialText_);
         LeaveWithKey(key, modifiers);
         return;
     }
@@ -127,10 +127,10 @@ void GridInPlaceEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void GridInPlaceEdit::LeaveWithKey(int key, Qt::KeyboardModifiers modifiers) {
-    m_lastKey = key;
-    m_lastModifiers = modifiers;
-    if (m_grid) {
-        m_grid->setFocus(Qt::OtherFocusReason);
+    lastKey_ = key;
+    lastModifiers_ = modifiers;
+    if (grid_) {
+        grid_->setFocus(Qt::OtherFocusReason);
     }
     // Without a grid, or when the focus could not move, the edit still ends here.
     EndEdit();
@@ -145,15 +145,15 @@ void GridInPlaceEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void GridInPlaceEdit::EndEdit() {
-    if (m_ended) {
+    if (ended_) {
         return;
     }
-    m_ended = true;
-    CGridCtrl* grid = m_grid;
-    m_grid = nullptr;
+    ended_ = true;
+    GridControl* grid = grid_;
+    grid_ = nullptr;
     hide();
     if (grid) {
-        grid->OnEditEnded(this, m_row, m_col, text(), m_lastKey, m_lastModifiers);
+        grid->OnEditEnded(this, row_, col_, text(), lastKey_, lastModifiers_);
     }
     deleteLater();
 }

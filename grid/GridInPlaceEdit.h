@@ -7,15 +7,15 @@
 #include <QRect>
 #include <QString>
 
-class CGridCtrl;
+class GridControl;
 
 class GridInPlaceEdit : public QLineEdit {
     Q_OBJECT
 
 public:
     // Opens over `rect` of the grid's viewport showing `text`, takes the keyboard focus and
-    // applies `firstKey` (CGridCtrl::kEditByMouse or a Qt::Key) with the text it typed.
-    GridInPlaceEdit(CGridCtrl* grid, const QRect& rect, Qt::Alignment alignment, int row, int col,
+    // applies `firstKey` (GridControl::kEditByMouse or a Qt::Key) with the text it typed.
+    GridInPlaceEdit(GridControl* grid, const QRect& rect, Qt::Alignment alignment, int row, int col,
                     const QString& text, int firstKey, const QString& typed);
 
     // Forgets the grid: the end of the edit then reaches nobody.
@@ -36,12 +36,12 @@ private:
     void EndEdit();
     void WidenToText();
 
-    CGridCtrl* m_grid;
-    int m_row;
-    int m_col;
-    QString m_initialText;
-    int m_lastKey = 0;
-    Qt::KeyboardModifiers m_lastModifiers;
-    bool m_exitOnArrows;
-    bool m_ended = false;
+    GridControl* grid_;
+    int row_;
+    int col_;
+    QString initialText_;
+    int lastKey_ = 0;
+    Qt::KeyboardModifiers lastModifiers_;
+    bool exitOnArrows_;
+    bool ended_ = false;
 };

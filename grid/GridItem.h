@@ -1,5 +1,5 @@
 #pragma once
-// The record exchanged by CGridCtrl::SetItem and GetItem; `mask` names the fields that count.
+// The record exchanged by GridControl::SetItem and GetItem; `mask` names the fields that count.
 
 #include <QColor>
 #include <QFont>

@@ -1,10 +1,10 @@
 #include "grid/GridListener.h"
 
-#include "grid/CGridCtrl.h"
+#include "grid/GridControl.h"
 
 GridListener::~GridListener() {
     // SetListener takes each grid off the list.
-    while (!m_grids.empty()) {
-        m_grids.back()->SetListener(nullptr);
+    while (!grids_.empty()) {
+        grids_.back()->SetListener(nullptr);
     }
 }

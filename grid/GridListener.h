@@ -8,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-class CGridCtrl;
+class GridControl;
 
 class GridListener {
 public:
@@ -29,7 +29,7 @@ public:
     virtual void OnCellEdited(int /*row*/, int /*col*/, QString /*text*/) {}
 
 private:
-    friend class CGridCtrl;
+    friend class GridControl;
 
-    std::vector<CGridCtrl*> m_grids; // the grids this listener is set on
+    std::vector<GridControl*> grids_; // the grids this listener is set on
 };

@@ -14,20 +14,20 @@ constexpr int kMaxTexts = 4096;
 } // namespace
 
 GridTextCache::FontTexts& GridTextCache::ForFont(const QFont& font) {
-    for (FontTexts& entry : m_fonts) {
+    for (FontTexts& entry : fonts_) {
         if (entry.font == font) {
             return entry;
         }
     }
-    m_fonts.push_back({font, QFontMetrics(font).height(), {}});
-    return m_fonts.back();
+    fonts_.push_back({font, QFontMetrics(font).height(), {}});
+    return fonts_.back();
 }
 
 void GridTextCache::Draw(QPainter& painter, const QRect& rect, Qt::Alignment alignment,
                          const QString& text) {
-    if (m_size >= kMaxTexts) {
-        m_fonts.clear();
-        m_size = 0;
+    if (size_ >= kMaxTexts) {
+        fonts_.clear();
+        size_ = 0;
     }
     FontTexts& entry = ForFont(painter.font());
     auto it = entry.texts.find(text);
@@ -36,7 +36,7 @@ void GridTextCache::Draw(QPainter& painter, const QRect& rect, Qt::Alignment ali
         laidOut.setTextFormat(Qt::PlainText);
         laidOut.prepare(QTransform(), entry.font);
         it = entry.texts.insert(text, laidOut);
-        ++m_size;
+        ++size_;
     }
     const QSizeF size = it->size();
     const int width = qCeil(size.width());

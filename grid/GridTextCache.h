@@ -26,6 +26,6 @@ private:
 
     FontTexts& ForFont(const QFont& font);
 
-    std::vector<FontTexts> m_fonts;
-    int m_size = 0;
+    std::vector<FontTexts> fonts_;
+    int size_ = 0;
 };

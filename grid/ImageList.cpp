@@ -5,14 +5,14 @@
 #include <QPoint>
 
 ImageList::ImageList(const QImage& strip, QSize pictureSize, QColor transparent)
-    : m_pictureSize(pictureSize) {
+    : pictureSize_(pictureSize) {
     if (pictureSize.isEmpty() || strip.isNull()) {
         return;
     }
     const QImage image = strip.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = transparent.rgb() & RGB_MASK;
     const int count = image.width() / pictureSize.width();
-    m_pictures.reserve(count);
+    pictures_.reserve(count);
     for (int i = 0; i < count; ++i) {
         QImage picture = image.copy(i * pictureSize.width(), 0, pictureSize.width(),
                                     std::min(pictureSize.height(), image.height()));
@@ -24,13 +24,13 @@ ImageList::ImageList(const QImage& strip, QSize pictureSize, QColor transparent)
                 }
             }
         }
-        m_pictures.push_back(QPixmap::fromImage(std::move(picture)));
+        pictures_.push_back(QPixmap::fromImage(std::move(picture)));
     }
 }
 
 void ImageList::Draw(QPainter& painter, int index, QPoint topLeft) const {
     if (HasImage(index)) {
-        painter.drawPixmap(topLeft, m_pictures[index]);
+        painter.drawPixmap(topLeft, pictures_[index]);
     }
 }
 
@@ -45,17 +45,17 @@ void ImageList::Draw(QPainter& painter, int index, QPoint topLeft, const QColor&
     // A few colours per picture in practice; the bound only guards against unusual owners.
     constexpr std::size_t kMaxComposed = 1024;
     const std::uint64_t key = (std::uint64_t(index) << 32) | background.rgba();
-    auto it = m_composed.find(key);
-    if (it == m_composed.end()) {
-        if (m_composed.size() >= kMaxComposed) {
-            m_composed.clear();
+    auto it = composed_.find(key);
+    if (it == composed_.end()) {
+        if (composed_.size() >= kMaxComposed) {
+            composed_.clear();
         }
-        QPixmap composed(m_pictureSize);
+        QPixmap composed(pictureSize_);
         composed.fill(background);
         QPainter composer(&composed);
-        composer.drawPixmap(0, 0, m_pictures[index]);
+        composer.drawPixmap(0, 0, pictures_[index]);
         composer.end();
-        it = m_composed.emplace(key, std::move(composed)).first;
+        it = composed_.emplace(key, std::move(composed)).first;
     }
     painter.drawPixmap(topLeft, it->second);
 }

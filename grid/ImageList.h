@@ -17,8 +17,8 @@ class ImageList {
 public:
     ImageList(const QImage& strip, QSize pictureSize, QColor transparent = Qt::white);
 
-    int GetImageCount() const { return static_cast<int>(m_pictures.size()); }
-    QSize GetImageSize() const { return m_pictureSize; }
+    int GetImageCount() const { return static_cast<int>(pictures_.size()); }
+    QSize GetImageSize() const { return pictureSize_; }
     bool HasImage(int index) const { return index >= 0 && index < GetImageCount(); }
     // Draws picture `index` with its top-left corner at `topLeft`; nothing for a bad index.
     void Draw(QPainter& painter, int index, QPoint topLeft) const;
@@ -27,7 +27,7 @@ public:
     void Draw(QPainter& painter, int index, QPoint topLeft, const QColor& background) const;
 
 private:
-    QSize m_pictureSize;
-    std::vector<QPixmap> m_pictures;
-    mutable std::unordered_map<std::uint64_t, QPixmap> m_composed; // by picture and colour
+    QSize pictureSize_;
+    std::vector<QPixmap> pictures_;
+    mutable std::unordered_map<std::uint64_t, QPixmap> composed_; // by picture and colour
 };

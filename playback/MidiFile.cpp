@@ -1,9 +1,9 @@
 #include "playback/MidiFile.h"
 
 #include "platform/io/Archive.h"
-#include "songdata/Measure.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/Pattern.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 
 #include <algorithm>
 
@@ -79,8 +79,8 @@ void AppendBigEndian32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
 
 } // namespace
 
-std::uint64_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Measure& pattern,
-                                  std::uint64_t pendingDelta, const Melody& song) {
+std::uint64_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Pattern& pattern,
+                                  std::uint64_t pendingDelta, const Song& song) {
     const std::uint8_t strong = DataByte(song.strongVelocity);
     const std::uint8_t weak = DataByte(song.weakVelocity);
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -105,14 +105,14 @@ std::uint64_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Measur
     return pendingDelta;
 }
 
-void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song,
-                    const PatternFactory& patterns) {
+void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Song& song,
+                    const PatternRegistry& patterns) {
     Append(bytes, kGmSystemOn);
     Append(bytes, kTimeSignature);
     AppendTempo(bytes, song.tempo);
     std::uint64_t pendingDelta = 0;
-    for (const MelodyEntry& entry : song.entries) {
-        if (const MeasurePtr pattern = patterns.FindPattern(entry.patternId)) {
+    for (const SongEntry& entry : song.entries) {
+        if (const PatternPtr pattern = patterns.FindPattern(entry.patternId)) {
             pendingDelta = AppendPatternEvents(bytes, *pattern, pendingDelta, song);
         }
     }
@@ -122,10 +122,10 @@ void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Melody& song,
     Append(bytes, kEndOfTrack);
 }
 
-platform::SaveResult WriteMidiFile(const Melody& song, const std::filesystem::path& path) {
+platform::SaveResult WriteMidiFile(const Song& song, const std::filesystem::path& path) {
     std::vector<std::uint8_t> track;
     track.reserve(1000);
-    BuildMidiTrack(track, song, GetPatternFactory());
+    BuildMidiTrack(track, song, GetPatternRegistry());
 
     std::vector<std::uint8_t> head(std::begin(kHeaderChunk), std::end(kHeaderChunk));
     head.insert(head.end(), {'M', 'T', 'r', 'k'});

@@ -1,8 +1,8 @@
 #include "playback/MidiPlayer.h"
 
 #include "platform/sound/DefaultMidiOutput.h"
-#include "songdata/Measure.h"
-#include "songdata/Melody.h"
+#include "songdata/Pattern.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 
 #include <algorithm>
@@ -81,7 +81,7 @@ void MidiPlayer::Close() {
     output_.reset();
 }
 
-void MidiPlayer::PlayMeasure(const Measure& pattern, const StepObserver& onStep) {
+void MidiPlayer::PlayPattern(const Pattern& pattern, const StepObserver& onStep) {
     stopFlag = 0;
     std::int32_t division;
     std::int32_t patternId;

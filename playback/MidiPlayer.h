@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-class Measure;
+class Pattern;
 
-// A step PlayMeasure has just sent the note-ons of.
+// A step PlayPattern has just sent the note-ons of.
 struct StepPlayed {
     std::int32_t patternId;
     int step;  // 0-based
@@ -45,7 +45,7 @@ public:
     MidiPlayer(const MidiPlayer&) = delete;
     MidiPlayer& operator=(const MidiPlayer&) = delete;
 
-    // A stop: nonzero ends PlayMeasure before its next step, or Close's wait. Any thread.
+    // A stop: nonzero ends PlayPattern before its next step, or Close's wait. Any thread.
     std::atomic<int> stopFlag{0};
     std::int32_t tempo = 120;
     std::int32_t strongVelocity = 127;
@@ -55,7 +55,7 @@ public:
     // player then stays closed.
     void Open();
     // Waits 500 ms so the last notes ring, then closes the output. A stop ends the wait: one
-    // given during it within 10 ms, one already given (and not used up by PlayMeasure) at once.
+    // given during it within 10 ms, one already given (and not used up by PlayPattern) at once.
     void Close();
     bool IsOpen() const { return output_ != nullptr; }
 
@@ -66,7 +66,7 @@ public:
     // notes ring. Reads the pattern with SongDataMutex() held one step at a time, never while
     // sending or sleeping; `onStep` is told of each step after its sends, without the lock. Sends
     // nothing while closed.
-    void PlayMeasure(const Measure& pattern, const StepObserver& onStep = {});
+    void PlayPattern(const Pattern& pattern, const StepObserver& onStep = {});
     // One note-on on channel 10 at velocity 127; no note-off, no wait. Nothing while closed.
     void PlayNote(int note);
 

@@ -1,6 +1,6 @@
 #include "playback/PlayPosition.h"
 
-#include "songdata/Measure.h"
+#include "songdata/Pattern.h"
 
 #include <thread>
 

@@ -3,8 +3,8 @@
 #include "platform/sound/DefaultMidiOutput.h"
 #include "platform/thread/TimerSlack.h"
 #include "playback/SongPlayback.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 
 #include <algorithm>
@@ -46,7 +46,7 @@ PlayThread::~PlayThread() {
     Quit();
 }
 
-void PlayThread::RequestPattern(MeasurePtr pattern, PatternPasses passes) {
+void PlayThread::RequestPattern(PatternPtr pattern, PatternPasses passes) {
     if (busy == 0 && pattern) {
         const PlayKind kind =
             passes == PatternPasses::WhileLooping ? kPlayLoopingPattern : kPlayPattern;
@@ -54,7 +54,7 @@ void PlayThread::RequestPattern(MeasurePtr pattern, PatternPasses passes) {
     }
 }
 
-void PlayThread::RequestSong(Melody& song) {
+void PlayThread::RequestSong(Song& song) {
     if (busy == 0) {
         worker_.Post({PTM_PLAY, kPlaySong, &song});
     }
@@ -97,11 +97,11 @@ void PlayThread::OnPlay(const platform::ThreadMessage& message) {
     busy = 1;
     try {
         if (message.wParam == kPlayPattern || message.wParam == kPlayLoopingPattern) {
-            PlayPattern(*std::any_cast<MeasurePtr>(message.lParam),
+            PlayPattern(*std::any_cast<PatternPtr>(message.lParam),
                         message.wParam == kPlayLoopingPattern ? PatternPasses::WhileLooping
                                                               : PatternPasses::Once);
         } else if (message.wParam == kPlaySong) {
-            PlaySong(*std::any_cast<Melody*>(message.lParam));
+            PlaySong(*std::any_cast<Song*>(message.lParam));
         }
     } catch (const Exception& error) {
         if (onError_) {
@@ -115,15 +115,15 @@ namespace {
 
 // A looping pattern plays on only while the song holds it: a deleted pattern, or one whose
 // adding was undone, falls silent at the end of its pass.
-bool IsRegistered(const Measure& pattern) {
+bool IsRegistered(const Pattern& pattern) {
     std::lock_guard lock(SongDataMutex());
-    return GetPatternFactory().FindPattern(pattern.id).get() == &pattern;
+    return GetPatternRegistry().FindPattern(pattern.id).get() == &pattern;
 }
 
 } // namespace
 
-void PlayThread::PlayPattern(const Measure& pattern, PatternPasses passes) {
-    TakeSongSettings(player, GetMelody());
+void PlayThread::PlayPattern(const Pattern& pattern, PatternPasses passes) {
+    TakeSongSettings(player, GetSong());
     player.Open();
     if (stopRequested == 0) { // a stop given while the output opened: nothing to play
         std::int32_t pass = 0;
@@ -131,16 +131,16 @@ void PlayThread::PlayPattern(const Measure& pattern, PatternPasses passes) {
             OnStepPlayed(step, -1, pass);
         };
         do {
-            player.PlayMeasure(pattern, onStep);
+            player.PlayPattern(pattern, onStep);
             ++pass;
         } while (passes == PatternPasses::WhileLooping && IsRegistered(pattern) &&
-                 PlaysAgain(GetMelody()));
+                 PlaysAgain(GetSong()));
         TellEnded();
     }
     CloseOutput();
 }
 
-void PlayThread::PlaySong(const Melody& song) {
+void PlayThread::PlaySong(const Song& song) {
     TakeSongSettings(player, song);
     std::int32_t startRow;
     {
@@ -169,7 +169,7 @@ void PlayThread::PlaySong(const Melody& song) {
     CloseOutput();
 }
 
-bool PlayThread::PlaysAgain(const Melody& settings) {
+bool PlayThread::PlaysAgain(const Song& settings) {
     const PlayListener* current = listener;
     if (stopRequested != 0 || current == nullptr || !current->LoopPlayback()) {
         return false;
@@ -226,7 +226,7 @@ void SetPlayErrorHandler(PlayErrorHandler onError) {
 
 namespace {
 
-void PlayFromRow(PlayThread& thread, Melody& song, std::int32_t row, PlayListener* listener) {
+void PlayFromRow(PlayThread& thread, Song& song, std::int32_t row, PlayListener* listener) {
     song.playStartRow.Set(SongDataLock(), row);
     thread.listener = listener;
     thread.RequestSong(song);
@@ -234,15 +234,15 @@ void PlayFromRow(PlayThread& thread, Melody& song, std::int32_t row, PlayListene
 
 } // namespace
 
-void PlayFromStart(PlayThread& thread, Melody& song, PlayListener* listener) {
+void PlayFromStart(PlayThread& thread, Song& song, PlayListener* listener) {
     PlayFromRow(thread, song, 0, listener);
 }
 
-void PlayFromSelection(PlayThread& thread, Melody& song, int focusRow, PlayListener* listener) {
+void PlayFromSelection(PlayThread& thread, Song& song, int focusRow, PlayListener* listener) {
     PlayFromRow(thread, song, std::max(focusRow - 1, 0), listener);
 }
 
-void PlayPatternOfWindow(PlayThread& thread, MeasurePtr pattern, PlayListener* listener) {
+void PlayPatternOfWindow(PlayThread& thread, PatternPtr pattern, PlayListener* listener) {
     thread.listener = listener;
     thread.RequestPattern(std::move(pattern), PatternPasses::WhileLooping);
 }

@@ -9,16 +9,16 @@
 #include "platform/thread/WorkerThread.h"
 #include "playback/MidiPlayer.h"
 #include "playback/PlayPosition.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
 
 #include <atomic>
 #include <functional>
 #include <future>
 #include <mutex>
 
-class Melody;
+class Song;
 
-// wParam 0: a pattern (MeasurePtr), 1: the song (Melody*), 2: a pattern that loops like the song
+// wParam 0: a pattern (PatternPtr), 1: the song (Song*), 2: a pattern that loops like the song
 constexpr unsigned PTM_PLAY = 103;
 constexpr unsigned PTM_QUIT = 104;
 // The first message: the thread readies its timing (timer slack, priority) once for all plays.
@@ -72,8 +72,8 @@ public:
     // User-interface thread. Queue a play unless one is being carried out (then the request is
     // dropped). The pattern is kept alive until it has played; the song must outlive the
     // thread. The song loops while the listener's LoopPlayback holds, from its start row.
-    void RequestPattern(MeasurePtr pattern, PatternPasses passes = PatternPasses::Once);
-    void RequestSong(Melody& song);
+    void RequestPattern(PatternPtr pattern, PatternPasses passes = PatternPasses::Once);
+    void RequestSong(Song& song);
     // Any thread. Stops the play in progress and ends the thread, dropping queued requests,
     // and waits until it has ended; afterwards no song data is read any more. The play ends
     // at its next step, or as soon as its output has opened, without the closing wait.
@@ -84,11 +84,11 @@ private:
     void OnMessage(const platform::ThreadMessage& message);
     void OnPlay(const platform::ThreadMessage& message);
     // A stop given while the output opens plays nothing and skips the closing wait.
-    void PlayPattern(const Measure& pattern, PatternPasses passes);
-    void PlaySong(const Melody& song);
+    void PlayPattern(const Pattern& pattern, PatternPasses passes);
+    void PlaySong(const Song& song);
     // After a pass: true when no stop came and the listener loops; then the next pass plays
     // with the song's settings as they are now.
-    bool PlaysAgain(const Melody& settings);
+    bool PlaysAgain(const Song& settings);
     // After each step: tells the listener's OnPlayPositionMoved of `step` in song row `row`
     // (-1: none). A stop that came after the last test before this pass, whose flag the pass
     // cleared on entry, ends the pass at its next step.
@@ -115,13 +115,13 @@ void SetPlayErrorHandler(PlayErrorHandler onError);
 
 // The transport commands, on the user-interface thread. Each sets `listener` first.
 // Play from the start (command 1013): the song from entry 0.
-void PlayFromStart(PlayThread& thread, Melody& song, PlayListener* listener);
+void PlayFromStart(PlayThread& thread, Song& song, PlayListener* listener);
 // Play from the selection (command 1016): from the song entry shown in grid row `focusRow` of
 // the song editor (row 0 is the heading, -1 no focus cell: entry 0). The start row is stored
 // in the song even when the request is dropped.
-void PlayFromSelection(PlayThread& thread, Melody& song, int focusRow, PlayListener* listener);
+void PlayFromSelection(PlayThread& thread, Song& song, int focusRow, PlayListener* listener);
 // PLAY of a pattern window: the pattern, looping while the listener's LoopPlayback holds.
-void PlayPatternOfWindow(PlayThread& thread, MeasurePtr pattern, PlayListener* listener);
+void PlayPatternOfWindow(PlayThread& thread, PatternPtr pattern, PlayListener* listener);
 // Stop (command 32783): the pattern ends at its next step and no further row starts; the
 // output closes 500 ms later. A stop while the output opens, or during those 500 ms, closes
 // it at once.

@@ -11,15 +11,15 @@
 #include <cstdint>
 #include <functional>
 
-class Melody;
+class Song;
 
 // Copies the song's tempo and velocities into the player.
-void TakeSongSettings(MidiPlayer& player, const Melody& song);
+void TakeSongSettings(MidiPlayer& player, const Song& song);
 
 // With the player open: plays rows `startRow` (0 if negative) up to the last row, the row
 // count read afresh on every pass, until `stopRequested` is set. Each row's pattern is looked
 // up when the row comes up; rows whose pattern is missing are skipped. `onRow` is told of each
-// row just before it plays, `onStep` of each step (see PlayMeasure). True when a row played.
-bool PlaySongRows(MidiPlayer& player, const Melody& song, std::int32_t startRow,
+// row just before it plays, `onStep` of each step (see PlayPattern). True when a row played.
+bool PlaySongRows(MidiPlayer& player, const Song& song, std::int32_t startRow,
                   const std::atomic<int>& stopRequested, const std::function<void(int row)>& onRow,
                   const StepObserver& onStep = {});

@@ -4,7 +4,7 @@
 #include "platform/sound/OfflineSynth.h"
 #include "playback/MidiPlayer.h"
 #include "playback/SongPlayback.h"
-#include "songdata/Melody.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 
 #include <chrono>
@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kTailLimit{10000};
 
-std::size_t RowCount(const Melody& song) {
+std::size_t RowCount(const Song& song) {
     std::lock_guard lock(SongDataMutex());
     return song.entries.size();
 }
@@ -29,7 +29,7 @@ std::string RenderFailureMessage(const platform::MidiOutputError& error) {
            "サウンドフォントはﾌｧｲﾙメニューの「サウンド出力の設定」で選べます。";
 }
 
-bool RenderSong(const Melody& song, const std::filesystem::path& soundFont,
+bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
                 const std::atomic<int>& cancel,
                 const std::function<void(double share)>& onProgress) {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-class Melody;
+class Song;
 
 // Renders every row of `song` from the first with its tempo and velocities, the close's half
 // second, then until the sound has died away (at most 10 s more), into `path` (.wav, .flac or
@@ -22,7 +22,7 @@ class Melody;
 // `cancel` was set first; then there is no file and an old one is untouched. Throws
 // platform::MidiOutputError when the sound font cannot be loaded and platform::AudioFileError when
 // the file cannot be written, also leaving no file.
-bool RenderSong(const Melody& song, const std::filesystem::path& soundFont,
+bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
                 const std::atomic<int>& cancel,
                 const std::function<void(double share)>& onProgress);

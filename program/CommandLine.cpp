@@ -14,7 +14,7 @@
 #include "playback/MidiPlayer.h"
 #include "playback/SongPlayback.h"
 #include "playback/SongRender.h"
-#include "songdata/Melody.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 
 #include <algorithm>
@@ -119,7 +119,7 @@ int ExportMidi(const fs::path& songPath, const fs::path& outPath) {
     if (!LoadSong(songPath, error)) {
         return Fail(error);
     }
-    if (const platform::SaveResult saved = WriteMidiFile(GetMelody(), outPath); !saved) {
+    if (const platform::SaveResult saved = WriteMidiFile(GetSong(), outPath); !saved) {
         return CannotWrite(outPath, saved);
     }
     return 0;
@@ -153,7 +153,7 @@ int Render(const fs::path& songPath, const fs::path& outPath, platform::BitDepth
     RenderProgress progress;
     try {
         const std::atomic<int> neverCancel{0};
-        RenderSong(GetMelody(), ProgramMidiSettings().soundFont, outPath, depth, neverCancel,
+        RenderSong(GetSong(), ProgramMidiSettings().soundFont, outPath, depth, neverCancel,
                    [&](double share) { progress.Update(share); });
     } catch (const platform::MidiOutputError& failure) {
         progress.Finish();
@@ -175,7 +175,7 @@ int Play(const fs::path& songPath) {
     const platform::TimingPriority priority = platform::RaiseTimingPriority();
     platform::SetDefaultMidiSettings(ProgramMidiSettings());
     MidiPlayer player;
-    const Melody& song = GetMelody();
+    const Song& song = GetSong();
     TakeSongSettings(player, song);
     try {
         player.Open();

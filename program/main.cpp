@@ -1,5 +1,5 @@
 // Vorrel: a drum-pattern sequencer.
-#include "app/CVorrelApp.h"
+#include "app/VorrelApp.h"
 #include "platform/sound/SoundLibraries.h"
 #include "program/CommandLine.h"
 

@@ -20,7 +20,7 @@ void DrumSet::AddDefaultInstruments() {
     }
 }
 
-std::vector<const DrumInstrument*> DrumSet::AddInstrumentsOf(const Measure& pattern) {
+std::vector<const DrumInstrument*> DrumSet::AddInstrumentsOf(const Pattern& pattern) {
     std::set<std::uint16_t> notes; // ascending, as the percussion table is
     for (int slot = 0; slot < kSlotCount; ++slot) {
         for (const auto& [note, level] : pattern.GetSlot(slot)) {

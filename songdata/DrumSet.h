@@ -3,7 +3,7 @@
 // User-interface thread only; the play thread never reads the drum set.
 
 #include "songdata/DrumInstrument.h"
-#include "songdata/Measure.h"
+#include "songdata/Pattern.h"
 
 #include <vector>
 
@@ -21,7 +21,7 @@ public:
     // Appends every instrument that `pattern` plays and the set lacks, in percussion-table
     // order, so each of its hits has a row; returns the appended ones. A note outside the
     // table has no row and is left out.
-    std::vector<const DrumInstrument*> AddInstrumentsOf(const Measure& pattern);
+    std::vector<const DrumInstrument*> AddInstrumentsOf(const Pattern& pattern);
     // Writes or reads the drum-set block: a count, then each instrument's note. Reading
     // replaces the list; a note that is not in the percussion table is skipped. On a short
     // file (ArchiveError) the instruments read so far stay.

@@ -2,8 +2,8 @@
 
 #include "songdata/DrumInstrument.h"
 #include "songdata/DrumSet.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 
 std::recursive_mutex& SongDataMutex() {
     static std::recursive_mutex mutex;
@@ -12,20 +12,20 @@ std::recursive_mutex& SongDataMutex() {
 
 void SerializeAll(platform::Archive& archive) {
     GetDrumSet().Serialize(archive);
-    GetPatternFactory().Serialize(archive);
-    GetMelody().Serialize(archive);
+    GetPatternRegistry().Serialize(archive);
+    GetSong().Serialize(archive);
 }
 
 void ResetSongData() {
     std::lock_guard lock(SongDataMutex());
-    GetMelody().RemoveAllEntries();
-    GetPatternFactory().DeleteAllPatterns();
+    GetSong().RemoveAllEntries();
+    GetPatternRegistry().DeleteAllPatterns();
     DestroyDrumSet();
 }
 
 void DestroySongData() {
     DestroyDrumInstrumentMap();
     DestroyDrumSet();
-    DestroyPatternFactory();
-    DestroyMelody();
+    DestroyPatternRegistry();
+    DestroySong();
 }

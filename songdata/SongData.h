@@ -2,7 +2,7 @@
 // Operations on the shared song data as a whole, and the lock that guards it.
 //
 // Threads: every change on the user-interface thread holds SongDataMutex() (the changing
-// operations of Measure, PatternFactory and Melody take it themselves; hold it yourself
+// operations of Pattern, PatternRegistry and Song take it themselves; hold it yourself
 // around a sequence of changes, or when writing a public field; the song's numbers are
 // LockedFields, written only with a SongDataLock). The play thread holds it
 // while it looks up a row's pattern or reads one step of a pattern, never while it sleeps.

@@ -5,19 +5,19 @@
 // mark but not the player (how late each note-on is against the player's timeline). On the
 // offscreen platform unless QT_QPA_PLATFORM names another.
 
-#include "app/CVorrelApp.h"
+#include "app/VorrelApp.h"
 #include "bench/Percentile.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
+#include "editors/SongDocument.h"
+#include "grid/GridControl.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "platform/sound/RecordingMidiOutput.h"
 #include "platform/ui/ChildFrame.h"
 #include "playback/MidiPlayer.h"
 #include "res/CommandIds.h"
-#include "songdata/Melody.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ public:
         int column;
     };
 
-    PaintLog(const CVorrelView& view, std::chrono::milliseconds extra)
+    PaintLog(const PatternEditor& view, std::chrono::milliseconds extra)
         : view_(view), extra_(extra) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -62,7 +62,7 @@ public:
     std::vector<Paint> paints;
 
 private:
-    const CVorrelView& view_;
+    const PatternEditor& view_;
     std::chrono::milliseconds extra_;
 };
 
@@ -87,7 +87,7 @@ void Report(const char* label, int division, const std::vector<double>& delays, 
     std::fflush(stdout);
 }
 
-CVorrelView& OpenPatternWindow() {
+PatternEditor& OpenPatternWindow() {
     theApp.ActivateSongWindow();
     theApp.OnCommand(cmd::AddPattern);
     return *theApp.FindPatternDocument(0)->GetPatternView();
@@ -98,13 +98,13 @@ void MeasureDelays(const char* label, int division, std::chrono::milliseconds ex
     platform::SetDefaultMidiOutputOpener(recording.Opener(platform::SystemClock()));
     theApp.GetSongDocument()->SetModifiedFlag(false); // no question to answer
     theApp.OnCommand(cmd::NewData);
-    CVorrelView& view = OpenPatternWindow();
-    const MeasurePtr& pattern = view.GetDocument()->GetMeasure();
+    PatternEditor& view = OpenPatternWindow();
+    const PatternPtr& pattern = view.GetDocument()->GetPattern();
     pattern->division.Set(SongDataLock(), division);
     for (int slot = 0; slot < kSlotCount; slot += SlotStep(division)) {
         pattern->SetAccent(slot, kNote, ACCENT_WEAK);
     }
-    GetMelody().tempo.Set(SongDataLock(), kTempo);
+    GetSong().tempo.Set(SongDataLock(), kTempo);
     view.LayoutGrid();
     view.ShowPatternCells();
     // Every step column in sight, so that each mark is painted.
@@ -113,7 +113,7 @@ void MeasureDelays(const char* label, int division, std::chrono::milliseconds ex
 
     PaintLog log(view, extraPaint);
     view.GetGrid().viewport()->installEventFilter(&log);
-    view.GetDocument()->OnCommand(CVorrelDoc::ID_PLAY);
+    view.GetDocument()->OnCommand(PatternDocument::ID_PLAY);
     const std::size_t steps = kPasses * static_cast<std::size_t>(division);
     while (recording.Events().size() < steps) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

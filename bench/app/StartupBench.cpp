@@ -3,8 +3,8 @@
 // built, once without a settings file and once with a large one. Each iteration runs the whole
 // start-up and shutdown; only start-up to paint is timed.
 
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
 #include "bench/LargeSettingsFile.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ public:
     bool painted = false;
 
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Paint && qobject_cast<CMainFrame*>(receiver) != nullptr) {
+        if (event->type() == QEvent::Paint && qobject_cast<MainWindow*>(receiver) != nullptr) {
             painted = true;
         }
         return false;

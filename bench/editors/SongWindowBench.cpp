@@ -3,14 +3,14 @@
 // row of that song, and undo and redo there. Runs the program on the offscreen platform in a
 // temporary folder.
 
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CDrumMainView.h"
-#include "grid/CGridCtrl.h"
+#include "app/VorrelApp.h"
+#include "editors/SongDocument.h"
+#include "editors/SongEditor.h"
+#include "grid/GridControl.h"
 #include "platform/io/Archive.h"
 #include "res/CommandIds.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 
 #include <QAction>
@@ -37,16 +37,16 @@ std::filesystem::path SongFile(int rows) {
         return known->second;
     }
     ResetSongData();
-    PatternFactory& factory = GetPatternFactory();
+    PatternRegistry& factory = GetPatternRegistry();
     for (int i = 0; i < kPatterns; ++i) {
-        MeasurePtr pattern = factory.CreatePattern();
+        PatternPtr pattern = factory.CreatePattern();
         pattern->SetName("Groove " + std::string(static_cast<std::size_t>(i % 13), 'x') +
                          std::to_string(i));
         for (int slot = 0; slot < kSlotCount; slot += 3) {
             pattern->SetAccent(slot, 42, slot % 12 == 0 ? ACCENT_STRONG : ACCENT_WEAK);
         }
     }
-    Melody& song = GetMelody();
+    Song& song = GetSong();
     for (int row = 0; row < rows; ++row) {
         const std::string comment = row % 8 == 0 ? "Section " + std::to_string(row / 8) : "";
         song.SetEntry(static_cast<std::size_t>(row), {row % kPatterns, comment});
@@ -78,7 +78,7 @@ void BM_ReadDocumentWithoutWindow(benchmark::State& state) {
         platform::Archive archive = platform::Archive::LoadFromFile(path);
         SerializeAll(archive);
     }
-    state.counters["rows"] = static_cast<double>(GetMelody().entries.size());
+    state.counters["rows"] = static_cast<double>(GetSong().entries.size());
 }
 BENCHMARK(BM_ReadDocumentWithoutWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -88,12 +88,12 @@ void BM_OpenSongIntoWindow(benchmark::State& state) {
         state.PauseTiming();
         CloseEverything();
         state.ResumeTiming();
-        CDrumMainDoc* document = static_cast<CDrumMainDoc*>(theApp.OpenDocumentFile(path));
-        CGridCtrl& grid = document->GetSongView()->GetGrid();
+        SongDocument* document = static_cast<SongDocument*>(theApp.OpenDocumentFile(path));
+        GridControl& grid = document->GetSongView()->GetGrid();
         grid.viewport()->repaint();
         benchmark::DoNotOptimize(grid.GetRowCount());
     }
-    state.counters["rows"] = static_cast<double>(GetMelody().entries.size());
+    state.counters["rows"] = static_cast<double>(GetSong().entries.size());
 }
 BENCHMARK(BM_OpenSongIntoWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -102,11 +102,11 @@ BENCHMARK(BM_OpenSongIntoWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillis
 void BM_TypeIdIntoAppendingRow(benchmark::State& state) {
     CloseEverything();
     const QString path = QString::fromStdString(SongFile(10000));
-    auto* document = static_cast<CDrumMainDoc*>(theApp.OpenDocumentFile(path));
-    CGridCtrl& grid = document->GetSongView()->GetGrid();
+    auto* document = static_cast<SongDocument*>(theApp.OpenDocumentFile(path));
+    GridControl& grid = document->GetSongView()->GetGrid();
     const int appending = grid.GetRowCount() - 1;
-    grid.SetFocusCell(appending, CDrumMainView::kIdColumn);
-    grid.EnsureVisible(appending, CDrumMainView::kIdColumn);
+    grid.SetFocusCell(appending, SongEditor::kIdColumn);
+    grid.EnsureVisible(appending, SongEditor::kIdColumn);
     for (auto _ : state) {
         QTest::keyClick(&grid, Qt::Key_5);
         QTest::keyClick(grid.findChild<QLineEdit*>(), Qt::Key_Return);
@@ -114,8 +114,8 @@ void BM_TypeIdIntoAppendingRow(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    state.counters["rows"] = static_cast<double>(GetMelody().entries.size());
-    state.SetLabel(GetMelody().entries.back().patternId == 5 ? "appended" : "NOT APPENDED");
+    state.counters["rows"] = static_cast<double>(GetSong().entries.size());
+    state.SetLabel(GetSong().entries.back().patternId == 5 ? "appended" : "NOT APPENDED");
 }
 BENCHMARK(BM_TypeIdIntoAppendingRow)->Unit(benchmark::kMillisecond);
 
@@ -124,9 +124,9 @@ BENCHMARK(BM_TypeIdIntoAppendingRow)->Unit(benchmark::kMillisecond);
 void BM_UndoAndRedoInALongSong(benchmark::State& state) {
     CloseEverything();
     const QString path = QString::fromStdString(SongFile(static_cast<int>(state.range(0))));
-    auto* document = static_cast<CDrumMainDoc*>(theApp.OpenDocumentFile(path));
-    CGridCtrl& grid = document->GetSongView()->GetGrid();
-    grid.SetFocusCell(1, CDrumMainView::kIdColumn);
+    auto* document = static_cast<SongDocument*>(theApp.OpenDocumentFile(path));
+    GridControl& grid = document->GetSongView()->GetGrid();
+    grid.SetFocusCell(1, SongEditor::kIdColumn);
     QTest::keyClick(&grid, Qt::Key_7);
     QTest::keyClick(grid.findChild<QLineEdit*>(), Qt::Key_Return);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -138,8 +138,8 @@ void BM_UndoAndRedoInALongSong(benchmark::State& state) {
         theApp.Commands().UpdateAll();
         redo->trigger();
     }
-    state.counters["rows"] = static_cast<double>(GetMelody().entries.size());
-    state.SetLabel(GetMelody().entries.front().patternId == 7 ? "redone" : "NOT REDONE");
+    state.counters["rows"] = static_cast<double>(GetSong().entries.size());
+    state.SetLabel(GetSong().entries.front().patternId == 7 ? "redone" : "NOT REDONE");
 }
 BENCHMARK(BM_UndoAndRedoInALongSong)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

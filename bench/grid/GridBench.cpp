@@ -2,7 +2,7 @@
 // against one of 100,000 rows (only the visible cells may cost anything), and a pattern-sized
 // grid of 48 rows and 49 columns with a picture in every cell.
 
-#include "grid/CGridCtrl.h"
+#include "grid/GridControl.h"
 #include "grid/ImageList.h"
 
 #include <QApplication>
@@ -16,8 +16,8 @@ namespace {
 
 // A shown grid of `rows` x 4 text cells, scrolled to the middle. The texts repeat every 100
 // rows, so both sizes show texts of the same length.
-std::unique_ptr<CGridCtrl> MakeTable(int rows) {
-    auto grid = std::make_unique<CGridCtrl>(rows, 4, 1, 1);
+std::unique_ptr<GridControl> MakeTable(int rows) {
+    auto grid = std::make_unique<GridControl>(rows, 4, 1, 1);
     for (int row = 1; row < rows; ++row) {
         grid->SetItemText(row, 0, QString::number(100 + row % 100));
         grid->SetItemText(row, 1, QString::number(row % 97));
@@ -43,7 +43,7 @@ QImage PictureStrip() {
     return strip;
 }
 
-void PaintOnce(CGridCtrl& grid, QImage& target) {
+void PaintOnce(GridControl& grid, QImage& target) {
     grid.viewport()->render(&target, QPoint(), QRegion(), QWidget::RenderFlags());
 }
 
@@ -61,7 +61,7 @@ void BM_ScrollTable(benchmark::State& state) {
     const auto grid = MakeTable(static_cast<int>(state.range(0)));
     bool down = true;
     for (auto _ : state) {
-        grid->OnVScroll(down ? CGridCtrl::SB_LINEDOWN : CGridCtrl::SB_LINEUP);
+        grid->OnVScroll(down ? GridControl::SB_LINEDOWN : GridControl::SB_LINEUP);
         // Repaints the uncovered strip and puts the window on the screen.
         QCoreApplication::sendPostedEvents(grid.get(), QEvent::UpdateRequest);
         down = !down;
@@ -70,8 +70,8 @@ void BM_ScrollTable(benchmark::State& state) {
 BENCHMARK(BM_ScrollTable)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // A shown pattern-sized grid, every cell visible and holding a picture.
-std::unique_ptr<CGridCtrl> MakePatternGrid(const ImageList& pictures) {
-    auto grid = std::make_unique<CGridCtrl>(48, 49, 1, 1);
+std::unique_ptr<GridControl> MakePatternGrid(const ImageList& pictures) {
+    auto grid = std::make_unique<GridControl>(48, 49, 1, 1);
     grid->SetImageList(&pictures);
     grid->SetFont(QFont(QStringLiteral("IPAPGothic"), 9));
     for (int col = 1; col < 49; ++col) {

@@ -18,8 +18,8 @@
 #include "playback/MidiFile.h"
 #include "playback/MidiPlayer.h"
 #include "playback/SongPlayback.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 
 #include <algorithm>
@@ -56,11 +56,11 @@ double WallSeconds() {
 std::vector<std::int64_t> BuildTimingSong() {
     std::lock_guard lock(SongDataMutex());
     ResetSongData();
-    Melody& song = GetMelody();
+    Song& song = GetSong();
     song.tempo.Set(SongDataLock(), kTempo);
-    std::vector<MeasurePtr> patterns;
+    std::vector<PatternPtr> patterns;
     for (std::int32_t division : kDivisions) {
-        const MeasurePtr pattern = GetPatternFactory().CreatePattern();
+        const PatternPtr pattern = GetPatternRegistry().CreatePattern();
         pattern->division.Set(SongDataLock(), division);
         for (int slot = 0; slot < kSlotCount; slot += SlotStep(division)) {
             pattern->SetAccent(slot, slot == 0 ? 36 : 42, slot == 0 ? ACCENT_STRONG : ACCENT_WEAK);
@@ -69,7 +69,7 @@ std::vector<std::int64_t> BuildTimingSong() {
     }
     std::vector<std::int64_t> stepTimes;
     for (int bar = 0; bar < kBars; ++bar) {
-        const Measure& pattern = *patterns[bar % patterns.size()];
+        const Pattern& pattern = *patterns[bar % patterns.size()];
         song.SetEntry(static_cast<std::size_t>(bar), {pattern.id, ""});
         for (int slot = 0; slot < kSlotCount; slot += SlotStep(pattern.division)) {
             stepTimes.push_back(TimelineMicros(kTempo, bar, slot));
@@ -187,10 +187,10 @@ void MeasureStepTiming(const char* load, bool raisePriority) {
         }
         platform::UseMinimalTimerSlack();
         MidiPlayer player(recording.Opener(platform::SystemClock()), platform::SystemClock());
-        TakeSongSettings(player, GetMelody());
+        TakeSongSettings(player, GetSong());
         player.Open();
         const std::atomic<int> neverStop{0};
-        PlaySongRows(player, GetMelody(), 0, neverStop, [&](int row) { listener.OnRow(row); });
+        PlaySongRows(player, GetSong(), 0, neverStop, [&](int row) { listener.OnRow(row); });
         player.Close();
     }).join();
     const double stealPercent = StealPercent(ticksBefore, ReadProcessorTicks());
@@ -269,7 +269,7 @@ void MeasureExportLockWait() {
         }
     });
     for (int i = 0; i < 5; ++i) {
-        if (const platform::SaveResult saved = WriteMidiFile(GetMelody(), folder / "lock.mid");
+        if (const platform::SaveResult saved = WriteMidiFile(GetSong(), folder / "lock.mid");
             !saved) {
             std::fprintf(stderr, "cannot write lock.mid: %s\n", saved.Reason().c_str());
         }
@@ -284,7 +284,7 @@ void MeasureExportLockWait() {
 void BM_ExportMidi(benchmark::State& state) {
     const auto target = folder / "large.mid";
     for (auto _ : state) {
-        if (!WriteMidiFile(GetMelody(), target)) {
+        if (!WriteMidiFile(GetSong(), target)) {
             state.SkipWithError("export failed");
         }
     }
@@ -329,8 +329,7 @@ int main(int argc, char** argv) {
     MeasureExportLockWait();
     BuildDocument(65536, 100000);
     // For the raw write's size.
-    if (const platform::SaveResult saved = WriteMidiFile(GetMelody(), folder / "large.mid");
-        !saved) {
+    if (const platform::SaveResult saved = WriteMidiFile(GetSong(), folder / "large.mid"); !saved) {
         std::fprintf(stderr, "cannot write large.mid: %s\n", saved.Reason().c_str());
         std::filesystem::remove_all(folder);
         return 1;

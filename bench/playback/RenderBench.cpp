@@ -6,8 +6,8 @@
 
 #include "platform/sound/SoundFont.h"
 #include "playback/SongRender.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 
 #include <chrono>
@@ -28,9 +28,9 @@ constexpr int kTempo = 120;
 void BuildGroove(int bars) {
     std::lock_guard lock(SongDataMutex());
     ResetSongData();
-    Melody& song = GetMelody();
+    Song& song = GetSong();
     song.tempo.Set(SongDataLock(), kTempo);
-    const MeasurePtr pattern = GetPatternFactory().CreatePattern();
+    const PatternPtr pattern = GetPatternRegistry().CreatePattern();
     for (int step = 0; step < 16; ++step) {
         pattern->SetAccent(3 * step, 42, step % 2 == 0 ? ACCENT_STRONG : ACCENT_WEAK);
     }
@@ -58,7 +58,7 @@ void BuildGroove(int bars) {
     const auto start = std::chrono::steady_clock::now();
     bool written = false;
     try {
-        written = RenderSong(GetMelody(), platform::DefaultSoundFont(), out, depth, neverCancel,
+        written = RenderSong(GetSong(), platform::DefaultSoundFont(), out, depth, neverCancel,
                              [](double) {});
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "render failed: %s\n", failure.what());

@@ -22,7 +22,7 @@ std::filesystem::path ToPath(const QString& path) {
     return std::filesystem::path(path.toStdString());
 }
 
-QWidget* MainWindow() {
+QWidget* ActiveMainWindow() {
     Application* app = Application::Instance();
     return app == nullptr ? nullptr : app->GetMainWnd();
 }
@@ -57,7 +57,7 @@ bool Document::OnOpenDocument(const QString& path) {
             Serialize(archive);
         }
     } catch (const std::exception&) {
-        MessageBox(MainWindow(),
+        MessageBox(ActiveMainWindow(),
                    QStringLiteral("%1 を開けませんでした。").arg(QFileInfo(path).fileName()),
                    MessageButtons::Ok, MessageIcon::Warning);
         return false;
@@ -78,7 +78,7 @@ bool Document::OnSaveDocument(const QString& path) {
         reason = failure.what();
     }
     if (!reason.empty()) {
-        MessageBox(MainWindow(),
+        MessageBox(ActiveMainWindow(),
                    QStringLiteral("%1 を保存できませんでした。\n%2")
                        .arg(QFileInfo(path).fileName(), QString::fromStdString(reason)),
                    MessageButtons::Ok, MessageIcon::Warning);
@@ -152,7 +152,7 @@ bool Document::SaveModified() {
         return true;
     }
     const QString name = pathName_.isEmpty() ? title_ : QFileInfo(pathName_).fileName();
-    switch (MessageBox(MainWindow(), QStringLiteral("%1 への変更を保存しますか？").arg(name),
+    switch (MessageBox(ActiveMainWindow(), QStringLiteral("%1 への変更を保存しますか？").arg(name),
                        MessageButtons::YesNoCancel, MessageIcon::Warning)) {
     case MessageResult::Yes:
         return DoFileSave();
@@ -183,7 +183,7 @@ bool Document::DoSave(const QString& path, bool replace) {
         if (!request.defaultSuffix.isEmpty() && QFileInfo(title_).suffix().isEmpty()) {
             request.initialName += QLatin1Char('.') + request.defaultSuffix;
         }
-        const std::optional<FileDialogAnswer> chosen = RunFileDialog(MainWindow(), request);
+        const std::optional<FileDialogAnswer> chosen = RunFileDialog(ActiveMainWindow(), request);
         if (!chosen) {
             return false;
         }

@@ -23,7 +23,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-Measure ReadSource(const std::filesystem::path& source) {
+Pattern ReadSource(const std::filesystem::path& source) {
     std::ifstream in(source, std::ios::binary);
     if (!in) {
         throw GeneratorError(source.string() + ": cannot be read");
@@ -44,7 +44,7 @@ bool IsPlainFileName(const std::string& name) {
            name.back() != ' ';
 }
 
-void Write(const Measure& measure, const std::filesystem::path& target,
+void Write(const Pattern& measure, const std::filesystem::path& target,
            const std::filesystem::path& source) {
     if (!measure.SaveToFile(target)) {
         throw GeneratorError(source.string() + ": cannot write " + target.string());
@@ -56,7 +56,7 @@ void WriteFolder(const std::filesystem::path& folder,
     std::filesystem::create_directories(folder);
     std::set<std::string> names;
     for (const auto& source : sources) {
-        const Measure measure = ReadSource(source);
+        const Pattern measure = ReadSource(source);
         const std::string name = measure.GetName();
         if (!IsPlainFileName(name)) {
             throw GeneratorError(source.string() + ": the name \"" + name +

@@ -100,7 +100,7 @@ public:
         ReadInstrument(lineNumber, line.substr(0, split), rest);
     }
 
-    Measure Finish(int lastLine) {
+    Pattern Finish(int lastLine) {
         if (!haveName_) {
             throw PresetTextError(lastLine, "the groove has no \"name:\" line");
         }
@@ -161,7 +161,7 @@ private:
         }
     }
 
-    Measure measure_;
+    Pattern measure_;
     bool haveName_ = false;
     bool haveDivision_ = false;
     std::set<std::uint16_t> notes_;
@@ -169,7 +169,7 @@ private:
 
 } // namespace
 
-Measure ParsePresetText(std::string_view text) {
+Pattern ParsePresetText(std::string_view text) {
     Reader reader;
     const std::vector<std::string_view> lines = SplitLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {

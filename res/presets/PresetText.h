@@ -13,7 +13,7 @@
 // weak hit, '.' or '-' no hit. Spaces and '|' between steps only help the eye. Step i sounds at
 // slot i x (48 / division) of the measure.
 
-#include "songdata/Measure.h"
+#include "songdata/Pattern.h"
 
 #include <stdexcept>
 #include <string>
@@ -29,4 +29,4 @@ private:
 };
 
 // The pattern the text describes (id 0). Throws PresetTextError on the first fault.
-Measure ParsePresetText(std::string_view text);
+Pattern ParsePresetText(std::string_view text);

@@ -1,8 +1,8 @@
 #include "AppFixture.h"
 
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/SongDocument.h"
 #include "platform/io/Archive.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/DefaultMidiOutput.h"
@@ -96,12 +96,12 @@ QAction* AppFixture::Action(int commandId) const {
     return theApp.Commands().Action(commandId);
 }
 
-CMainFrame* AppFixture::MainFrame() const {
+MainWindow* AppFixture::MainFrame() const {
     return theApp.GetMainFrame();
 }
 
-CDrumMainView* AppFixture::SongView() const {
-    CDrumMainDoc* document = theApp.GetSongDocument();
+SongEditor* AppFixture::SongView() const {
+    SongDocument* document = theApp.GetSongDocument();
     return document == nullptr ? nullptr : document->GetSongView();
 }
 

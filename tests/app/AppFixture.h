@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-class CDrumMainView;
-class CMainFrame;
+class SongEditor;
+class MainWindow;
 class QToolBar;
 
 class AppFixture : public ::testing::Test {
@@ -52,8 +52,8 @@ protected:
     // item. False when the command is disabled.
     bool Trigger(int commandId);
     QAction* Action(int commandId) const;
-    CMainFrame* MainFrame() const;
-    CDrumMainView* SongView() const;
+    MainWindow* MainFrame() const;
+    SongEditor* SongView() const;
     // Captions of the MDI windows, in creation order.
     QStringList WindowTitles() const;
 

@@ -1,10 +1,10 @@
 // The audio export as a user works it: the file menu's command, the file dialog, the progress
 // dialog with its cancel button, and the file it leaves (or not).
 #include "AppFixture.h"
-#include "app/CVorrelApp.h"
+#include "app/VorrelApp.h"
 #include "res/CommandIds.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 #include "tests/platform/sound/AudioFileFixture.h"
 
@@ -26,10 +26,10 @@ protected:
         WriteSettings("[MIDI]\nSOUNDFONT=" + soundFont + "\n");
         ASSERT_TRUE(StartApp());
         std::lock_guard lock(SongDataMutex());
-        const MeasurePtr pattern = GetPatternFactory().CreatePattern();
+        const PatternPtr pattern = GetPatternRegistry().CreatePattern();
         pattern->SetAccent(0, 36, ACCENT_STRONG);
         for (std::size_t row = 0; row < rows; ++row) {
-            GetMelody().SetEntry(row, {pattern->id, ""});
+            GetSong().SetEntry(row, {pattern->id, ""});
         }
     }
 

@@ -1,11 +1,11 @@
 // The drum set command in the running program: the dialog shows the song's drum set with the
 // program's pictures, and OK makes its result the song's.
 #include "DialogCommandTest.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
+#include "editors/SongDocument.h"
+#include "grid/GridControl.h"
 #include "res/CommandIds.h"
 #include "songdata/DrumSet.h"
 #include "tests/dialogs/DrumSetLists.h"
@@ -32,11 +32,11 @@ TEST_F(DrumSetCommandTest, PicturesShowEachTimeTheDialogOpens) {
 TEST_F(DrumSetCommandTest, OkReplacesTheDrumSetAndRelaysPatternWindowsCancelDoesNot) {
     theApp.ActivateSongWindow();
     Trigger(cmd::AddPattern);
-    CVorrelDoc* document = theApp.FindPatternDocument(0);
+    PatternDocument* document = theApp.FindPatternDocument(0);
     ASSERT_NE(document, nullptr);
-    CGridCtrl& grid = document->GetPatternView()->GetGrid();
+    GridControl& grid = document->GetPatternView()->GetGrid();
     EXPECT_EQ(grid.GetRowCount(), 1 + 9);
-    CDrumMainDoc& song = *theApp.GetSongDocument();
+    SongDocument& song = *theApp.GetSongDocument();
     song.SetModifiedFlag(false);
 
     // OK on the drum set as it is changes nothing.

@@ -1,15 +1,15 @@
 // The copy command in the running program: the dialog lists the program's presets and the
 // song's patterns, and OK makes a new pattern with the chosen one's content.
 #include "DialogCommandTest.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
+#include "editors/SongDocument.h"
+#include "grid/GridControl.h"
 #include "res/CommandIds.h"
 #include "songdata/DrumSet.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
 #include "tests/dialogs/CopyTree.h"
 
 #include <QStatusBar>
@@ -20,12 +20,12 @@ namespace {
 class PatternCopyCommandTest : public DialogCommandTest {
 protected:
     // A preset file in the program's preset folder, then the library reloaded.
-    void AddPreset(const Measure& preset) {
+    void AddPreset(const Pattern& preset) {
         SavePreset(PresetFolder(), preset);
-        GetPatternFactory().LoadPresets({PresetFolder()});
+        GetPatternRegistry().LoadPresets({PresetFolder()});
     }
 
-    static std::vector<std::tuple<int, int, int>> Hits(const Measure& measure) {
+    static std::vector<std::tuple<int, int, int>> Hits(const Pattern& measure) {
         std::vector<std::tuple<int, int, int>> hits;
         for (int slot = 0; slot < kSlotCount; ++slot) {
             for (const auto& [note, level] : measure.GetSlot(slot)) {
@@ -38,14 +38,14 @@ protected:
 
 TEST_F(PatternCopyCommandTest, CopyCommandMakesANewPatternWithTheSourcesContent) {
     AddPreset(Groove());
-    GetPatternFactory().CreatePattern(); // id 0 is taken
-    const MeasurePtr preset = GetPatternFactory().GetPreset(0);
+    GetPatternRegistry().CreatePattern(); // id 0 is taken
+    const PatternPtr preset = GetPatternRegistry().GetPreset(0);
 
     Trigger(cmd::CopyPattern, [](QDialog& dialog) {
         ClickItem(Tree(dialog), Tree(dialog).topLevelItem(0)->child(0));
         ClickButton(dialog, 1);
     });
-    const MeasurePtr copy = GetPatternFactory().FindPattern(1);
+    const PatternPtr copy = GetPatternRegistry().FindPattern(1);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, preset);
     EXPECT_EQ(copy->id, 1);
@@ -58,7 +58,7 @@ TEST_F(PatternCopyCommandTest, CopyCommandMakesANewPatternWithTheSourcesContent)
     EXPECT_EQ(preset->GetName(), "Groove");
     EXPECT_EQ(preset->division, 24);
     EXPECT_EQ(Hits(*preset), Hits(Groove()));
-    EXPECT_EQ(GetPatternFactory().Patterns().size(), 2u);
+    EXPECT_EQ(GetPatternRegistry().Patterns().size(), 2u);
 }
 
 TEST_F(PatternCopyCommandTest, CancelledCopyCreatesNothing) {
@@ -67,12 +67,12 @@ TEST_F(PatternCopyCommandTest, CancelledCopyCreatesNothing) {
         ClickItem(Tree(dialog), Tree(dialog).topLevelItem(0)->child(0));
         ClickButton(dialog, 2);
     });
-    EXPECT_TRUE(GetPatternFactory().Patterns().empty());
+    EXPECT_TRUE(GetPatternRegistry().Patterns().empty());
 }
 
 TEST_F(PatternCopyCommandTest, CopyAddsTheInstrumentsTheDrumSetLacksSoEveryHitHasARow) {
     // Side stick and cowbell are outside the default set; the bass drum is its last row.
-    Measure latin;
+    Pattern latin;
     latin.SetName("Latin");
     latin.SetAccent(0, 56, ACCENT_STRONG);
     latin.SetAccent(6, 37, ACCENT_WEAK);
@@ -105,18 +105,18 @@ TEST_F(PatternCopyCommandTest, CopyAddsTheInstrumentsTheDrumSetLacksSoEveryHitHa
     // Both pattern windows show the new rows; the copy shows its hits on them.
     for (const int id : {0, 1}) {
         SCOPED_TRACE(id);
-        auto* view = qobject_cast<CVorrelView*>(theApp.FindPatternDocument(id)->GetFirstView());
+        auto* view = qobject_cast<PatternEditor*>(theApp.FindPatternDocument(id)->GetFirstView());
         ASSERT_NE(view, nullptr);
-        const CGridCtrl& grid = view->GetGrid();
+        const GridControl& grid = view->GetGrid();
         ASSERT_EQ(grid.GetRowCount(), 12);
         EXPECT_EQ(grid.GetItemText(10, 0), "Side_Stick");
         EXPECT_EQ(grid.GetItemText(11, 0), "Cowbell");
     }
-    const CGridCtrl& copy =
-        qobject_cast<CVorrelView*>(theApp.FindPatternDocument(1)->GetFirstView())->GetGrid();
-    EXPECT_EQ(copy.GetItemImage(11, 1), CVorrelView::kPictureStrong);
-    EXPECT_EQ(copy.GetItemImage(10, 3), CVorrelView::kPictureWeak);
-    EXPECT_EQ(copy.GetItemImage(9, 1), CVorrelView::kPictureStrong);
+    const GridControl& copy =
+        qobject_cast<PatternEditor*>(theApp.FindPatternDocument(1)->GetFirstView())->GetGrid();
+    EXPECT_EQ(copy.GetItemImage(11, 1), PatternEditor::kPictureStrong);
+    EXPECT_EQ(copy.GetItemImage(10, 3), PatternEditor::kPictureWeak);
+    EXPECT_EQ(copy.GetItemImage(9, 1), PatternEditor::kPictureStrong);
 }
 
 } // namespace

@@ -2,20 +2,20 @@
 // play, loop playback, the playhead, an output that cannot be opened, shutdown in the middle of
 // a song, and bars inserted and deleted. Every output is a recording.
 #include "AppFixture.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainView.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
+#include "editors/SongEditor.h"
+#include "grid/GridControl.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "playback/MidiFile.h"
 #include "playback/PlayThread.h"
 #include "res/CommandIds.h"
 #include "songdata/DrumSet.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "tests/support/NotesPlayed.h"
 
 #include <QApplication>
@@ -42,14 +42,14 @@ constexpr std::int32_t kFastTempo = 3000;
 void MakeSong(const std::vector<std::uint16_t>& notes, std::size_t rows) {
     std::vector<std::int32_t> ids;
     for (std::uint16_t note : notes) {
-        const MeasurePtr pattern = GetPatternFactory().CreatePattern();
+        const PatternPtr pattern = GetPatternRegistry().CreatePattern();
         pattern->SetAccent(0, note, ACCENT_STRONG);
         ids.push_back(pattern->id);
     }
     for (std::size_t row = 0; row < rows; ++row) {
-        GetMelody().SetEntry(row, {ids[row % ids.size()], ""});
+        GetSong().SetEntry(row, {ids[row % ids.size()], ""});
     }
-    GetMelody().tempo.Set(SongDataLock(), kFastTempo);
+    GetSong().tempo.Set(SongDataLock(), kFastTempo);
 }
 
 // True once the `plays`-th play has closed its output and the thread takes requests again.
@@ -58,15 +58,15 @@ bool PlayEnded(const platform::MidiRecording& recording, int plays) {
         [&] { return recording.CloseCount() >= plays && GetPlayThread().busy == 0; }, 10000);
 }
 
-void ClickCell(CGridCtrl& grid, int row, int col) {
+void ClickCell(GridControl& grid, int row, int col) {
     grid.EnsureVisible(row, col);
     QRect rect;
     ASSERT_TRUE(grid.GetCellRect(row, col, &rect));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
 }
 
-void PressPlay(CVorrelView& view) {
-    QTest::mouseClick(view.findChild<QPushButton*>(QString::number(CVorrelView::IDC_PLAY)),
+void PressPlay(PatternEditor& view) {
+    QTest::mouseClick(view.findChild<QPushButton*>(QString::number(PatternEditor::IDC_PLAY)),
                       Qt::LeftButton);
 }
 
@@ -74,14 +74,14 @@ class AppPlaybackTest : public AppFixture {
 protected:
     // A pattern window for a new pattern whose first instrument sounds on every one of its 16
     // steps, entered by clicks, at the fast tempo.
-    CVorrelView& PatternOnEveryStep() {
+    PatternEditor& PatternOnEveryStep() {
         theApp.ActivateSongWindow();
         EXPECT_TRUE(Trigger(cmd::AddPattern));
-        CVorrelView& view = *theApp.FindPatternDocument(0)->GetPatternView();
+        PatternEditor& view = *theApp.FindPatternDocument(0)->GetPatternView();
         for (int column = 1; column <= 16; ++column) {
             ClickCell(view.GetGrid(), 1, column);
         }
-        GetMelody().tempo.Set(SongDataLock(), kFastTempo);
+        GetSong().tempo.Set(SongDataLock(), kFastTempo);
         return view;
     }
 };
@@ -96,7 +96,7 @@ TEST_F(AppPlaybackTest, PlayFromTheSelectionStartsAtTheFocusRowAndTheFocusFollow
     ASSERT_TRUE(Trigger(cmd::PlayFromSelection));
     ASSERT_TRUE(PlayEnded(recording, 1));
     EXPECT_EQ(NotesPlayed(recording), std::vector<int>{42});
-    EXPECT_EQ(GetMelody().playStartRow, 2);
+    EXPECT_EQ(GetSong().playStartRow, 2);
 
     ASSERT_TRUE(Trigger(cmd::PlayFromStart));
     ASSERT_TRUE(PlayEnded(recording, 2));
@@ -114,8 +114,8 @@ std::vector<char> FileBytes(const QString& path) {
 
 // The MIDI file of a song whose rows play `ids`, with the tempo and velocities of the song.
 std::vector<char> MidiFileOfRows(const std::vector<std::int32_t>& ids, const QString& path) {
-    Melody rows;
-    rows.tempo.Set(SongDataLock(), GetMelody().tempo);
+    Song rows;
+    rows.tempo.Set(SongDataLock(), GetSong().tempo);
     for (std::size_t row = 0; row < ids.size(); ++row) {
         rows.SetEntry(row, {ids[row], ""});
     }
@@ -127,9 +127,9 @@ TEST_F(AppPlaybackTest, InsertedAndDeletedBarsArePlayedAndExported) {
     ASSERT_TRUE(StartApp());
     MakeSong({36, 38}, 2);
     SongView()->RefreshFromSong();
-    CGridCtrl& grid = SongView()->GetGrid();
-    const std::int32_t first = GetMelody().entries[0].patternId;
-    const std::int32_t second = GetMelody().entries[1].patternId;
+    GridControl& grid = SongView()->GetGrid();
+    const std::int32_t first = GetSong().entries[0].patternId;
+    const std::int32_t second = GetSong().entries[1].patternId;
 
     // Above the second bar comes a bar of its pattern.
     ClickCell(grid, 2, 1);
@@ -200,7 +200,7 @@ std::vector<std::int64_t> NoteOnTimes(const platform::MidiRecording& recording) 
 
 TEST_F(AppPlaybackTest, PatternWindowPlayLoopsOnOneGaplessTimelineUntilStop) {
     ASSERT_TRUE(StartApp());
-    CVorrelView& view = PatternOnEveryStep();
+    PatternEditor& view = PatternOnEveryStep();
     ASSERT_TRUE(Trigger(cmd::LoopPlayback));
     EXPECT_TRUE(Action(cmd::LoopPlayback)->isChecked());
 
@@ -228,7 +228,7 @@ TEST_F(AppPlaybackTest, PatternWindowPlayLoopsOnOneGaplessTimelineUntilStop) {
 
 TEST_F(AppPlaybackTest, AClickWhileLoopingIsHeardFromTheNextPassOn) {
     ASSERT_TRUE(StartApp());
-    CVorrelView& view = PatternOnEveryStep();
+    PatternEditor& view = PatternOnEveryStep();
     const int everyStep = GetDrumSet().instruments[0]->note;
     const int added = GetDrumSet().instruments[1]->note;
     ASSERT_LT(everyStep, added); // a step sends its notes in ascending order
@@ -259,13 +259,13 @@ TEST_F(AppPlaybackTest, AClickWhileLoopingIsHeardFromTheNextPassOn) {
 
 TEST_F(AppPlaybackTest, ALoopingPatternFallsSilentOnceItIsDeleted) {
     ASSERT_TRUE(StartApp());
-    CVorrelView& view = PatternOnEveryStep();
+    PatternEditor& view = PatternOnEveryStep();
     ASSERT_TRUE(Trigger(cmd::LoopPlayback));
     PressPlay(view);
     ASSERT_TRUE(QTest::qWaitFor([this] { return NotesPlayed(recording).size() >= 3; }, 10000));
 
     const std::size_t sentBeforeDelete = NotesPlayed(recording).size();
-    theApp.DeletePattern(*view.GetDocument()->GetMeasure());
+    theApp.DeletePattern(*view.GetDocument()->GetPattern());
     // The pass under way ends, no other begins.
     ASSERT_TRUE(PlayEnded(recording, 1));
     EXPECT_LE(NotesPlayed(recording).size(), sentBeforeDelete + 16);
@@ -273,7 +273,7 @@ TEST_F(AppPlaybackTest, ALoopingPatternFallsSilentOnceItIsDeleted) {
 
 TEST_F(AppPlaybackTest, WithoutLoopPlaybackAPatternWindowPlaysItsPatternOnce) {
     ASSERT_TRUE(StartApp());
-    CVorrelView& view = PatternOnEveryStep();
+    PatternEditor& view = PatternOnEveryStep();
     ASSERT_FALSE(Action(cmd::LoopPlayback)->isChecked());
 
     PressPlay(view);
@@ -388,7 +388,7 @@ protected:
 
 TEST_F(HeldPlaybackTest, ThePlayheadFollowsTheRecordedStepsAndGoesAtStop) {
     ASSERT_TRUE(StartApp());
-    CVorrelView& view = PatternOnEveryStep();
+    PatternEditor& view = PatternOnEveryStep();
     ASSERT_TRUE(Trigger(cmd::LoopPlayback));
     PressPlay(view);
 

@@ -1,8 +1,8 @@
 // The settings file as the running program keeps it: changes are on disk as soon as they are
 // made, each in one write, and nothing unchanged is written at exit.
 #include "AppFixture.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
 #include "platform/io/IniFile.h"
 #include "res/CommandIds.h"
 #include "tests/support/FileWrites.h"
@@ -49,7 +49,7 @@ TEST_F(SettingsFileTest, SystemSettingsOkIsOnDiskAtOnceInOneWrite) {
     fixtures::FileWrites writes(SettingsFile());
     ASSERT_TRUE(writes.IsWatching());
 
-    theApp.m_setting.openOnLoad = false;
+    theApp.setting_.openOnLoad = false;
     ASSERT_TRUE(PressOkInSystemSettings());
     EXPECT_EQ(writes.Take(), 1);
     EXPECT_EQ(OnDisk("SETTING", "PLAYINSTARTING"), "FALSE");
@@ -203,8 +203,8 @@ protected:
 TEST_F(FifoSettingsFileTest, NeitherBlocksTheProgramNorIsReplaced) {
     ASSERT_TRUE(StartApp());
     EXPECT_FALSE(releaser->Released()) << "start-up waited for a writer of the FIFO";
-    EXPECT_TRUE(theApp.m_setting.playInStarting);
-    EXPECT_TRUE(theApp.m_setting.openOnLoad);
+    EXPECT_TRUE(theApp.setting_.playInStarting);
+    EXPECT_TRUE(theApp.setting_.openOnLoad);
 
     ASSERT_TRUE(PressOkInSystemSettings());
     EXPECT_EQ(boxTexts, QStringList{QStringLiteral("vorrel.ini を保存できませんでした。\n"

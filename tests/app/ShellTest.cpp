@@ -1,16 +1,16 @@
 // The program as a user starts it: windows, menu, toolbar, the update rule, the pattern list
 // toggle and the window commands.
 #include "AppFixture.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "dialogs/CSplashWnd.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CDrumMainView.h"
-#include "editors/CPatternListDlg.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "dialogs/TitleWindow.h"
+#include "editors/PatternListWindow.h"
+#include "editors/SongDocument.h"
+#include "editors/SongEditor.h"
 #include "platform/ui/ChildFrame.h"
 #include "res/CommandIds.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -37,7 +37,7 @@ const int kAlwaysEnabled[] = {57601, 32774, 32772, 32785, 57664};
 const int kWindowCommands[] = {57649, 57650, 57651};
 
 // The toolbar button of a command, or its menu item when it has none.
-bool ShownEnabled(CMainFrame* frame, QAction* action) {
+bool ShownEnabled(MainWindow* frame, QAction* action) {
     QWidget* button = frame->ToolBar()->widgetForAction(action);
     return button == nullptr ? action->isEnabled() : button->isEnabled();
 }
@@ -216,7 +216,7 @@ TEST_F(AppShellTest, AddPatternOpensAPatternWindowOnceASongExists) {
     // The song window comes to the front; showing an open pattern does not open it twice.
     ASSERT_TRUE(Trigger(cmd::SongToFront));
     EXPECT_EQ(MainFrame()->GetActiveView(), SongView());
-    theApp.ShowPatternWindow(*GetPatternFactory().FindPattern(0));
+    theApp.ShowPatternWindow(*GetPatternRegistry().FindPattern(0));
     EXPECT_EQ(WindowTitles().size(), 2);
     EXPECT_NE(MainFrame()->GetActiveView(), SongView());
 }
@@ -224,19 +224,19 @@ TEST_F(AppShellTest, AddPatternOpensAPatternWindowOnceASongExists) {
 TEST_F(AppShellTest, DeletePatternWithAndWithoutItsWindow) {
     ASSERT_TRUE(StartApp());
     ASSERT_TRUE(Trigger(cmd::AddPattern));
-    const MeasurePtr withWindow = GetPatternFactory().FindPattern(0);
-    const MeasurePtr withoutWindow = GetPatternFactory().CreatePattern();
+    const PatternPtr withWindow = GetPatternRegistry().FindPattern(0);
+    const PatternPtr withoutWindow = GetPatternRegistry().CreatePattern();
     theApp.GetSongDocument()->SetModifiedFlag(false);
 
     theApp.DeletePattern(*withoutWindow);
-    EXPECT_EQ(GetPatternFactory().FindPattern(1), nullptr);
+    EXPECT_EQ(GetPatternRegistry().FindPattern(1), nullptr);
     EXPECT_EQ(WindowTitles().size(), 2);
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
     theApp.GetSongDocument()->SetModifiedFlag(false);
 
     theApp.DeletePattern(*withWindow);
     QApplication::processEvents();
-    EXPECT_TRUE(GetPatternFactory().Patterns().empty());
+    EXPECT_TRUE(GetPatternRegistry().Patterns().empty());
     EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
     EXPECT_EQ(theApp.FindPatternDocument(0), nullptr);
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
@@ -260,14 +260,14 @@ TEST_F(AppShellTest, PatternListToggleHidesAndShowsTheList) {
 TEST_F(AppShellTest, DiscardingAModifiedSongAsksFirst) {
     ASSERT_TRUE(StartApp());
     ASSERT_TRUE(Trigger(cmd::AddPattern));
-    GetMelody().tempo.Set(SongDataLock(), 90);
+    GetSong().tempo.Set(SongDataLock(), 90);
 
     for (int id : {cmd::NewData, cmd::Close}) {
         boxAnswers = {platform::MessageResult::Cancel};
         ASSERT_TRUE(Trigger(id));
         EXPECT_EQ(boxTexts.size(), 1);
         EXPECT_EQ(WindowTitles().size(), 2) << id;
-        EXPECT_EQ(GetPatternFactory().Patterns().size(), 1u);
+        EXPECT_EQ(GetPatternRegistry().Patterns().size(), 1u);
         boxTexts.clear();
     }
     boxAnswers = {platform::MessageResult::Cancel};
@@ -278,9 +278,9 @@ TEST_F(AppShellTest, DiscardingAModifiedSongAsksFirst) {
     boxAnswers = {platform::MessageResult::No};
     ASSERT_TRUE(Trigger(cmd::NewData));
     EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
-    EXPECT_TRUE(GetPatternFactory().Patterns().empty());
+    EXPECT_TRUE(GetPatternRegistry().Patterns().empty());
     EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
-    EXPECT_EQ(GetMelody().tempo, 90);
+    EXPECT_EQ(GetSong().tempo, 90);
     EXPECT_EQ(theApp.GetPatternList()->List()->count(), 0);
 }
 
@@ -308,13 +308,13 @@ TEST_F(AppShellTest, RecentFileListTakesOnlySongFiles) {
 TEST_F(AppShellTest, APressWhileTheTitleWindowShowsOnlyClosesIt) {
     WriteSettings("[SETTING]\nPLAYINSTARTING=FALSE\n");
     ASSERT_TRUE(StartApp());
-    CSplashWnd::SetTitleEnabled(true);
-    CSplashWnd::ShowTitleWindow(MainFrame(), theApp.StartupSolo());
-    ASSERT_NE(CSplashWnd::Instance(), nullptr);
+    TitleWindow::SetTitleEnabled(true);
+    TitleWindow::ShowTitleWindow(MainFrame(), theApp.StartupSolo());
+    ASSERT_NE(TitleWindow::Instance(), nullptr);
 
     ASSERT_TRUE(Trigger(cmd::AddPattern));
     QApplication::processEvents();
-    EXPECT_EQ(CSplashWnd::Instance(), nullptr);
+    EXPECT_EQ(TitleWindow::Instance(), nullptr);
     EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
 
     ASSERT_TRUE(Trigger(cmd::AddPattern));

@@ -1,14 +1,14 @@
 // Song files as a user saves, opens and exports them, checked on the bytes the files hold.
 #include "AppFixture.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CDrumMainView.h"
-#include "editors/CPatternListDlg.h"
-#include "grid/CGridCtrl.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternListWindow.h"
+#include "editors/SongDocument.h"
+#include "editors/SongEditor.h"
+#include "grid/GridControl.h"
 #include "res/CommandIds.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "tests/support/PermissionsEnforced.h"
 
 #include <QApplication>
@@ -57,11 +57,11 @@ TEST_F(SongFileTest, SavingRightAfterStartWritesTheFreshSong) {
 TEST_F(SongFileTest, SaveFromAPatternWindowWritesTheWholeSong) {
     ASSERT_TRUE(StartApp());
     ASSERT_TRUE(Trigger(cmd::AddPattern)); // the pattern window is now active
-    const MeasurePtr pattern = GetPatternFactory().FindPattern(0);
+    const PatternPtr pattern = GetPatternRegistry().FindPattern(0);
     pattern->SetAccent(0, 36, ACCENT_STRONG);
     pattern->SetAccent(1, 42, ACCENT_WEAK);
-    GetMelody().SetEntry(0, {0, "イントロ"});
-    GetMelody().SetEntry(1, {5, ""});
+    GetSong().SetEntry(0, {0, "イントロ"});
+    GetSong().SetEntry(1, {5, ""});
 
     fileAnswers = {PathIn("song.vrl")};
     ASSERT_TRUE(Trigger(cmd::Save));
@@ -84,7 +84,7 @@ TEST_F(SongFileTest, AFailedSaveKeepsTheOldFileAndTheSongModified) {
     const std::vector<std::uint8_t> saved = ReadFileBytes(Folder() / "song.vrl");
 
     ASSERT_TRUE(Trigger(cmd::AddPattern));
-    GetPatternFactory().FindPattern(0)->SetName("ドラム🥁"); // no CP932 form
+    GetPatternRegistry().FindPattern(0)->SetName("ドラム🥁"); // no CP932 form
     ASSERT_TRUE(Trigger(cmd::Save));
 
     EXPECT_EQ(boxTexts, QStringList{QStringLiteral(
@@ -144,10 +144,10 @@ class OpenSongTest : public AppFixture, public ::testing::WithParamInterface<boo
 protected:
     std::filesystem::path MakeSongFile() {
         EXPECT_TRUE(StartApp());
-        GetPatternFactory().CreatePattern()->SetName("A");
-        GetPatternFactory().CreatePattern()->SetName("B");
-        GetMelody().SetEntry(0, {1, "x"});
-        GetMelody().SetEntry(1, {0, "y"});
+        GetPatternRegistry().CreatePattern()->SetName("A");
+        GetPatternRegistry().CreatePattern()->SetName("B");
+        GetSong().SetEntry(0, {1, "x"});
+        GetSong().SetEntry(1, {0, "y"});
         const std::filesystem::path path = Folder() / "song.vrl";
         WriteBytes(path, SongDataBytes());
         ExitApp();
@@ -175,7 +175,7 @@ TEST_P(OpenSongTest, OpeningFromTheCommandLineFollowsOpenOnLoad) {
     ASSERT_TRUE(Trigger(cmd::Open));
     QApplication::processEvents();
     EXPECT_EQ(WindowTitles(), expected);
-    EXPECT_EQ(GetPatternFactory().Patterns().size(), 2u);
+    EXPECT_EQ(GetPatternRegistry().Patterns().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenOnLoad, OpenSongTest, ::testing::Bool());
@@ -220,7 +220,7 @@ TEST_F(SongFileTest, OpeningARecentFileAsksAboutTheModifiedSongFirst) {
     ASSERT_TRUE(Trigger(cmd::RecentFile));
     QApplication::processEvents();
     EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("song.vrl")});
-    EXPECT_TRUE(GetPatternFactory().Patterns().empty());
+    EXPECT_TRUE(GetPatternRegistry().Patterns().empty());
 }
 
 TEST_F(SongFileTest, FileDialogsOpenInTheSongsFolderAndProposeItsName) {

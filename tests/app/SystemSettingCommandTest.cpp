@@ -1,7 +1,7 @@
 // The settings command in the running program: OK stores into the application and its file.
 #include "DialogCommandTest.h"
-#include "app/CVorrelApp.h"
-#include "dialogs/SystemSetting.h"
+#include "app/VorrelApp.h"
+#include "dialogs/StartupOptions.h"
 #include "platform/io/IniFile.h"
 #include "res/CommandIds.h"
 #include "tests/support/FileWrites.h"
@@ -24,9 +24,9 @@ class SystemSettingCommandTest : public DialogCommandTest {};
 
 TEST_F(SystemSettingCommandTest, OkStoresIntoTheApplicationAndTheFileAtOnce) {
     const std::filesystem::path file = Folder() / "vorrel.ini";
-    const SystemSetting saved = theApp.m_setting;
-    theApp.m_setting.playInStarting = true;
-    theApp.m_setting.openOnLoad = true;
+    const StartupOptions saved = theApp.setting_;
+    theApp.setting_.playInStarting = true;
+    theApp.setting_.openOnLoad = true;
     fixtures::FileWrites writes(file);
     ASSERT_TRUE(writes.IsWatching());
 
@@ -34,8 +34,8 @@ TEST_F(SystemSettingCommandTest, OkStoresIntoTheApplicationAndTheFileAtOnce) {
         QTest::mouseClick(&Control<QCheckBox>(dialog, 1030), Qt::LeftButton);
         ClickButton(dialog, 1);
     });
-    EXPECT_TRUE(theApp.m_setting.playInStarting);
-    EXPECT_FALSE(theApp.m_setting.openOnLoad);
+    EXPECT_TRUE(theApp.setting_.playInStarting);
+    EXPECT_FALSE(theApp.setting_.openOnLoad);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(writes.Take(), 1); // both keys in one write
     const platform::IniFile onDisk(file);
@@ -48,8 +48,8 @@ TEST_F(SystemSettingCommandTest, OkStoresIntoTheApplicationAndTheFileAtOnce) {
     EXPECT_EQ(writes.Take(), 0);
     EXPECT_EQ(ReadFile(file), before);
 
-    theApp.m_setting = saved;
-    theApp.m_setting.Save();
+    theApp.setting_ = saved;
+    theApp.setting_.Save();
 }
 
 } // namespace

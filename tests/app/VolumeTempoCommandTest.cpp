@@ -1,9 +1,9 @@
 // The volume and tempo commands: what OK chose becomes the song's, and modifies it.
 #include "DialogCommandTest.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
+#include "app/VorrelApp.h"
+#include "editors/SongDocument.h"
 #include "res/CommandIds.h"
-#include "songdata/Melody.h"
+#include "songdata/Song.h"
 
 #include <QLineEdit>
 #include <QSlider>
@@ -20,10 +20,10 @@ protected:
     }
     // The song's tempo and velocities as a fresh song has them, and the song not modified.
     static void ResetNumbers() {
-        const Melody fresh;
-        GetMelody().tempo.Set(SongDataLock(), fresh.tempo);
-        GetMelody().strongVelocity.Set(SongDataLock(), fresh.strongVelocity);
-        GetMelody().weakVelocity.Set(SongDataLock(), fresh.weakVelocity);
+        const Song fresh;
+        GetSong().tempo.Set(SongDataLock(), fresh.tempo);
+        GetSong().strongVelocity.Set(SongDataLock(), fresh.strongVelocity);
+        GetSong().weakVelocity.Set(SongDataLock(), fresh.weakVelocity);
         theApp.GetSongDocument()->SetModifiedFlag(false);
     }
 };
@@ -81,15 +81,15 @@ TEST_F(VolumeTempoCommandTest, OkStoresTheChosenNumbersIntoTheSong) {
         Retype(Control<QLineEdit>(dialog, 1018), "90");
         ClickButton(dialog, 1);
     });
-    EXPECT_EQ(GetMelody().tempo, 90);
+    EXPECT_EQ(GetSong().tempo, 90);
 
     Trigger(cmd::Volume, [](QDialog& dialog) {
         QTest::keyClick(&Control<QSlider>(dialog, 1017), Qt::Key_Home);
         QTest::keyClick(&Control<QSlider>(dialog, 1018), Qt::Key_Home);
         ClickButton(dialog, 1);
     });
-    EXPECT_EQ(GetMelody().weakVelocity, 27);
-    EXPECT_EQ(GetMelody().strongVelocity, 27);
+    EXPECT_EQ(GetSong().weakVelocity, 27);
+    EXPECT_EQ(GetSong().strongVelocity, 27);
 }
 
 } // namespace

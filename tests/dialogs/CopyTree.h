@@ -1,7 +1,7 @@
 #pragma once
 // The tree of the pattern copy dialog as the user sees and clicks it, and a preset to copy.
 
-#include "songdata/Measure.h"
+#include "songdata/Pattern.h"
 #include "songdata/SongDataLock.h"
 #include "tests/support/Controls.h"
 
@@ -35,8 +35,8 @@ inline void DoubleClickItem(QTreeWidget& tree, QTreeWidgetItem* item) {
 }
 
 // A groove of three hits on division 24, named "Groove".
-inline Measure Groove() {
-    Measure groove;
+inline Pattern Groove() {
+    Pattern groove;
     groove.SetName("Groove");
     groove.division.Set(SongDataLock(), 24);
     groove.SetAccent(0, 36, ACCENT_STRONG);
@@ -46,6 +46,6 @@ inline Measure Groove() {
 }
 
 // `preset` as a preset file named after it in `folder`.
-inline void SavePreset(const std::filesystem::path& folder, const Measure& preset) {
+inline void SavePreset(const std::filesystem::path& folder, const Pattern& preset) {
     ASSERT_TRUE(preset.SaveToFile(folder / (preset.GetName() + ".pat")));
 }

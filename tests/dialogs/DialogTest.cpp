@@ -3,7 +3,7 @@
 #include "platform/sound/Clock.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "res/StringTable.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
 #include "songdata/SongData.h"
 
 #include <QCoreApplication>
@@ -39,7 +39,7 @@ void DialogTest::RecordDevicesAndEmptyPresets(const std::filesystem::path& prese
     platform::SetDefaultMidiOutputOpener(recording->Opener(platform::SystemClock()));
     std::filesystem::remove_all(presets);
     std::filesystem::create_directory(presets);
-    GetPatternFactory().LoadPresets({presets});
+    GetPatternRegistry().LoadPresets({presets});
 }
 
 std::filesystem::path DialogTest::Folder() {

@@ -1,7 +1,7 @@
 // The groove text reader, and the preset library and startup.pat that the build makes from the
 // texts in res/presets.
 #include "res/presets/PresetText.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +22,7 @@ struct Hit {
     bool operator==(const Hit&) const = default;
 };
 
-std::vector<Hit> HitsOf(const Measure& measure) {
+std::vector<Hit> HitsOf(const Pattern& measure) {
     std::vector<Hit> hits;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         for (const auto& [note, level] : measure.GetSlot(slot)) {
@@ -78,7 +78,7 @@ TEST(PresetText, StepsBecomeHitsOnTheDivisionsSlots) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const Measure measure = ParsePresetText(c.text);
+        const Pattern measure = ParsePresetText(c.text);
         EXPECT_EQ(measure.division, c.division);
         EXPECT_EQ(HitsOf(measure), c.hits);
     }
@@ -123,10 +123,10 @@ TEST(PresetLibrary, EveryShippedPresetHoldsTheHitsItsSourceSays) {
     std::set<std::string> names;
     for (const fs::path& source : sources) {
         SCOPED_TRACE(source.filename().string());
-        const Measure expected = ParsePresetText(ReadText(source));
+        const Pattern expected = ParsePresetText(ReadText(source));
         EXPECT_FALSE(HitsOf(expected).empty());
         names.insert(expected.GetName());
-        Measure shipped;
+        Pattern shipped;
         ASSERT_TRUE(
             shipped.LoadFromFile(fs::path(VORREL_PRESET_DIR) / (expected.GetName() + ".pat")));
         EXPECT_EQ(shipped.GetName(), expected.GetName());
@@ -136,7 +136,7 @@ TEST(PresetLibrary, EveryShippedPresetHoldsTheHitsItsSourceSays) {
     EXPECT_EQ(names.size(), sources.size()) << "two grooves share a name";
 
     // The program's own loader finds every one of them.
-    PatternFactory factory;
+    PatternRegistry factory;
     factory.LoadPresets({VORREL_PRESET_DIR});
     std::set<std::string> loaded;
     for (int i = 0; i < factory.GetPresetCount(); ++i) {
@@ -148,7 +148,7 @@ TEST(PresetLibrary, EveryShippedPresetHoldsTheHitsItsSourceSays) {
 }
 
 TEST(PresetLibrary, EightBeatIsTheBasicRockGroove) {
-    Measure eightBeat;
+    Pattern eightBeat;
     ASSERT_TRUE(eightBeat.LoadFromFile(fs::path(VORREL_PRESET_DIR) / "01 8 Beat.pat"));
     EXPECT_EQ(eightBeat.division, 16);
     const std::vector<Hit> hits = HitsOf(eightBeat);
@@ -168,7 +168,7 @@ TEST(PresetLibrary, EightBeatIsTheBasicRockGroove) {
 }
 
 TEST(PresetLibrary, IsListedBasicBeatsFirstStylesNextFillsLast) {
-    PatternFactory factory;
+    PatternRegistry factory;
     factory.LoadPresets({VORREL_PRESET_DIR});
     std::vector<std::string> names;
     for (int i = 0; i < factory.GetPresetCount(); ++i) {
@@ -200,7 +200,7 @@ TEST(PresetLibrary, IsListedBasicBeatsFirstStylesNextFillsLast) {
 }
 
 TEST(PresetLibrary, WaltzIsOneBarOfThreeBeatsPerMeasure) {
-    Measure waltz;
+    Pattern waltz;
     ASSERT_TRUE(waltz.LoadFromFile(fs::path(VORREL_PRESET_DIR) / "11 Waltz.pat"));
     EXPECT_EQ(waltz.division, 24);
     // Steps 0, 8 and 16 of 24 are slots 0, 16 and 32: the bass drum on one, then two
@@ -227,8 +227,8 @@ TEST(PresetLibrary, WaltzIsOneBarOfThreeBeatsPerMeasure) {
 }
 
 TEST(PresetLibrary, StartupSoloIsItsSourceAndLastsAboutTwoSeconds) {
-    const Measure expected = ParsePresetText(ReadText(VORREL_STARTUP_SOURCE));
-    Measure solo;
+    const Pattern expected = ParsePresetText(ReadText(VORREL_STARTUP_SOURCE));
+    Pattern solo;
     ASSERT_TRUE(solo.LoadFromFile(VORREL_STARTUP_PAT));
     EXPECT_EQ(solo.division, expected.division);
     EXPECT_EQ(HitsOf(solo), HitsOf(expected));

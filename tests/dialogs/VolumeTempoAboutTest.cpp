@@ -1,8 +1,8 @@
 // The volume, tempo and about dialogs as the user works them.
 #include "DialogTest.h"
-#include "dialogs/CAboutDlg.h"
-#include "dialogs/CTempoDlg.h"
-#include "dialogs/CVolumeDlg.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/TempoDialog.h"
+#include "dialogs/VolumeDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +27,7 @@ TEST_F(VolumeTempoAboutTest, TempoTextDecidesOnOk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         messages.clear();
-        CTempoDlg dialog(100);
+        TempoDialog dialog(100);
         dialog.show();
         auto& edit = Control<QLineEdit>(dialog, 1018);
         EXPECT_EQ(edit.text(), "100");
@@ -47,7 +47,7 @@ TEST_F(VolumeTempoAboutTest, TempoTextDecidesOnOk) {
 }
 
 TEST_F(VolumeTempoAboutTest, SliderReleaseWritesTheTextKeysAndOkDoNotUseTheSlider) {
-    CTempoDlg dialog(120);
+    TempoDialog dialog(120);
     dialog.show();
     auto& edit = Control<QLineEdit>(dialog, 1018);
     auto& slider = Control<QSlider>(dialog, 1019);
@@ -72,7 +72,7 @@ TEST_F(VolumeTempoAboutTest, SliderReleaseWritesTheTextKeysAndOkDoNotUseTheSlide
 }
 
 TEST_F(VolumeTempoAboutTest, VolumeSlidersOpenAtTheGivenVelocities) {
-    CVolumeDlg dialog(127, 67);
+    VolumeDialog dialog(127, 67);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "強弱設定");
     auto& weak = Control<QSlider>(dialog, 1017);
@@ -90,7 +90,7 @@ TEST_F(VolumeTempoAboutTest, VolumeSlidersOpenAtTheGivenVelocities) {
     ClickButton(dialog, 2);
     EXPECT_EQ(dialog.WeakVelocity(), 67);
 
-    CVolumeDlg again(127, 67);
+    VolumeDialog again(127, 67);
     again.show();
     Control<QSlider>(again, 1017).setFocus();
     QTest::keyClick(&Control<QSlider>(again, 1017), Qt::Key_Home);
@@ -100,7 +100,7 @@ TEST_F(VolumeTempoAboutTest, VolumeSlidersOpenAtTheGivenVelocities) {
 }
 
 TEST_F(VolumeTempoAboutTest, OutOfRangeVelocitiesAreChosenAsTheNearestEnd) {
-    CVolumeDlg dialog(200, 10);
+    VolumeDialog dialog(200, 10);
     dialog.show();
     EXPECT_EQ(Control<QSlider>(dialog, 1017).value(), 27);
     EXPECT_EQ(Control<QSlider>(dialog, 1018).value(), 127);
@@ -110,7 +110,7 @@ TEST_F(VolumeTempoAboutTest, OutOfRangeVelocitiesAreChosenAsTheNearestEnd) {
 }
 
 TEST_F(VolumeTempoAboutTest, AboutBoxShowsTitleVersionIconAndThePlayThreadsPriority) {
-    CAboutDlg dialog(QStringLiteral("リアルタイム（SCHED_FIFO 10）"));
+    AboutDialog dialog(QStringLiteral("リアルタイム（SCHED_FIFO 10）"));
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Rock'n Roll!");
     QStringList texts;

@@ -1,13 +1,13 @@
 #include "EditorTest.h"
 
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CDrumMainView.h"
-#include "editors/CPatternListDlg.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
+#include "editors/PatternListWindow.h"
+#include "editors/SongDocument.h"
+#include "editors/SongEditor.h"
+#include "grid/GridControl.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/FileDialog.h"
 #include "res/CommandIds.h"
@@ -65,46 +65,46 @@ void EditorTest::ProcessDeferred() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-CDrumMainView& EditorTest::SongView() {
+SongEditor& EditorTest::SongView() {
     return *theApp.GetSongDocument()->GetSongView();
 }
 
-CVorrelView& EditorTest::AddPattern() {
+PatternEditor& EditorTest::AddPattern() {
     theApp.ActivateSongWindow();
     const std::size_t before = theApp.GetMainFrame()->ChildFrames().size();
     Trigger(cmd::AddPattern);
     const auto frames = theApp.GetMainFrame()->ChildFrames();
     EXPECT_EQ(frames.size(), before + 1);
-    return *qobject_cast<CVorrelView*>(frames.back()->GetActiveView());
+    return *qobject_cast<PatternEditor*>(frames.back()->GetActiveView());
 }
 
-CVorrelView* EditorTest::PatternView(int id) {
-    CVorrelDoc* document = theApp.FindPatternDocument(id);
+PatternEditor* EditorTest::PatternView(int id) {
+    PatternDocument* document = theApp.FindPatternDocument(id);
     return document == nullptr ? nullptr : document->GetPatternView();
 }
 
 void EditorTest::ActivateMainWindow() {
-    CMainFrame* frame = theApp.GetMainFrame();
+    MainWindow* frame = theApp.GetMainFrame();
     frame->activateWindow();
     // The window system reports the activation to the window before the widgets learn it.
     ASSERT_TRUE(QTest::qWaitFor([frame] { return frame->isActiveWindow(); }));
 }
 
-void EditorTest::Click(CGridCtrl& grid, int row, int col, Qt::MouseButton button) {
+void EditorTest::Click(GridControl& grid, int row, int col, Qt::MouseButton button) {
     grid.EnsureVisible(row, col);
     QRect rect;
     ASSERT_TRUE(grid.GetCellRect(row, col, &rect)) << row << "," << col;
     QTest::mouseClick(grid.viewport(), button, {}, rect.center());
 }
 
-void EditorTest::FocusCell(CGridCtrl& grid, int row, int col) {
+void EditorTest::FocusCell(GridControl& grid, int row, int col) {
     if (grid.GetFocusCell() != CellId(row, col)) {
         Click(grid, row, col); // a click on the focus cell would start an edit by mouse
     }
     ASSERT_EQ(grid.GetFocusCell(), CellId(row, col));
 }
 
-void EditorTest::StartTypingIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+void EditorTest::StartTypingIntoCell(GridControl& grid, int row, int col, const QString& text) {
     FocusCell(grid, row, col);
     QTest::keyClicks(&grid, text.left(1));
     auto* editor = grid.findChild<QLineEdit*>();
@@ -112,7 +112,7 @@ void EditorTest::StartTypingIntoCell(CGridCtrl& grid, int row, int col, const QS
     QTest::keyClicks(editor, text.mid(1));
 }
 
-void EditorTest::TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text) {
+void EditorTest::TypeIntoCell(GridControl& grid, int row, int col, const QString& text) {
     StartTypingIntoCell(grid, row, col, text);
     auto* editor = grid.findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
@@ -158,7 +158,7 @@ void EditorTest::RightClickWithMenu(QWidget& widget, QPoint at, const QString& e
     ProcessDeferred();
 }
 
-void EditorTest::AppendToCell(CGridCtrl& grid, int row, int col, const QString& text) {
+void EditorTest::AppendToCell(GridControl& grid, int row, int col, const QString& text) {
     FocusCell(grid, row, col);
     QTest::keyClick(&grid, Qt::Key_Return);
     auto* editor = grid.findChild<QLineEdit*>();

@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-class CDrumMainView;
-class CGridCtrl;
-class CVorrelView;
+class SongEditor;
+class GridControl;
+class PatternEditor;
 class QDialog;
 
 class EditorTest : public ::testing::Test {
@@ -35,25 +35,25 @@ protected:
     // Lets closed windows and documents go.
     static void ProcessDeferred();
 
-    static CDrumMainView& SongView();
+    static SongEditor& SongView();
     // Adds a pattern with the song window active (command 57600) and returns its window.
-    static CVorrelView& AddPattern();
+    static PatternEditor& AddPattern();
     // The window of pattern `id`, or nullptr.
-    static CVorrelView* PatternView(int id);
+    static PatternEditor* PatternView(int id);
 
     // The main window becomes the active window, as when the user works in it.
     static void ActivateMainWindow();
 
-    static void Click(CGridCtrl& grid, int row, int col, Qt::MouseButton button = Qt::LeftButton);
+    static void Click(GridControl& grid, int row, int col, Qt::MouseButton button = Qt::LeftButton);
     // Clicks the cell unless it has the focus already.
-    static void FocusCell(CGridCtrl& grid, int row, int col);
+    static void FocusCell(GridControl& grid, int row, int col);
     // Moves the focus to the cell and types `text` over it, leaving the edit open.
-    static void StartTypingIntoCell(CGridCtrl& grid, int row, int col, const QString& text);
+    static void StartTypingIntoCell(GridControl& grid, int row, int col, const QString& text);
     // The same, then presses Enter.
-    static void TypeIntoCell(CGridCtrl& grid, int row, int col, const QString& text);
+    static void TypeIntoCell(GridControl& grid, int row, int col, const QString& text);
     // Moves the focus to the cell, opens its editor with Enter, adds `text` after the cell's
     // text as an input method does (CommitText) and presses Enter.
-    static void AppendToCell(CGridCtrl& grid, int row, int col, const QString& text);
+    static void AppendToCell(GridControl& grid, int row, int col, const QString& text);
     // Commits `text` at the cursor of `widget` in one piece, as an input method does; a
     // character beyond U+FFFF (an emoji) arrives whole, never as two halves.
     static void CommitText(QWidget& widget, const QString& text);

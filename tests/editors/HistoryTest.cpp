@@ -3,21 +3,21 @@
 // bars inserted and deleted in the song window.
 
 #include "EditorTest.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CDrumMainView.h"
-#include "editors/CPatternListDlg.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
+#include "editors/PatternListWindow.h"
+#include "editors/SongDocument.h"
+#include "editors/SongEditor.h"
+#include "grid/GridControl.h"
 #include "platform/io/Archive.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/FileDialog.h"
 #include "res/CommandIds.h"
 #include "songdata/DrumSet.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 #include "tests/platform/io/ByteFixtures.h"
 #include "tests/support/RunningProgram.h"
@@ -41,9 +41,9 @@ namespace {
 using fixtures::Bytes;
 using platform::MessageResult;
 
-constexpr int kId = CDrumMainView::kIdColumn;
-constexpr int kName = CDrumMainView::kNameColumn;
-constexpr int kComment = CDrumMainView::kCommentColumn;
+constexpr int kId = SongEditor::kIdColumn;
+constexpr int kName = SongEditor::kNameColumn;
+constexpr int kComment = SongEditor::kCommentColumn;
 
 // What the song file would hold now, written by the writer the save uses.
 Bytes SongBytes() {
@@ -67,14 +67,14 @@ template <typename View> void ClickItemOf(View& view, const QRect& rect) {
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rect.center());
 }
 
-CGridCtrl& SongGrid() {
+GridControl& SongGrid() {
     return theApp.GetSongDocument()->GetSongView()->GetGrid();
 }
 
 // The pattern ids of the song's rows.
 std::vector<std::int32_t> SongIds() {
     std::vector<std::int32_t> ids;
-    for (const MelodyEntry& entry : GetMelody().entries) {
+    for (const SongEntry& entry : GetSong().entries) {
         ids.push_back(entry.patternId);
     }
     return ids;
@@ -92,26 +92,26 @@ std::vector<QString> ColumnTexts(int col) {
 // Every open view shows the song data: the song table its rows, each pattern window its
 // pattern, the pattern list the registry.
 void ExpectViewsShowTheSong() {
-    const std::vector<MelodyEntry>& entries = GetMelody().entries;
+    const std::vector<SongEntry>& entries = GetSong().entries;
     ASSERT_EQ(SongGrid().GetRowCount(), static_cast<int>(entries.size()) + 2);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int row = static_cast<int>(i) + 1;
         EXPECT_EQ(SongGrid().GetItemText(row, 0), QString::number(row));
-        const MeasurePtr pattern = GetPatternFactory().FindPattern(entries[i].patternId);
+        const PatternPtr pattern = GetPatternRegistry().FindPattern(entries[i].patternId);
         EXPECT_EQ(SongGrid().GetItemText(row, kId),
                   pattern ? QString::number(pattern->id) : QString());
         EXPECT_EQ(SongGrid().GetItemText(row, kName),
                   pattern ? QString::fromStdString(pattern->GetName()) : QString());
     }
-    for (const auto& [key, pattern] : GetPatternFactory().Patterns()) {
-        CVorrelView* view = nullptr;
-        if (CVorrelDoc* document = theApp.FindPatternDocument(pattern->id)) {
+    for (const auto& [key, pattern] : GetPatternRegistry().Patterns()) {
+        PatternEditor* view = nullptr;
+        if (PatternDocument* document = theApp.FindPatternDocument(pattern->id)) {
             view = document->GetPatternView();
         }
         if (view == nullptr) {
             continue;
         }
-        EXPECT_EQ(Control<QLineEdit>(*view, CVorrelView::IDC_NAME).text().toStdString(),
+        EXPECT_EQ(Control<QLineEdit>(*view, PatternEditor::IDC_NAME).text().toStdString(),
                   pattern->GetName());
         const auto& instruments = GetDrumSet().instruments;
         ASSERT_EQ(view->GetGrid().GetRowCount(), static_cast<int>(instruments.size()) + 1);
@@ -120,22 +120,22 @@ void ExpectViewsShowTheSong() {
             const auto note = static_cast<std::uint16_t>(instruments[row - 1]->note);
             for (int col = 1; col < view->GetGrid().GetColumnCount(); ++col) {
                 const std::int32_t level = pattern->GetAccent(view->SlotOfColumn(col), note);
-                const int picture = level == ACCENT_STRONG ? CVorrelView::kPictureStrong
-                                    : level == ACCENT_WEAK ? CVorrelView::kPictureWeak
-                                                           : CVorrelView::kPictureNone;
+                const int picture = level == ACCENT_STRONG ? PatternEditor::kPictureStrong
+                                    : level == ACCENT_WEAK ? PatternEditor::kPictureWeak
+                                                           : PatternEditor::kPictureNone;
                 EXPECT_EQ(view->GetGrid().GetItemImage(row, col), picture) << row << "," << col;
             }
         }
     }
     // A window whose pattern is gone is closed.
     for (platform::ChildFrame* frame : theApp.GetMainFrame()->ChildFrames()) {
-        if (auto* view = qobject_cast<CVorrelView*>(frame->GetActiveView())) {
-            EXPECT_EQ(GetPatternFactory().FindPattern(view->GetDocument()->GetMeasure()->id),
-                      view->GetDocument()->GetMeasure());
+        if (auto* view = qobject_cast<PatternEditor*>(frame->GetActiveView())) {
+            EXPECT_EQ(GetPatternRegistry().FindPattern(view->GetDocument()->GetPattern()->id),
+                      view->GetDocument()->GetPattern());
         }
     }
     EXPECT_EQ(theApp.GetPatternList()->List()->count(),
-              static_cast<int>(GetPatternFactory().Patterns().size()));
+              static_cast<int>(GetPatternRegistry().Patterns().size()));
 }
 
 // The drum set dialog: the first instrument of the set is removed, then OK.
@@ -162,7 +162,7 @@ protected:
     // Patterns 0 and 1 ("B"), their windows closed, and the song rows 0, 1, 0.
     static void MakeSongOfThreeBars() {
         AddPattern();
-        AddPattern().GetDocument()->GetMeasure()->SetName("B");
+        AddPattern().GetDocument()->GetPattern()->SetName("B");
         theApp.CloseAllPatternWindows();
         ProcessDeferred();
         for (const char* id : {"0", "1", "0"}) {
@@ -178,8 +178,8 @@ protected:
         QTest::keyClick(&widget, key, modifiers);
         ProcessDeferred();
     }
-    static CVorrelView& PatternWindowWithHits() {
-        CVorrelView& view = AddPattern();
+    static PatternEditor& PatternWindowWithHits() {
+        PatternEditor& view = AddPattern();
         Click(view.GetGrid(), 1, 1);
         Click(view.GetGrid(), 3, 5);
         Click(view.GetGrid(), 3, 5);
@@ -210,17 +210,17 @@ TEST_F(HistoryTest, UndoAndRedoOfEveryKindOfChangeGiveBackTheFileBytes) {
         {"ヒットの変更", [] { PatternWindowWithHits(); },
          [] { Click(PatternView(0)->GetGrid(), 1, 1, Qt::RightButton); }},
         {"パターンのクリア", [] { PatternWindowWithHits(); },
-         [] { ClickButton(*PatternView(0), CVorrelView::IDC_CLEAR); }},
+         [] { ClickButton(*PatternView(0), PatternEditor::IDC_CLEAR); }},
         // Typing a name is one step, however many characters it takes.
         {"パターン名の変更", [] { AddPattern(); },
          [] {
-             auto& name = Control<QLineEdit>(*PatternView(0), CVorrelView::IDC_NAME);
+             auto& name = Control<QLineEdit>(*PatternView(0), PatternEditor::IDC_NAME);
              name.setFocus();
              QTest::keyClicks(&name, "Fill");
          }},
         {"分解能の変更", [] { PatternWindowWithHits(); },
          [] {
-             auto& division = Control<QComboBox>(*PatternView(0), CVorrelView::IDC_DIVISION);
+             auto& division = Control<QComboBox>(*PatternView(0), PatternEditor::IDC_DIVISION);
              QTest::keyClick(&division, Qt::Key_Down);
          }},
         {"パターンIDの変更", MakeSongOfThreeBars, [] { TypeIntoCell(SongGrid(), 2, kId, "0"); }},
@@ -298,7 +298,7 @@ TEST_F(HistoryTest, UndoAndRedoOfEveryKindOfChangeGiveBackTheFileBytes) {
 }
 
 TEST_F(HistoryTest, UndoingBackToTheSavedSongMakesItUnmodified) {
-    CVorrelView& view = PatternWindowWithHits();
+    PatternEditor& view = PatternWindowWithHits();
     SaveAs(folder.path().toStdString() + "/saved.vrl");
     EXPECT_FALSE(Action(cmd::Undo).statusTip().isEmpty());
     EXPECT_TRUE(Action(cmd::Undo).isEnabled()); // saving keeps the history
@@ -360,10 +360,10 @@ TEST_F(HistoryTest, NewDataAndOpenStartWithAnEmptyHistory) {
 }
 
 TEST_F(HistoryTest, UndoAndRedoOfADivisionLayTheStepsOutAsTheDivisionBoxDoes) {
-    CVorrelView& view = AddPattern();
-    const CGridCtrl& grid = view.GetGrid();
+    PatternEditor& view = AddPattern();
+    const GridControl& grid = view.GetGrid();
     const int sixteenthsWidth = grid.GetColumnWidth(1);
-    auto& division = Control<QComboBox>(view, CVorrelView::IDC_DIVISION);
+    auto& division = Control<QComboBox>(view, PatternEditor::IDC_DIVISION);
     QTest::keyClick(&division, Qt::Key_Down);
     QTest::keyClick(&division, Qt::Key_Down);
     ASSERT_EQ(grid.GetColumnCount(), 48 + 1);
@@ -383,7 +383,7 @@ TEST_F(HistoryTest, UndoAndRedoOfADivisionLayTheStepsOutAsTheDivisionBoxDoes) {
 
 TEST_F(HistoryTest, RetypingARowsOwnIdIsNoStepAndShowsTheId) {
     MakeSongOfThreeBars();
-    const std::int32_t id = GetMelody().entries[1].patternId;
+    const std::int32_t id = GetSong().entries[1].patternId;
     const int steps = theApp.GetSongDocument()->History().count();
     TypeIntoCell(SongGrid(), 2, kId, QStringLiteral("0") + QString::number(id));
     EXPECT_EQ(SongGrid().GetItemText(2, kId), QString::number(id));
@@ -391,30 +391,30 @@ TEST_F(HistoryTest, RetypingARowsOwnIdIsNoStepAndShowsTheId) {
 }
 
 TEST_F(HistoryTest, KeysUndoAndRedoWhereverTheFocusIs) {
-    CVorrelView& view = AddPattern();
+    PatternEditor& view = AddPattern();
     ActivateMainWindow();
-    CGridCtrl& grid = view.GetGrid();
+    GridControl& grid = view.GetGrid();
     Click(grid, 1, 1);
-    ASSERT_EQ(grid.GetItemImage(1, 1), CVorrelView::kPictureStrong);
+    ASSERT_EQ(grid.GetItemImage(1, 1), PatternEditor::kPictureStrong);
 
     Press(grid, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(grid.GetItemImage(1, 1), CVorrelView::kPictureNone);
+    EXPECT_EQ(grid.GetItemImage(1, 1), PatternEditor::kPictureNone);
     Press(grid, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(grid.GetItemImage(1, 1), CVorrelView::kPictureStrong);
+    EXPECT_EQ(grid.GetItemImage(1, 1), PatternEditor::kPictureStrong);
     Press(grid, Qt::Key_Z, Qt::ControlModifier);
     Press(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(grid.GetItemImage(1, 1), CVorrelView::kPictureStrong);
+    EXPECT_EQ(grid.GetItemImage(1, 1), PatternEditor::kPictureStrong);
 
     // In the name box the keys take back the song's steps, the name among them.
-    auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
+    auto& name = Control<QLineEdit>(view, PatternEditor::IDC_NAME);
     name.setFocus();
     QTest::keyClicks(&name, "X");
-    ASSERT_EQ(view.GetDocument()->GetMeasure()->GetName(), "Drum PatternX");
+    ASSERT_EQ(view.GetDocument()->GetPattern()->GetName(), "Drum PatternX");
     Press(name, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(view.GetDocument()->GetMeasure()->GetName(), "Drum Pattern");
+    EXPECT_EQ(view.GetDocument()->GetPattern()->GetName(), "Drum Pattern");
     EXPECT_EQ(name.text(), "Drum Pattern");
     Press(name, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(grid.GetItemImage(1, 1), CVorrelView::kPictureNone);
+    EXPECT_EQ(grid.GetItemImage(1, 1), PatternEditor::kPictureNone);
     Press(name, Qt::Key_Y, Qt::ControlModifier);
     Press(name, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(name.text(), "Drum PatternX");
@@ -424,15 +424,15 @@ TEST_F(HistoryTest, KeysUndoAndRedoWhereverTheFocusIs) {
 TEST_F(HistoryTest, KeysUndoInThePatternListWindowToo) {
     MakeSongOfThreeBars();
     RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)");
-    ASSERT_EQ(GetPatternFactory().FindPattern(1), nullptr);
-    CPatternListDlg& list = *theApp.GetPatternList();
+    ASSERT_EQ(GetPatternRegistry().FindPattern(1), nullptr);
+    PatternListWindow& list = *theApp.GetPatternList();
     list.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&list] { return list.isActiveWindow(); }));
     Press(*list.List(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_NE(GetPatternFactory().FindPattern(1), nullptr);
+    EXPECT_NE(GetPatternRegistry().FindPattern(1), nullptr);
     EXPECT_EQ(list.List()->count(), 2);
     Press(*list.List(), Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(GetPatternFactory().FindPattern(1), nullptr);
+    EXPECT_EQ(GetPatternRegistry().FindPattern(1), nullptr);
 }
 
 TEST_F(HistoryTest, UndoTakesAnIdStillBeingTypedAsTheLastStep) {
@@ -450,7 +450,7 @@ TEST_F(HistoryTest, BarsAreInsertedAboveAndDeletedAtTheFocusRow) {
     MakeSongOfThreeBars();
     ActivateMainWindow();
     theApp.ActivateSongWindow();
-    CGridCtrl& grid = SongGrid();
+    GridControl& grid = SongGrid();
     TypeIntoCell(grid, 3, kComment, "end");
 
     // The new bar repeats the focus bar's pattern, without its comment; the rows below move.
@@ -502,7 +502,7 @@ TEST_F(HistoryTest, InsertTakesAnIdStillBeingTypedFirst) {
 TEST_F(HistoryTest, SongTableMenuInsertsAndDeletesTheRightClickedBar) {
     MakeSongOfThreeBars();
     theApp.ActivateSongWindow();
-    CGridCtrl& grid = SongGrid();
+    GridControl& grid = SongGrid();
     QRect rect;
     ASSERT_TRUE(grid.GetCellRect(2, kName, &rect));
     RightClickWithMenu(*grid.viewport(), rect.center(), "小節の削除(&D)\tCtrl+Del");
@@ -528,7 +528,7 @@ TEST_F(HistoryTest, BarCommandsNeedTheSongWindowAndABar) {
 
 TEST_F(HistoryTest, CtrlCCopiesTheFocusCellSoARowCanBeAppended) {
     MakeSongOfThreeBars();
-    CGridCtrl& grid = SongGrid();
+    GridControl& grid = SongGrid();
     FocusCell(grid, 2, kId);
     QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "1\n");
@@ -542,9 +542,9 @@ TEST_F(HistoryTest, CtrlCCopiesTheFocusCellSoARowCanBeAppended) {
 TEST_F(HistoryTest, SongRowsShowTheCurrentPatternNames) {
     MakeSongOfThreeBars();
     ClickListItem(0); // "000 Drum Pattern"
-    CVorrelView* first = PatternView(0);
+    PatternEditor* first = PatternView(0);
     ASSERT_NE(first, nullptr);
-    auto& name = Control<QLineEdit>(*first, CVorrelView::IDC_NAME);
+    auto& name = Control<QLineEdit>(*first, PatternEditor::IDC_NAME);
     name.setFocus();
     name.selectAll();
     QTest::keyClicks(&name, "Verse");

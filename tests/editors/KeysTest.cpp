@@ -2,14 +2,14 @@
 // Delete on the step grid, and fast clicks on a step.
 
 #include "EditorTest.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CDrumMainView.h"
-#include "editors/CPatternListDlg.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
+#include "editors/PatternListWindow.h"
+#include "editors/SongDocument.h"
+#include "editors/SongEditor.h"
+#include "grid/GridControl.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "platform/sound/RecordingMidiOutput.h"
@@ -17,8 +17,8 @@
 #include "platform/ui/FileDialog.h"
 #include "playback/PlayThread.h"
 #include "res/CommandIds.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "tests/platform/io/ByteFixtures.h"
 #include "tests/support/NotesPlayed.h"
 #include "tests/support/RunningProgram.h"
@@ -53,8 +53,8 @@ void Keys(std::initializer_list<Qt::Key> keys) {
 }
 
 // Tabs through the pattern window's controls until the step grid has the keyboard focus.
-void TabIntoTheGrid(CVorrelView& view) {
-    Control<QLineEdit>(view, CVorrelView::IDC_NAME).setFocus();
+void TabIntoTheGrid(PatternEditor& view) {
+    Control<QLineEdit>(view, PatternEditor::IDC_NAME).setFocus();
     for (int tabs = 0; tabs < 10 && !view.GetGrid().hasFocus(); ++tabs) {
         Key(Qt::Key_Tab);
     }
@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(KeysTest, CtrlSSavesTheSongFromThePatternWindowAndWhileTyping) {
-    CVorrelView& view = AddPattern();
+    PatternEditor& view = AddPattern();
     Click(view.GetGrid(), kSnareRow, 5);
     const std::filesystem::path byKey = ProgramFolder() / "by-key.vrl";
     savePath = byKey.string();
@@ -98,17 +98,17 @@ TEST_F(KeysTest, CtrlSSavesTheSongFromThePatternWindowAndWhileTyping) {
     EXPECT_EQ(saved, SavedSong("by-command.vrl"));
 
     // An id still being typed into the song table is saved with it.
-    StartTypingIntoCell(SongView().GetGrid(), 1, CDrumMainView::kIdColumn, "0");
+    StartTypingIntoCell(SongView().GetGrid(), 1, SongEditor::kIdColumn, "0");
     Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(fileRequests.size(), 2u) << "the song has its name now";
-    ASSERT_EQ(GetMelody().entries.size(), 1u);
+    ASSERT_EQ(GetSong().entries.size(), 1u);
     const std::vector<std::uint8_t> withRow = fixtures::ReadFile(savePath);
     EXPECT_NE(withRow, saved);
     EXPECT_EQ(withRow, SavedSong("with-row.vrl"));
 }
 
 TEST_F(KeysTest, CtrlOOpensTheOpenDialogAndCtrlNAddsAPattern) {
-    CVorrelView& view = AddPattern();
+    PatternEditor& view = AddPattern();
     theApp.GetSongDocument()->SetModifiedFlag(false);
     view.GetGrid().setFocus();
     Key(Qt::Key_O, Qt::ControlModifier);
@@ -116,26 +116,26 @@ TEST_F(KeysTest, CtrlOOpensTheOpenDialogAndCtrlNAddsAPattern) {
     EXPECT_EQ(fileRequests.front().mode, FileDialogRequest::Mode::Open);
 
     const std::size_t frames = theApp.GetMainFrame()->ChildFrames().size();
-    Control<QLineEdit>(view, CVorrelView::IDC_NAME).setFocus();
+    Control<QLineEdit>(view, PatternEditor::IDC_NAME).setFocus();
     Key(Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(theApp.GetMainFrame()->ChildFrames().size(), frames + 1);
     EXPECT_EQ(theApp.GetPatternList()->List()->count(), 2);
 }
 
 TEST_F(KeysTest, LettersAndSpacesStillTypeIntoTheNameBox) {
-    CVorrelView& view = AddPattern();
-    auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
+    PatternEditor& view = AddPattern();
+    auto& name = Control<QLineEdit>(view, PatternEditor::IDC_NAME);
     name.setFocus();
     name.selectAll();
     QTest::keyClicks(&name, "son no");
     EXPECT_EQ(name.text(), "son no");
-    EXPECT_EQ(view.GetDocument()->GetMeasure()->GetName(), "son no");
+    EXPECT_EQ(view.GetDocument()->GetPattern()->GetName(), "son no");
     EXPECT_EQ(GetPlayThread().busy, 0);
 }
 
 TEST_F(KeysTest, EnterAndDeleteOnTheStepGridGiveTheSongClicksGive) {
-    const std::function<void(CVorrelView&)> byMouse = [](CVorrelView& view) {
-        CGridCtrl& grid = view.GetGrid();
+    const std::function<void(PatternEditor&)> byMouse = [](PatternEditor& view) {
+        GridControl& grid = view.GetGrid();
         Click(grid, 1, 1);         // strong
         Click(grid, kSnareRow, 5); // strong, weak
         Click(grid, kSnareRow, 5);
@@ -146,7 +146,7 @@ TEST_F(KeysTest, EnterAndDeleteOnTheStepGridGiveTheSongClicksGive) {
         Click(grid, kBassRow, 9, Qt::RightButton);
         Click(grid, kBassRow, 16); // strong
     };
-    const std::function<void(CVorrelView&)> byKeys = [](CVorrelView& view) {
+    const std::function<void(PatternEditor&)> byKeys = [](PatternEditor& view) {
         TabIntoTheGrid(view); // the focus lands on (1, 1)
         Key(Qt::Key_Return);
         Keys({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
@@ -165,12 +165,12 @@ TEST_F(KeysTest, EnterAndDeleteOnTheStepGridGiveTheSongClicksGive) {
     std::vector<std::uint8_t> saved[2];
     for (int way = 0; way < 2; ++way) {
         StartFreshSong();
-        CVorrelView& view = AddPattern();
+        PatternEditor& view = AddPattern();
         theApp.GetSongDocument()->SetModifiedFlag(false);
         (way == 0 ? byMouse : byKeys)(view);
         EXPECT_TRUE(theApp.GetSongDocument()->IsModified()) << way;
-        EXPECT_EQ(view.GetGrid().GetItemImage(kSnareRow, 5), CVorrelView::kPictureWeak) << way;
-        EXPECT_EQ(view.GetDocument()->GetMeasure()->HitCount(), 3u) << way;
+        EXPECT_EQ(view.GetGrid().GetItemImage(kSnareRow, 5), PatternEditor::kPictureWeak) << way;
+        EXPECT_EQ(view.GetDocument()->GetPattern()->HitCount(), 3u) << way;
         saved[way] = SavedSong("steps.vrl");
     }
     ASSERT_FALSE(saved[0].empty());
@@ -179,7 +179,7 @@ TEST_F(KeysTest, EnterAndDeleteOnTheStepGridGiveTheSongClicksGive) {
 
 // A double click on a cell the way the window system delivers it: press, release, then the
 // second press as a double click.
-void DoubleClick(CGridCtrl& grid, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
+void DoubleClick(GridControl& grid, int row, int col, Qt::MouseButton button = Qt::LeftButton) {
     QRect cell;
     ASSERT_TRUE(grid.GetCellRect(row, col, &cell));
     QWidget* window = grid.window();
@@ -188,19 +188,19 @@ void DoubleClick(CGridCtrl& grid, int row, int col, Qt::MouseButton button = Qt:
 }
 
 TEST_F(KeysTest, AFastSecondClickOnAStepCyclesAgain) {
-    CVorrelView& view = AddPattern();
-    CGridCtrl& grid = view.GetGrid();
-    const Measure& pattern = *view.GetDocument()->GetMeasure();
+    PatternEditor& view = AddPattern();
+    GridControl& grid = view.GetGrid();
+    const Pattern& pattern = *view.GetDocument()->GetPattern();
 
     DoubleClick(grid, kSnareRow, 5);
-    EXPECT_EQ(grid.GetItemImage(kSnareRow, 5), CVorrelView::kPictureWeak);
+    EXPECT_EQ(grid.GetItemImage(kSnareRow, 5), PatternEditor::kPictureWeak);
     EXPECT_EQ(pattern.GetAccent(12, 38), ACCENT_WEAK);
     DoubleClick(grid, kSnareRow, 5, Qt::RightButton);
     EXPECT_EQ(pattern.HitCount(), 0u);
 
     // The song table keeps its double click: it opens the cell's edit.
     theApp.ActivateSongWindow();
-    DoubleClick(SongView().GetGrid(), 1, CDrumMainView::kCommentColumn);
+    DoubleClick(SongView().GetGrid(), 1, SongEditor::kCommentColumn);
     EXPECT_NE(SongView().GetGrid().findChild<QLineEdit*>(), nullptr);
 }
 
@@ -210,7 +210,7 @@ protected:
         KeysTest::SetUp();
         platform::SetDefaultMidiOutputOpener(recording.Opener(platform::SystemClock()));
         // 16 steps of a measure take four seconds: Space stops long before the end.
-        GetMelody().tempo.Set(SongDataLock(), 60);
+        GetSong().tempo.Set(SongDataLock(), 60);
     }
     void TearDown() override {
         StopPlaying(GetPlayThread(), nullptr);
@@ -220,8 +220,8 @@ protected:
     }
 
     // A pattern with a snare hit on every step, its window active.
-    CVorrelView& SnareOnEveryStep() {
-        CVorrelView& view = AddPattern();
+    PatternEditor& SnareOnEveryStep() {
+        PatternEditor& view = AddPattern();
         for (int col = 1; col <= 16; ++col) {
             Click(view.GetGrid(), kSnareRow, col);
         }
@@ -244,16 +244,16 @@ protected:
 };
 
 TEST_F(PlaybackKeyTest, SpacePlaysAndStopsTheActivePatternWindowsPattern) {
-    CVorrelView& view = SnareOnEveryStep();
+    PatternEditor& view = SnareOnEveryStep();
     view.GetGrid().setFocus();
     SpaceStartsAndStops(38);
-    EXPECT_EQ(view.GetDocument()->GetMeasure()->GetAccent(0, 38), ACCENT_STRONG)
+    EXPECT_EQ(view.GetDocument()->GetPattern()->GetAccent(0, 38), ACCENT_STRONG)
         << "Space does not touch the step in focus";
 }
 
 TEST_F(PlaybackKeyTest, SpaceWhileTheLastNotesRingPlaysAgain) {
-    GetMelody().tempo.Set(SongDataLock(), 3000); // the pattern takes some 80 ms
-    CVorrelView& view = SnareOnEveryStep();
+    GetSong().tempo.Set(SongDataLock(), 3000); // the pattern takes some 80 ms
+    PatternEditor& view = SnareOnEveryStep();
     view.GetGrid().setFocus();
     Key(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([] { return GetPlayThread().closing != 0; }, 10000));
@@ -264,38 +264,38 @@ TEST_F(PlaybackKeyTest, SpaceWhileTheLastNotesRingPlaysAgain) {
 }
 
 TEST_F(PlaybackKeyTest, SpaceStopsAlsoWithAButtonInFocus) {
-    CVorrelView& view = SnareOnEveryStep();
-    auto& play = Control<QPushButton>(view, CVorrelView::IDC_PLAY);
+    PatternEditor& view = SnareOnEveryStep();
+    auto& play = Control<QPushButton>(view, PatternEditor::IDC_PLAY);
     play.setFocus();
     SpaceStartsAndStops(38);
 }
 
 TEST_F(PlaybackKeyTest, SpaceInTheSongWindowPlaysTheSongFromTheFocusRow) {
-    const MeasurePtr kick = GetPatternFactory().CreatePattern();
-    const MeasurePtr snare = GetPatternFactory().CreatePattern();
+    const PatternPtr kick = GetPatternRegistry().CreatePattern();
+    const PatternPtr snare = GetPatternRegistry().CreatePattern();
     for (int slot = 0; slot < 48; slot += 3) {
         kick->SetAccent(slot, 36, ACCENT_STRONG);
         snare->SetAccent(slot, 38, ACCENT_STRONG);
     }
-    GetMelody().SetEntry(0, {kick->id, ""});
-    GetMelody().SetEntry(1, {snare->id, ""});
+    GetSong().SetEntry(0, {kick->id, ""});
+    GetSong().SetEntry(1, {snare->id, ""});
     SongView().RefreshFromSong();
-    FocusCell(SongView().GetGrid(), 2, CDrumMainView::kIdColumn);
+    FocusCell(SongView().GetGrid(), 2, SongEditor::kIdColumn);
     SpaceStartsAndStops(38);
     EXPECT_EQ(SongView().GetGrid().findChild<QLineEdit*>(), nullptr) << "Space opens no edit";
 }
 
 TEST_F(PlaybackKeyTest, SpaceTypedIntoTextEntryPlaysNothing) {
-    CVorrelView& view = SnareOnEveryStep();
-    StartTypingIntoCell(SongView().GetGrid(), 1, CDrumMainView::kCommentColumn, "a");
+    PatternEditor& view = SnareOnEveryStep();
+    StartTypingIntoCell(SongView().GetGrid(), 1, SongEditor::kCommentColumn, "a");
     Key(Qt::Key_Space);
     auto* editor = SongView().GetGrid().findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "a ");
     Key(Qt::Key_Escape);
 
-    theApp.ShowPatternWindow(*view.GetDocument()->GetMeasure());
-    auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
+    theApp.ShowPatternWindow(*view.GetDocument()->GetPattern());
+    auto& name = Control<QLineEdit>(view, PatternEditor::IDC_NAME);
     name.setFocus();
     Key(Qt::Key_Space);
     EXPECT_EQ(name.text(), "Drum Pattern ");

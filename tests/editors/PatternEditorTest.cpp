@@ -1,19 +1,20 @@
 // The pattern window as a user works it: a new pattern, clicks on the step grid, the division
 // choice, the name box, CLEAR and the preset SAVE button.
 
+#include "editors/PatternEditor.h"
+
 #include "EditorTest.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CPatternListDlg.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternListWindow.h"
+#include "editors/SongDocument.h"
+#include "grid/GridControl.h"
 #include "platform/io/Archive.h"
 #include "platform/io/Cp932.h"
 #include "platform/ui/ChildFrame.h"
 #include "songdata/DrumSet.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
 #include "tests/platform/io/ByteFixtures.h"
 
 #include <QComboBox>
@@ -36,8 +37,8 @@ using platform::MessageResult;
 constexpr int kSnareRow = 7; // "Acoustic_Snare" in the default drum set
 constexpr std::uint16_t kSnare = 38;
 
-Measure& PatternOf(CVorrelView& view) {
-    return *view.GetDocument()->GetMeasure();
+Pattern& PatternOf(PatternEditor& view) {
+    return *view.GetDocument()->GetPattern();
 }
 
 bool SongModified() {
@@ -45,8 +46,8 @@ bool SongModified() {
 }
 
 // Picks a division in the combo box with the keyboard, as a user does.
-void ChooseDivision(CVorrelView& view, int index) {
-    auto& combo = Control<QComboBox>(view, CVorrelView::IDC_DIVISION);
+void ChooseDivision(PatternEditor& view, int index) {
+    auto& combo = Control<QComboBox>(view, PatternEditor::IDC_DIVISION);
     while (combo.currentIndex() < index) {
         QTest::keyClick(&combo, Qt::Key_Down);
     }
@@ -55,7 +56,7 @@ void ChooseDivision(CVorrelView& view, int index) {
     }
 }
 
-QColor Background(const CGridCtrl& grid, int row, int col) {
+QColor Background(const GridControl& grid, int row, int col) {
     GridItem item;
     item.row = row;
     item.col = col;
@@ -67,12 +68,12 @@ QColor Background(const CGridCtrl& grid, int row, int col) {
 class PatternEditorTest : public EditorTest {};
 
 TEST_F(PatternEditorTest, NewPatternShowsIdNameDivisionBeatsAndFitsTheDrumSet) {
-    CVorrelView& view = AddPattern();
-    CGridCtrl& grid = view.GetGrid();
+    PatternEditor& view = AddPattern();
+    GridControl& grid = view.GetGrid();
 
-    EXPECT_EQ(Control<QLabel>(view, CVorrelView::IDC_ID).text(), "0");
-    EXPECT_EQ(Control<QLineEdit>(view, CVorrelView::IDC_NAME).text(), "Drum Pattern");
-    EXPECT_EQ(Control<QComboBox>(view, CVorrelView::IDC_DIVISION).currentText(), "16分音符");
+    EXPECT_EQ(Control<QLabel>(view, PatternEditor::IDC_ID).text(), "0");
+    EXPECT_EQ(Control<QLineEdit>(view, PatternEditor::IDC_NAME).text(), "Drum Pattern");
+    EXPECT_EQ(Control<QComboBox>(view, PatternEditor::IDC_DIVISION).currentText(), "16分音符");
     EXPECT_EQ(view.GetParentFrame()->windowTitle(), "Drum Pattern");
     EXPECT_TRUE(SongModified());
 
@@ -83,7 +84,7 @@ TEST_F(PatternEditorTest, NewPatternShowsIdNameDivisionBeatsAndFitsTheDrumSet) {
         EXPECT_EQ(grid.GetItemText(0, col), beat) << col;
         EXPECT_EQ(grid.GetColumnWidth(col), 30);
         for (int row = 1; row <= 9; ++row) {
-            EXPECT_EQ(grid.GetItemImage(row, col), CVorrelView::kPictureNone);
+            EXPECT_EQ(grid.GetItemImage(row, col), PatternEditor::kPictureNone);
         }
     }
     EXPECT_EQ(Background(grid, 3, 9), QColor(190, 220, 190));
@@ -99,18 +100,18 @@ TEST_F(PatternEditorTest, NewPatternShowsIdNameDivisionBeatsAndFitsTheDrumSet) {
 }
 
 TEST_F(PatternEditorTest, LeftClicksCycleStrongWeakNoneAndRightClickClears) {
-    CVorrelView& view = AddPattern();
-    CGridCtrl& grid = view.GetGrid();
-    const Measure& pattern = PatternOf(view);
+    PatternEditor& view = AddPattern();
+    GridControl& grid = view.GetGrid();
+    const Pattern& pattern = PatternOf(view);
     theApp.GetSongDocument()->SetModifiedFlag(false);
 
     // Column 5 of division 16 is slot 12.
     const struct {
         std::int32_t level;
         int picture;
-    } cycle[] = {{ACCENT_STRONG, CVorrelView::kPictureStrong},
-                 {ACCENT_WEAK, CVorrelView::kPictureWeak},
-                 {0, CVorrelView::kPictureNone}};
+    } cycle[] = {{ACCENT_STRONG, PatternEditor::kPictureStrong},
+                 {ACCENT_WEAK, PatternEditor::kPictureWeak},
+                 {0, PatternEditor::kPictureNone}};
     for (const auto& step : cycle) {
         Click(grid, kSnareRow, 5);
         EXPECT_EQ(pattern.GetAccent(12, kSnare), step.level);
@@ -130,14 +131,14 @@ TEST_F(PatternEditorTest, LeftClicksCycleStrongWeakNoneAndRightClickClears) {
     Click(grid, kSnareRow, 5);
     Click(grid, kSnareRow, 5, Qt::RightButton);
     EXPECT_EQ(pattern.GetAccent(12, kSnare), 0);
-    EXPECT_EQ(grid.GetItemImage(kSnareRow, 5), CVorrelView::kPictureNone);
+    EXPECT_EQ(grid.GetItemImage(kSnareRow, 5), PatternEditor::kPictureNone);
     EXPECT_TRUE(SongModified());
 }
 
 TEST_F(PatternEditorTest, HitOffTheDivisionsGridIsHiddenAndShownAgain) {
-    CVorrelView& view = AddPattern();
-    CGridCtrl& grid = view.GetGrid();
-    const Measure& pattern = PatternOf(view);
+    PatternEditor& view = AddPattern();
+    GridControl& grid = view.GetGrid();
+    const Pattern& pattern = PatternOf(view);
     const int frameHeight = view.GetParentFrame()->height();
 
     ChooseDivision(view, 2);
@@ -152,7 +153,7 @@ TEST_F(PatternEditorTest, HitOffTheDivisionsGridIsHiddenAndShownAgain) {
         ChooseDivision(view, index);
         EXPECT_EQ(pattern.division, index == 0 ? 16 : 24);
         for (int col = 1; col < grid.GetColumnCount(); ++col) {
-            EXPECT_EQ(grid.GetItemImage(kSnareRow, col), CVorrelView::kPictureNone) << col;
+            EXPECT_EQ(grid.GetItemImage(kSnareRow, col), PatternEditor::kPictureNone) << col;
         }
     }
     EXPECT_EQ(view.SlotOfColumn(5), 8); // division 24
@@ -160,16 +161,16 @@ TEST_F(PatternEditorTest, HitOffTheDivisionsGridIsHiddenAndShownAgain) {
     EXPECT_TRUE(SongModified()); // the file holds the division
 
     ChooseDivision(view, 2);
-    EXPECT_EQ(grid.GetItemImage(kSnareRow, 2), CVorrelView::kPictureStrong);
+    EXPECT_EQ(grid.GetItemImage(kSnareRow, 2), PatternEditor::kPictureStrong);
     EXPECT_EQ(view.GetParentFrame()->height(), frameHeight);
 }
 
 TEST_F(PatternEditorTest, IdsOfFiveDigitsAreShownWhole) {
     for (int id = 0; id < 1000; ++id) {
-        GetPatternFactory().CreatePattern();
+        GetPatternRegistry().CreatePattern();
     }
-    CVorrelView& view = AddPattern();
-    const auto& id = Control<QLabel>(view, CVorrelView::IDC_ID);
+    PatternEditor& view = AddPattern();
+    const auto& id = Control<QLabel>(view, PatternEditor::IDC_ID);
     EXPECT_EQ(id.text(), "1000");
     EXPECT_LE(id.sizeHint().width(), id.width());
     EXPECT_LE(QFontMetrics(id.font()).horizontalAdvance(QStringLiteral("65535")),
@@ -185,12 +186,12 @@ TEST_F(PatternEditorTest, IdsOfFiveDigitsAreShownWhole) {
     EXPECT_LE(id.geometry().right(), name->geometry().left());
     EXPECT_LE(QFontMetrics(name->font()).horizontalAdvance(name->text()), name->width());
     EXPECT_LE(name->geometry().right(),
-              Control<QLineEdit>(view, CVorrelView::IDC_NAME).geometry().left());
+              Control<QLineEdit>(view, PatternEditor::IDC_NAME).geometry().left());
 }
 
 TEST_F(PatternEditorTest, TheFocusCellStaysOnItsSlotAcrossDivisions) {
-    CVorrelView& view = AddPattern();
-    CGridCtrl& grid = view.GetGrid();
+    PatternEditor& view = AddPattern();
+    GridControl& grid = view.GetGrid();
     Click(grid, kSnareRow, 5); // division 16: slot 12, beat 2
     const struct {
         int index;
@@ -221,14 +222,14 @@ protected:
     static QWidget& Main() { return *theApp.GetMainFrame(); }
     static QWidget& Area() { return *theApp.GetMainFrame()->MdiArea()->viewport(); }
     // The narrowest step that shows a picture whole: 20 pixels between two margins.
-    static int PictureStep(const CGridCtrl& grid) {
+    static int PictureStep(const GridControl& grid) {
         return 20 + 2 * QFontMetrics(grid.GetFont()).horizontalAdvance(QLatin1Char(' '));
     }
-    static bool ShowsEveryStep(const CGridCtrl& grid) {
+    static bool ShowsEveryStep(const GridControl& grid) {
         const CellRange shown = grid.GetFullyVisibleScrollRange();
         return shown.minCol == 1 && shown.maxCol == grid.GetColumnCount() - 1;
     }
-    static std::set<int> StepWidths(const CGridCtrl& grid) {
+    static std::set<int> StepWidths(const GridControl& grid) {
         std::set<int> widths;
         for (int col = 1; col < grid.GetColumnCount(); ++col) {
             widths.insert(grid.GetColumnWidth(col));
@@ -242,8 +243,8 @@ protected:
 TEST_F(MeasureFitTest, TheWholeMeasureShowsOnA1600PixelScreen) {
     Main().setGeometry(0, 0, 1600, 1000);
     for (int index : {1, 2}) {
-        CVorrelView& view = AddPattern();
-        const CGridCtrl& grid = view.GetGrid();
+        PatternEditor& view = AddPattern();
+        const GridControl& grid = view.GetGrid();
         ChooseDivision(view, index);
         ProcessDeferred();
         EXPECT_TRUE(ShowsEveryStep(grid)) << index;
@@ -265,8 +266,8 @@ TEST_F(MeasureFitTest, ANarrowAreaNarrowsTheStepsDownToThePictures) {
     // Wider than the screen: the main window cannot grow.
     Main().setGeometry(0, 0, QGuiApplication::primaryScreen()->availableGeometry().width() + 100,
                        700);
-    CVorrelView& view = AddPattern();
-    const CGridCtrl& grid = view.GetGrid();
+    PatternEditor& view = AddPattern();
+    const GridControl& grid = view.GetGrid();
     const int mainWidth = Main().width();
     ChooseDivision(view, 2);
     ProcessDeferred();
@@ -280,7 +281,7 @@ TEST_F(MeasureFitTest, ANarrowAreaNarrowsTheStepsDownToThePictures) {
 TEST_F(MeasureFitTest, TheMainWindowGrowsWithinItsScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     Main().setGeometry(screen.left() + 150, screen.top(), screen.width() - 200, 500);
-    CVorrelView& view = AddPattern();
+    PatternEditor& view = AddPattern();
     ChooseDivision(view, 2);
     ProcessDeferred();
     EXPECT_EQ(Main().frameGeometry().width(), screen.width());
@@ -290,8 +291,8 @@ TEST_F(MeasureFitTest, TheMainWindowGrowsWithinItsScreen) {
 
 TEST_F(MeasureFitTest, SixteenStepsKeepTheWindowAndThirtyPixelSteps) {
     Main().setGeometry(0, 0, 1600, 1000);
-    CVorrelView& view = AddPattern();
-    const CGridCtrl& grid = view.GetGrid();
+    PatternEditor& view = AddPattern();
+    const GridControl& grid = view.GetGrid();
     platform::ChildFrame& frame = *view.GetParentFrame();
     const int narrow = frame.width();
     ChooseDivision(view, 2);
@@ -304,21 +305,21 @@ TEST_F(MeasureFitTest, SixteenStepsKeepTheWindowAndThirtyPixelSteps) {
 
 TEST_F(MeasureFitTest, AWindowOpenedOnAMeasureOf48StepsFitsIt) {
     Main().setGeometry(0, 0, 1600, 1000);
-    CVorrelView& first = AddPattern();
+    PatternEditor& first = AddPattern();
     ChooseDivision(first, 2);
-    const Measure& pattern = *first.GetDocument()->GetMeasure();
+    const Pattern& pattern = *first.GetDocument()->GetPattern();
     theApp.CloseAllPatternWindows();
     ProcessDeferred();
     theApp.ShowPatternWindow(pattern);
-    CVorrelView* view = PatternView(pattern.id);
+    PatternEditor* view = PatternView(pattern.id);
     ASSERT_NE(view, nullptr);
     ProcessDeferred();
     EXPECT_TRUE(ShowsEveryStep(view->GetGrid()));
 }
 
 TEST_F(PatternEditorTest, NameBoxRenamesAtOnceAndTheListOnLeaving) {
-    CVorrelView& view = AddPattern();
-    auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
+    PatternEditor& view = AddPattern();
+    auto& name = Control<QLineEdit>(view, PatternEditor::IDC_NAME);
     QListWidget& list = *theApp.GetPatternList()->List();
     name.setFocus();
     name.selectAll();
@@ -338,8 +339,8 @@ TEST_F(PatternEditorTest, NameBoxRenamesAtOnceAndTheListOnLeaving) {
 }
 
 TEST_F(PatternEditorTest, NameBoxRefusesACharacterTheFileCannotHoldAndKeepsTheName) {
-    CVorrelView& view = AddPattern();
-    auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
+    PatternEditor& view = AddPattern();
+    auto& name = Control<QLineEdit>(view, PatternEditor::IDC_NAME);
     name.setFocus();
     name.setCursorPosition(4); // after "Drum"
     theApp.GetSongDocument()->SetModifiedFlag(false);
@@ -359,12 +360,12 @@ TEST_F(PatternEditorTest, NameBoxRefusesACharacterTheFileCannotHoldAndKeepsTheNa
 
 TEST_F(PatternEditorTest, NameReadWithABrokenByteTakesTypingAroundIt) {
     const std::string broken = platform::DecodeCp932("A\x81"); // a lead byte without its trail
-    const MeasurePtr pattern = GetPatternFactory().CreatePattern();
+    const PatternPtr pattern = GetPatternRegistry().CreatePattern();
     pattern->SetName(broken);
     theApp.ShowPatternWindow(*pattern);
-    CVorrelView* view = PatternView(pattern->id);
+    PatternEditor* view = PatternView(pattern->id);
     ASSERT_NE(view, nullptr);
-    auto& name = Control<QLineEdit>(*view, CVorrelView::IDC_NAME);
+    auto& name = Control<QLineEdit>(*view, PatternEditor::IDC_NAME);
     ASSERT_EQ(name.text().toStdString(), broken);
     name.setFocus();
     name.end(false);
@@ -375,10 +376,10 @@ TEST_F(PatternEditorTest, NameReadWithABrokenByteTakesTypingAroundIt) {
 }
 
 TEST_F(PatternEditorTest, ClearAsksFirst) {
-    CVorrelView& view = AddPattern();
+    PatternEditor& view = AddPattern();
     Click(view.GetGrid(), kSnareRow, 1);
     Click(view.GetGrid(), kSnareRow + 1, 3);
-    auto& clear = Control<QPushButton>(view, CVorrelView::IDC_CLEAR);
+    auto& clear = Control<QPushButton>(view, PatternEditor::IDC_CLEAR);
 
     answers = {MessageResult::Cancel};
     QTest::mouseClick(&clear, Qt::LeftButton);
@@ -389,24 +390,24 @@ TEST_F(PatternEditorTest, ClearAsksFirst) {
     QTest::mouseClick(&clear, Qt::LeftButton);
     EXPECT_EQ(PatternOf(view).HitCount(), 0u);
     EXPECT_EQ(PatternOf(view).GetName(), "Drum Pattern");
-    EXPECT_EQ(view.GetGrid().GetItemImage(kSnareRow, 1), CVorrelView::kPictureNone);
+    EXPECT_EQ(view.GetGrid().GetItemImage(kSnareRow, 1), PatternEditor::kPictureNone);
     EXPECT_TRUE(SongModified());
 }
 
 class PresetSaveTest : public EditorTest {
 protected:
     // Replaces the name as the user types it; an input method hands over any text at once.
-    void Rename(CVorrelView& view, const QString& text) {
-        auto& name = Control<QLineEdit>(view, CVorrelView::IDC_NAME);
+    void Rename(PatternEditor& view, const QString& text) {
+        auto& name = Control<QLineEdit>(view, PatternEditor::IDC_NAME);
         name.selectAll();
         QTest::keyClick(&name, Qt::Key_Delete);
         QInputMethodEvent typing;
         typing.setCommitString(text);
         QCoreApplication::sendEvent(&name, &typing);
     }
-    void Save(CVorrelView& view) {
+    void Save(PatternEditor& view) {
         messages.clear();
-        QTest::mouseClick(&Control<QPushButton>(view, CVorrelView::IDC_SAVE), Qt::LeftButton);
+        QTest::mouseClick(&Control<QPushButton>(view, PatternEditor::IDC_SAVE), Qt::LeftButton);
     }
     static constexpr const char* kQuestion = "このパターンをプリセットパターンとして保存しますか？";
     // The failure message with `reason` on its second line.
@@ -416,7 +417,7 @@ protected:
 };
 
 TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
-    CVorrelView& view = AddPattern();
+    PatternEditor& view = AddPattern();
     Click(view.GetGrid(), kSnareRow, 1);
     Rename(view, "Groove");
     theApp.GetSongDocument()->SetModifiedFlag(false);
@@ -426,8 +427,8 @@ TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
     platform::Archive expected = platform::Archive::StoreToBytes();
     PatternOf(view).Serialize(expected);
     EXPECT_EQ(fixtures::ReadFile(PresetFolder() / "Groove.pat"), expected.Bytes());
-    ASSERT_EQ(GetPatternFactory().GetPresetCount(), 1);
-    EXPECT_EQ(GetPatternFactory().GetPreset(0)->GetName(), "Groove");
+    ASSERT_EQ(GetPatternRegistry().GetPresetCount(), 1);
+    EXPECT_EQ(GetPatternRegistry().GetPreset(0)->GetName(), "Groove");
     EXPECT_FALSE(SongModified());
 
     // A second save under the same name is refused and writes nothing.
@@ -441,20 +442,20 @@ TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
 }
 
 TEST_F(PresetSaveTest, CancelWritesNothingButReloadsTheLibrary) {
-    CVorrelView& view = AddPattern();
-    GetPatternFactory().LoadPresets({PresetFolder()});
+    PatternEditor& view = AddPattern();
+    GetPatternRegistry().LoadPresets({PresetFolder()});
     ASSERT_TRUE(PatternOf(view).SaveToFile(PresetFolder() / "Other.pat"));
-    ASSERT_EQ(GetPatternFactory().GetPresetCount(), 0);
+    ASSERT_EQ(GetPatternRegistry().GetPresetCount(), 0);
 
     answers = {MessageResult::Cancel};
     Save(view);
     EXPECT_EQ(messages, std::vector<QString>{kQuestion});
     EXPECT_FALSE(std::filesystem::exists(PresetFolder() / "Drum Pattern.pat"));
-    EXPECT_EQ(GetPatternFactory().GetPresetCount(), 1);
+    EXPECT_EQ(GetPatternRegistry().GetPresetCount(), 1);
 }
 
 TEST_F(PresetSaveTest, NamesThatAreNoFileNameInTheFolderFail) {
-    CVorrelView& view = AddPattern();
+    PatternEditor& view = AddPattern();
     for (const QString name : {"", "..", "...", "../escape", "a/b", "/tmp/x"}) {
         Rename(view, name);
         Save(view);
@@ -467,7 +468,7 @@ TEST_F(PresetSaveTest, NamesThatAreNoFileNameInTheFolderFail) {
 }
 
 TEST_F(PresetSaveTest, MissingFolderFailsAndIsNotCreated) {
-    CVorrelView& view = AddPattern();
+    PatternEditor& view = AddPattern();
     std::filesystem::remove_all(PresetFolder());
     Save(view);
     EXPECT_EQ(messages,
@@ -476,9 +477,9 @@ TEST_F(PresetSaveTest, MissingFolderFailsAndIsNotCreated) {
 }
 
 TEST_F(PresetSaveTest, NameTypedWithACharacterTheFileCannotHoldSavesUnderTheNameKept) {
-    CVorrelView& view = AddPattern();
+    PatternEditor& view = AddPattern();
     Rename(view, "Groove");
-    CommitText(Control<QLineEdit>(view, CVorrelView::IDC_NAME), "😀");
+    CommitText(Control<QLineEdit>(view, PatternEditor::IDC_NAME), "😀");
     EXPECT_EQ(messages, std::vector<QString>{UnsavableMessage("😀")});
 
     Save(view);

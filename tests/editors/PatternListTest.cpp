@@ -2,15 +2,15 @@
 // selection following the active pattern window and its close box.
 
 #include "EditorTest.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CPatternListDlg.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
+#include "editors/PatternListWindow.h"
+#include "editors/SongDocument.h"
 #include "platform/ui/ChildFrame.h"
 #include "res/CommandIds.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -24,7 +24,7 @@ using platform::MessageResult;
 
 class PatternListTest : public EditorTest {
 protected:
-    CPatternListDlg& Dialog() { return *theApp.GetPatternList(); }
+    PatternListWindow& Dialog() { return *theApp.GetPatternList(); }
     QListWidget& List() { return *Dialog().List(); }
 
     std::vector<QString> Items() {
@@ -48,11 +48,11 @@ protected:
         }
         for (int id = 0; id <= 10; ++id) {
             if (id != 0 && id != 2 && id != 10) {
-                theApp.DeletePattern(*GetPatternFactory().FindPattern(id));
+                theApp.DeletePattern(*GetPatternRegistry().FindPattern(id));
             }
         }
-        GetPatternFactory().FindPattern(2)->SetName("A");
-        GetPatternFactory().FindPattern(10)->SetName("B");
+        GetPatternRegistry().FindPattern(2)->SetName("A");
+        GetPatternRegistry().FindPattern(10)->SetName("B");
         theApp.CloseAllPatternWindows();
         ProcessDeferred();
         Dialog().RefreshList();
@@ -67,7 +67,7 @@ TEST_F(PatternListTest, ListsPatternsByIdTextInOrder) {
 TEST_F(PatternListTest, ClickOpensOrActivatesAndActivationSelects) {
     MakePatterns();
     ClickListItem(1);
-    CVorrelView* view = PatternView(2);
+    PatternEditor* view = PatternView(2);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(theApp.GetMainFrame()->GetActiveFrame(), view->GetParentFrame());
     EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false}));
@@ -89,16 +89,16 @@ TEST_F(PatternListTest, DeleteAsksThenRemovesPatternAndWindow) {
     answers = {MessageResult::Cancel};
     RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)");
     EXPECT_EQ(messages, std::vector<QString>{"「2 A」を削除してもよろしいですか？"});
-    EXPECT_NE(GetPatternFactory().FindPattern(2), nullptr);
+    EXPECT_NE(GetPatternRegistry().FindPattern(2), nullptr);
     EXPECT_NE(PatternView(2), nullptr);
 
     RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); // with its window open
-    EXPECT_EQ(GetPatternFactory().FindPattern(2), nullptr);
+    EXPECT_EQ(GetPatternRegistry().FindPattern(2), nullptr);
     EXPECT_EQ(PatternView(2), nullptr);
     EXPECT_EQ(Items(), (std::vector<QString>{"000 Drum Pattern", "010 B"}));
 
     RightClickListItem(1, "ﾊﾟﾀｰﾝの削除(&R)"); // without one
-    EXPECT_EQ(GetPatternFactory().FindPattern(10), nullptr);
+    EXPECT_EQ(GetPatternRegistry().FindPattern(10), nullptr);
     EXPECT_EQ(Items(), std::vector<QString>{"000 Drum Pattern"});
 
     messages.clear();
@@ -111,14 +111,14 @@ TEST_F(PatternListTest, DeleteRightAfterTheNameBoxTakesTheRightClickedItem) {
     MakePatterns();
     ClickListItem(1); // opens pattern 2's window
     ActivateMainWindow();
-    auto* name = PatternView(2)->findChild<QLineEdit*>(QString::number(CVorrelView::IDC_NAME));
+    auto* name = PatternView(2)->findChild<QLineEdit*>(QString::number(PatternEditor::IDC_NAME));
     ASSERT_NE(name, nullptr);
     name->setFocus();
     ASSERT_TRUE(name->hasFocus());
 
     RightClickListItem(2, "ﾊﾟﾀｰﾝの削除(&R)"); // the name box loses the focus on the way
     EXPECT_EQ(messages, std::vector<QString>{"「10 B」を削除してもよろしいですか？"});
-    EXPECT_EQ(GetPatternFactory().FindPattern(10), nullptr);
+    EXPECT_EQ(GetPatternRegistry().FindPattern(10), nullptr);
     EXPECT_EQ(Items(), (std::vector<QString>{"000 Drum Pattern", "002 A"}));
 }
 

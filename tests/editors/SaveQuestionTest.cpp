@@ -2,10 +2,10 @@
 // merely showing a pattern does not.
 
 #include "EditorTest.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CDrumMainView.h"
-#include "editors/CVorrelView.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternEditor.h"
+#include "editors/SongDocument.h"
+#include "editors/SongEditor.h"
 #include "res/CommandIds.h"
 
 #include <QComboBox>
@@ -66,7 +66,7 @@ TEST_F(SaveQuestionTest, ClosingAsksAfterEveryChangeOfTheFileAndOnlyThen) {
          true},
         {"division", [] { AddPattern(); },
          [] {
-             auto& division = Control<QComboBox>(*PatternView(0), CVorrelView::IDC_DIVISION);
+             auto& division = Control<QComboBox>(*PatternView(0), PatternEditor::IDC_DIVISION);
              QTest::keyClick(&division, Qt::Key_Down);
          },
          true},
@@ -94,9 +94,9 @@ TEST_F(SaveQuestionTest, ClosingAsksAfterEveryChangeOfTheFileAndOnlyThen) {
         {"pattern shown from its bar number",
          [] {
              AddClosedPattern();
-             TypeIntoCell(SongView().GetGrid(), 1, CDrumMainView::kIdColumn, "0");
+             TypeIntoCell(SongView().GetGrid(), 1, SongEditor::kIdColumn, "0");
          },
-         [] { Click(SongView().GetGrid(), 1, CDrumMainView::kBarColumn); }, false},
+         [] { Click(SongView().GetGrid(), 1, SongEditor::kBarColumn); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,7 +114,7 @@ TEST_F(SaveQuestionTest, ClosingAsksAfterEveryChangeOfTheFileAndOnlyThen) {
         ProcessDeferred();
         EXPECT_EQ(messages.size(), c.asks ? 1u : 0u);
         EXPECT_EQ(theApp.GetSongDocument() != nullptr, c.asks); // Cancel keeps the song
-        if (CDrumMainDoc* song = theApp.GetSongDocument()) {
+        if (SongDocument* song = theApp.GetSongDocument()) {
             song->SetModifiedFlag(false);
         }
     }

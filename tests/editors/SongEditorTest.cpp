@@ -1,20 +1,21 @@
 // The song window as a user works it: typing ids and comments into the table, the appending
 // row, and bar-number clicks.
 
+#include "editors/SongEditor.h"
+
 #include "EditorTest.h"
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
-#include "editors/CDrumMainView.h"
-#include "editors/CVorrelDoc.h"
-#include "editors/CVorrelView.h"
-#include "grid/CGridCtrl.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternEditor.h"
+#include "editors/SongDocument.h"
 #include "grid/GridCell.h"
+#include "grid/GridControl.h"
 #include "platform/io/Cp932.h"
 #include "platform/ui/ChildFrame.h"
 #include "res/CommandIds.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "tests/platform/io/ByteFixtures.h"
 
 #include <QClipboard>
@@ -28,7 +29,7 @@ namespace {
 
 constexpr const char* kNotRegistered = "指定IDのパターンは登録されてません";
 
-std::vector<QString> RowTexts(CGridCtrl& grid, int row) {
+std::vector<QString> RowTexts(GridControl& grid, int row) {
     std::vector<QString> texts;
     for (int col = 0; col < grid.GetColumnCount(); ++col) {
         texts.push_back(grid.GetItemText(row, col));
@@ -46,7 +47,7 @@ struct Entry {
 
 std::vector<Entry> SongEntries() {
     std::vector<Entry> entries;
-    for (const MelodyEntry& entry : GetMelody().entries) {
+    for (const SongEntry& entry : GetSong().entries) {
         entries.push_back({entry.patternId, entry.comment});
     }
     return entries;
@@ -58,11 +59,11 @@ bool SongModified() {
 
 class SongEditorTest : public EditorTest {
 protected:
-    CGridCtrl& Grid() { return SongView().GetGrid(); }
+    GridControl& Grid() { return SongView().GetGrid(); }
     // Patterns 0 ("Drum Pattern") and 1 ("B"), windows closed, song not modified.
     void AddTwoPatterns() {
         AddPattern();
-        AddPattern().GetDocument()->GetMeasure()->SetName("B");
+        AddPattern().GetDocument()->GetPattern()->SetName("B");
         theApp.CloseAllPatternWindows();
         ProcessDeferred();
         theApp.GetSongDocument()->SetModifiedFlag(false);
@@ -73,8 +74,8 @@ TEST_F(SongEditorTest, NewSongShowsHeadingsAndBarOne) {
     ASSERT_EQ(Grid().GetRowCount(), 2);
     EXPECT_EQ(RowTexts(Grid(), 0), (Row{"小節", "パターンID", "パターン名", "コメント"}));
     EXPECT_EQ(RowTexts(Grid(), 1), (Row{"1", "", "", ""}));
-    EXPECT_FALSE(Grid().IsCellEditable(1, CDrumMainView::kNameColumn));
-    EXPECT_TRUE(Grid().IsCellEditable(1, CDrumMainView::kIdColumn));
+    EXPECT_FALSE(Grid().IsCellEditable(1, SongEditor::kNameColumn));
+    EXPECT_TRUE(Grid().IsCellEditable(1, SongEditor::kIdColumn));
 }
 
 TEST_F(SongEditorTest, TypingAnIdIntoTheAppendingRowAppendsARow) {
@@ -86,7 +87,7 @@ TEST_F(SongEditorTest, TypingAnIdIntoTheAppendingRowAppendsARow) {
     ASSERT_EQ(Grid().GetRowCount(), 3);
     EXPECT_EQ(RowTexts(Grid(), 2), (Row{"2", "", "", ""}));
     EXPECT_EQ(Grid().GetFocusCell(), CellId(2, 1));
-    EXPECT_FALSE(Grid().IsCellEditable(2, CDrumMainView::kNameColumn));
+    EXPECT_FALSE(Grid().IsCellEditable(2, SongEditor::kNameColumn));
     EXPECT_EQ(SongEntries(), (std::vector<Entry>{{0, ""}}));
     EXPECT_TRUE(SongModified());
 
@@ -177,7 +178,7 @@ TEST_F(SongEditorTest, NamesAndCommentsAreCentredVerticallyLikeTheNumbers) {
     TypeIntoCell(Grid(), 1, 1, "0");
     AppendToCell(Grid(), 1, 3, "サビ");
     for (int row = 1; row < Grid().GetRowCount(); ++row) {
-        for (const int col : {CDrumMainView::kNameColumn, CDrumMainView::kCommentColumn}) {
+        for (const int col : {SongEditor::kNameColumn, SongEditor::kCommentColumn}) {
             EXPECT_EQ(Grid().GetItemFormat(row, col), DT_LEFT | DT_VCENTER | DT_SINGLELINE)
                 << row << ", " << col;
         }
@@ -233,7 +234,7 @@ TEST_F(SongEditorTest, CommentWithACharacterTheFileCannotHoldIsRefusedAndTheOldT
 TEST_F(SongEditorTest, CommentReadWithABrokenByteTakesTypingAroundIt) {
     AddTwoPatterns();
     const std::string broken = platform::DecodeCp932("A\x81"); // a lead byte without its trail
-    GetMelody().SetEntry(0, {0, broken});
+    GetSong().SetEntry(0, {0, broken});
     SongView().RefreshFromSong();
 
     AppendToCell(Grid(), 1, 3, "B");
@@ -242,7 +243,7 @@ TEST_F(SongEditorTest, CommentReadWithABrokenByteTakesTypingAroundIt) {
 }
 
 TEST_F(SongEditorTest, TypedWaveDashesAreSavedAsCp932) {
-    auto& name = Control<QLineEdit>(AddPattern(), CVorrelView::IDC_NAME);
+    auto& name = Control<QLineEdit>(AddPattern(), PatternEditor::IDC_NAME);
     name.setFocus();
     name.selectAll();
     CommitText(name, "サビ〜"); // U+301C, as Japanese input on Linux types it
@@ -299,7 +300,7 @@ TEST_F(SongEditorTest, AnIdTypedWithoutEnterIsTakenBeforeTheSongIsAskedAbout) {
         AddTwoPatterns();
         theApp.AddToRecentFileList(recentFile);
         ActivateMainWindow();
-        StartTypingIntoCell(Grid(), 1, CDrumMainView::kIdColumn, "0");
+        StartTypingIntoCell(Grid(), 1, SongEditor::kIdColumn, "0");
         messages.clear();
         answers = {platform::MessageResult::Cancel};
 
@@ -318,7 +319,7 @@ TEST_F(SongEditorTest, AnUnknownIdTypedWithoutEnterIsRefusedWhileTheSongWindowIs
     std::vector<bool> songWindowWhole;
     platform::SetMessageBoxHandler([&](const platform::MessageBoxRequest& request) {
         messages.push_back(request.text);
-        const CDrumMainDoc* song = theApp.GetSongDocument();
+        const SongDocument* song = theApp.GetSongDocument();
         const auto frames = theApp.GetMainFrame()->ChildFrames();
         songWindowWhole.push_back(
             song != nullptr && song->GetSongView() != nullptr &&
@@ -326,7 +327,7 @@ TEST_F(SongEditorTest, AnUnknownIdTypedWithoutEnterIsRefusedWhileTheSongWindowIs
         return platform::MessageResult::Ok;
     });
     ActivateMainWindow();
-    StartTypingIntoCell(Grid(), 1, CDrumMainView::kIdColumn, "7");
+    StartTypingIntoCell(Grid(), 1, SongEditor::kIdColumn, "7");
 
     Trigger(cmd::NewData);
     ProcessDeferred();
@@ -355,21 +356,21 @@ TEST_F(SongEditorTest, BarNumberClickShowsThePatternBehindTheSongWindow) {
 
 TEST_F(SongEditorTest, RebuildShowsMissingPatternsEmptyAndFitsColumnsAsAutoSize) {
     AddTwoPatterns();
-    GetPatternFactory().FindPattern(1)->SetName("A much longer pattern name");
-    GetMelody().SetEntry(0, {1, "short"});
-    GetMelody().SetEntry(1, {5, "a comment of a missing pattern"});
-    GetMelody().SetEntry(2, {0, "the longest comment of them all"});
+    GetPatternRegistry().FindPattern(1)->SetName("A much longer pattern name");
+    GetSong().SetEntry(0, {1, "short"});
+    GetSong().SetEntry(1, {5, "a comment of a missing pattern"});
+    GetSong().SetEntry(2, {0, "the longest comment of them all"});
     SongView().RefreshFromSong();
 
-    CGridCtrl& grid = Grid();
+    GridControl& grid = Grid();
     ASSERT_EQ(grid.GetRowCount(), 5);
     EXPECT_EQ(RowTexts(grid, 1), (Row{"1", "1", "A much longer pattern name", "short"}));
     EXPECT_EQ(RowTexts(grid, 2), (Row{"2", "", "", ""}));
     EXPECT_EQ(RowTexts(grid, 4), (Row{"4", "", "", ""}));
-    EXPECT_FALSE(grid.IsCellEditable(4, CDrumMainView::kNameColumn));
+    EXPECT_FALSE(grid.IsCellEditable(4, SongEditor::kNameColumn));
 
     const auto expectAutoSized = [&grid] {
-        for (int col : {CDrumMainView::kNameColumn, CDrumMainView::kCommentColumn}) {
+        for (int col : {SongEditor::kNameColumn, SongEditor::kCommentColumn}) {
             const int width = grid.GetColumnWidth(col);
             grid.AutoSizeColumn(col);
             EXPECT_EQ(width, grid.GetColumnWidth(col)) << col;

@@ -52,7 +52,7 @@ TEST_F(GridDrawingTest, CellGeometryAndHitTesting) {
     EXPECT_EQ(grid->HitTestCell(QPoint(-1, 40)), CellId(1, -1));
     EXPECT_EQ(grid->GetFirstScrolledCell(), CellId(1, 1));
 
-    grid->OnVScroll(CGridCtrl::SB_LINEDOWN);
+    grid->OnVScroll(GridControl::SB_LINEDOWN);
     EXPECT_EQ(grid->GetFirstScrolledCell(), CellId(2, 1));
     EXPECT_FALSE(grid->GetCellRect(1, 1, &rect)) << "scrolled out above";
     ASSERT_TRUE(grid->GetCellRect(2, 1, &rect));
@@ -160,8 +160,8 @@ TEST_F(GridDrawingTest, GridLinesFollowTheSetting) {
         bool vertical;
     };
     for (const Case& c :
-         {Case{CGridCtrl::GVL_BOTH, true, true}, Case{CGridCtrl::GVL_HORZ, true, false},
-          Case{CGridCtrl::GVL_VERT, false, true}, Case{CGridCtrl::GVL_NONE, false, false}}) {
+         {Case{GridControl::GVL_BOTH, true, true}, Case{GridControl::GVL_HORZ, true, false},
+          Case{GridControl::GVL_VERT, false, true}, Case{GridControl::GVL_NONE, false, false}}) {
         SCOPED_TRACE(c.lines);
         grid->SetGridLines(c.lines);
         grid->viewport()->update();
@@ -199,17 +199,17 @@ TEST_F(GridDrawingTest, PicturesSitAfterTheMarginAndCentredVertically) {
 TEST_F(GridDrawingTest, LineScrollingStopsAtTheEndOfTheRange) {
     MakeGrid(12, 3);
     QScrollBar* bar = grid->verticalScrollBar();
-    grid->OnVScroll(CGridCtrl::SB_BOTTOM);
+    grid->OnVScroll(GridControl::SB_BOTTOM);
     const int bottom = bar->value();
     EXPECT_GT(bottom, 0);
     const QImage before = Screen();
-    grid->OnVScroll(CGridCtrl::SB_LINEDOWN);
+    grid->OnVScroll(GridControl::SB_LINEDOWN);
     EXPECT_EQ(bar->value(), bottom);
     EXPECT_EQ(Screen(), before);
 
-    grid->OnVScroll(CGridCtrl::SB_TOP);
+    grid->OnVScroll(GridControl::SB_TOP);
     EXPECT_EQ(bar->value(), 0);
-    grid->OnVScroll(CGridCtrl::SB_LINEUP);
+    grid->OnVScroll(GridControl::SB_LINEUP);
     EXPECT_EQ(bar->value(), 0);
 }
 
@@ -221,9 +221,9 @@ TEST_F(GridDrawingTest, ScrolledPictureMatchesAFreshPaint) {
     }
     grid->viewport()->update();
     Screen();
-    grid->OnVScroll(CGridCtrl::SB_LINEDOWN);
-    grid->OnVScroll(CGridCtrl::SB_LINEDOWN);
-    grid->OnHScroll(CGridCtrl::SB_LINERIGHT);
+    grid->OnVScroll(GridControl::SB_LINEDOWN);
+    grid->OnVScroll(GridControl::SB_LINEDOWN);
+    grid->OnHScroll(GridControl::SB_LINERIGHT);
     const QImage scrolled = Screen();
     grid->viewport()->update();
     EXPECT_EQ(Screen(), scrolled);
@@ -266,7 +266,7 @@ TEST_F(GridDrawingTest, EnsureVisibleScrollsOnlyWhenNeeded) {
 
 TEST_F(GridDrawingTest, AGridOfFixedRowsOnlyKeepsItsScrollBars) {
     MakeGrid(40, 3);
-    grid->OnVScroll(CGridCtrl::SB_PAGEDOWN);
+    grid->OnVScroll(GridControl::SB_PAGEDOWN);
     const int max = grid->verticalScrollBar()->maximum();
     ASSERT_GT(max, 0);
     grid->SetFixedRowCount(40);
@@ -278,7 +278,7 @@ TEST_F(GridDrawingTest, AGridOfFixedRowsOnlyKeepsItsScrollBars) {
 // built with the same changes from the start shows.
 TEST_F(GridDrawingTest, RepaintsAfterChangesMatchAFreshGrid) {
     const ImageList pictures(PictureStrip(), QSize(20, 20));
-    const auto build = [&](CGridCtrl& target) {
+    const auto build = [&](GridControl& target) {
         target.SetRowCount(12);
         target.SetColumnCount(6);
         target.SetFixedRowCount(1);
@@ -292,37 +292,37 @@ TEST_F(GridDrawingTest, RepaintsAfterChangesMatchAFreshGrid) {
         }
         target.SetItemText(0, 2, QStringLiteral("Head"));
     };
-    const std::vector<std::function<void(CGridCtrl&)>> changes = {
-        [](CGridCtrl& g) { g.SetItemText(2, 2, QStringLiteral("abc")); },
-        [](CGridCtrl& g) { g.SetItemBkColor(3, 1, QColor(255, 0, 0)); },
-        [](CGridCtrl& g) { g.SetItemImage(4, 4, -1); },
-        [](CGridCtrl& g) { g.SetFocusCell(2, 3); },
-        [](CGridCtrl& g) { g.SelectRange(5, 1, 6, 2); },
-        [](CGridCtrl& g) { g.SetItemState(7, 3, GCS_DROPHILITED); },
-        [](CGridCtrl& g) { g.SetFont(QFont(g.GetFont().family(), 14)); },
-        [](CGridCtrl& g) {
+    const std::vector<std::function<void(GridControl&)>> changes = {
+        [](GridControl& g) { g.SetItemText(2, 2, QStringLiteral("abc")); },
+        [](GridControl& g) { g.SetItemBkColor(3, 1, QColor(255, 0, 0)); },
+        [](GridControl& g) { g.SetItemImage(4, 4, -1); },
+        [](GridControl& g) { g.SetFocusCell(2, 3); },
+        [](GridControl& g) { g.SelectRange(5, 1, 6, 2); },
+        [](GridControl& g) { g.SetItemState(7, 3, GCS_DROPHILITED); },
+        [](GridControl& g) { g.SetFont(QFont(g.GetFont().family(), 14)); },
+        [](GridControl& g) {
             QPalette colors = g.palette();
             colors.setColor(QPalette::Base, QColor(200, 220, 255));
             colors.setColor(QPalette::Button, QColor(90, 90, 90));
             g.setPalette(colors);
         },
-        [](CGridCtrl& g) { g.SetGridLines(CGridCtrl::GVL_HORZ); },
-        [](CGridCtrl& g) { g.SetColumnWidth(1, 55); },
-        [](CGridCtrl& g) { g.setEnabled(false); },
-        [](CGridCtrl& g) {
+        [](GridControl& g) { g.SetGridLines(GridControl::GVL_HORZ); },
+        [](GridControl& g) { g.SetColumnWidth(1, 55); },
+        [](GridControl& g) { g.setEnabled(false); },
+        [](GridControl& g) {
             g.UpdateScrollBars();
-            g.OnVScroll(CGridCtrl::SB_LINEDOWN);
+            g.OnVScroll(GridControl::SB_LINEDOWN);
         },
-        [](CGridCtrl& g) { g.resize(g.width() - 40, g.height()); },
+        [](GridControl& g) { g.resize(g.width() - 40, g.height()); },
     };
-    const auto paint = [](CGridCtrl& target) {
+    const auto paint = [](GridControl& target) {
         QImage image(target.viewport()->size(), QImage::Format_RGB32);
         image.fill(Qt::black);
         target.viewport()->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
         return image;
     };
     const QRect place(0, 30, 200, 300);
-    auto* kept = new CGridCtrl(0, 0, 0, 0, &window);
+    auto* kept = new GridControl(0, 0, 0, 0, &window);
     kept->setGeometry(place);
     build(*kept);
     kept->show();
@@ -330,7 +330,7 @@ TEST_F(GridDrawingTest, RepaintsAfterChangesMatchAFreshGrid) {
     for (std::size_t i = 0; i < changes.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "after change " << i);
         changes[i](*kept);
-        CGridCtrl fresh(0, 0, 0, 0, &window);
+        GridControl fresh(0, 0, 0, 0, &window);
         fresh.setGeometry(place);
         build(fresh);
         fresh.show();

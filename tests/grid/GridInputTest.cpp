@@ -134,11 +134,11 @@ TEST_F(ClickGridTest, PressesOutsideTheCellsCallNothing) {
 }
 
 TEST_F(ClickGridTest, TheReleaseOfAPressIsSignalled) {
-    QSignalSpy spy(grid, &CGridCtrl::GridNotify);
+    QSignalSpy spy(grid, &GridControl::GridNotify);
     Click(3, 4);
     QApplication::processEvents();
     ASSERT_FALSE(spy.isEmpty());
-    EXPECT_EQ(spy.last(), (QList<QVariant>{CGridCtrl::GN_CLICKED, 3, 4}));
+    EXPECT_EQ(spy.last(), (QList<QVariant>{GridControl::GN_CLICKED, 3, 4}));
 }
 
 TEST_F(ClickGridTest, HoldingTheButtonBelowTheGridMovesTheFocusDownAndScrolls) {
@@ -273,7 +273,7 @@ TEST_F(EditGridTest, ARightPressLeavesAnOpenEditAlone) {
 TEST_F(EditGridTest, ScrollingOrLosingTheFocusEndsAnEdit) {
     FocusOn(2, 3);
     Type(QStringLiteral("a"));
-    grid->OnVScroll(CGridCtrl::SB_LINEDOWN);
+    grid->OnVScroll(GridControl::SB_LINEDOWN);
     EXPECT_EQ(Editor(), nullptr);
     FocusOn(3, 3);
     Type(QStringLiteral("b"));
@@ -384,7 +384,7 @@ TEST_F(EditGridTest, APasteGoesThroughTheEditRulesCellByCell) {
 // A listener that changes the grid while it hears an edit, as the song editor does.
 class RowAppendingListener : public RecordingListener {
 public:
-    CGridCtrl* grid = nullptr;
+    GridControl* grid = nullptr;
     void OnCellEdited(int row, int col, QString text) override {
         RecordingListener::OnCellEdited(row, col, text);
         if (row == grid->GetRowCount() - 1) {

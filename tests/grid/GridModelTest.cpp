@@ -22,9 +22,10 @@ TEST_F(GridTest, CountChangesKeepTheFixedCountsAndTheFocusConsistent) {
     EXPECT_EQ(grid->GetRowCount(), 6);
 
     grid->SetFocusCell(5, 2);
-    QSignalSpy spy(grid, &CGridCtrl::GridNotify);
+    QSignalSpy spy(grid, &GridControl::GridNotify);
     ASSERT_TRUE(grid->SetRowCount(3));
-    EXPECT_EQ(Notifications(spy), (std::vector<Notification>{{CGridCtrl::GN_FOCUSCHANGING, 5, 2}}));
+    EXPECT_EQ(Notifications(spy),
+              (std::vector<Notification>{{GridControl::GN_FOCUSCHANGING, 5, 2}}));
     EXPECT_EQ(grid->GetFocusCell(), CellId());
     EXPECT_EQ(grid->GetItemState(5, 2), 0u);
 
@@ -231,14 +232,15 @@ TEST_F(GridTest, TheFontSetsMarginAndDefaultSizesForNewRowsAndColumns) {
 TEST_F(GridTest, FocusChangesNotifyAroundTheMove) {
     MakeGrid(5, 4);
     grid->SetFocusCell(2, 1);
-    QSignalSpy spy(grid, &CGridCtrl::GridNotify);
+    QSignalSpy spy(grid, &GridControl::GridNotify);
 
     EXPECT_EQ(grid->SetFocusCell(2, 1), CellId(2, 1));
     EXPECT_TRUE(spy.isEmpty());
 
     EXPECT_EQ(grid->SetFocusCell(3, 1), CellId(2, 1));
-    EXPECT_EQ(Notifications(spy), (std::vector<Notification>{{CGridCtrl::GN_FOCUSCHANGING, 2, 1},
-                                                             {CGridCtrl::GN_FOCUSCHANGED, 3, 1}}));
+    EXPECT_EQ(Notifications(spy),
+              (std::vector<Notification>{{GridControl::GN_FOCUSCHANGING, 2, 1},
+                                         {GridControl::GN_FOCUSCHANGED, 3, 1}}));
     EXPECT_EQ(grid->GetItemState(2, 1), 0u);
     EXPECT_EQ(grid->GetItemState(3, 1), GCS_FOCUSED);
 }

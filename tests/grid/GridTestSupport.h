@@ -2,7 +2,7 @@
 // A grid in a shown, active window, driven through the window as a user works it, with a
 // listener that records what it hears.
 
-#include "grid/CGridCtrl.h"
+#include "grid/GridControl.h"
 #include "grid/GridListener.h"
 #include "grid/ImageList.h"
 
@@ -61,7 +61,7 @@ protected:
         window.resize(440, 340);
         otherWidget = new QLineEdit(&window);
         otherWidget->setGeometry(0, 0, 100, 24);
-        grid = new CGridCtrl(0, 0, 0, 0, &window);
+        grid = new GridControl(0, 0, 0, 0, &window);
         grid->setGeometry(0, 30, 400, 300);
         grid->SetListener(&listener);
         window.show();
@@ -136,6 +136,6 @@ protected:
 
     QWidget window;
     QLineEdit* otherWidget = nullptr;
-    CGridCtrl* grid = nullptr;
+    GridControl* grid = nullptr;
     RecordingListener listener;
 };

@@ -1,14 +1,14 @@
 // The installed program as its user works it: the application started on the installed
 // program file (VORREL_INSTALLED_PROGRAM, set by install_test.sh, which runs this as a user who
 // cannot write the installed folders, with HOME and the XDG folders of its own).
-#include "app/CMainFrame.h"
-#include "app/CVorrelApp.h"
-#include "dialogs/CPatternCopyDlg.h"
-#include "editors/CVorrelView.h"
+#include "app/MainWindow.h"
+#include "app/VorrelApp.h"
+#include "dialogs/PatternCopyDialog.h"
+#include "editors/PatternEditor.h"
 #include "platform/io/FileLocations.h"
 #include "platform/ui/ChildFrame.h"
 #include "res/CommandIds.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
 #include "tests/app/AppFixture.h"
 
 #include <QLineEdit>
@@ -41,7 +41,7 @@ protected:
 
     // The names the pattern copy dialog lists under "Preset Pattern", in order.
     QStringList ListedPresets() const {
-        CPatternCopyDlg dialog(GetPatternFactory(), MainFrame());
+        PatternCopyDialog dialog(GetPatternRegistry(), MainFrame());
         dialog.show();
         const QTreeWidgetItem* presets = dialog.findChild<QTreeWidget*>("1020")->topLevelItem(0);
         QStringList names;
@@ -54,12 +54,12 @@ protected:
     // A new pattern window with the pattern named `name`, saved with its SAVE button.
     void SavePresetAs(const QString& name) {
         ASSERT_TRUE(Trigger(cmd::AddPattern));
-        auto* view = qobject_cast<CVorrelView*>(MainFrame()->GetActiveFrame()->GetActiveView());
+        auto* view = qobject_cast<PatternEditor*>(MainFrame()->GetActiveFrame()->GetActiveView());
         ASSERT_NE(view, nullptr);
-        auto* nameBox = view->findChild<QLineEdit*>(QString::number(CVorrelView::IDC_NAME));
+        auto* nameBox = view->findChild<QLineEdit*>(QString::number(PatternEditor::IDC_NAME));
         nameBox->selectAll();
         QTest::keyClicks(nameBox, name);
-        QTest::mouseClick(view->findChild<QPushButton*>(QString::number(CVorrelView::IDC_SAVE)),
+        QTest::mouseClick(view->findChild<QPushButton*>(QString::number(PatternEditor::IDC_SAVE)),
                           Qt::LeftButton);
     }
 
@@ -68,26 +68,26 @@ protected:
 
 TEST_F(InstalledProgramTest, FindsTheShippedPresetsAndWritesNothingBesideTheProgram) {
     ASSERT_TRUE(StartApp());
-    EXPECT_EQ(theApp.m_files.layout, platform::FileLocations::Layout::Installed);
+    EXPECT_EQ(theApp.files_.layout, platform::FileLocations::Layout::Installed);
     const QStringList presets = ListedPresets();
     EXPECT_THAT(presets, Contains(QStringLiteral("01 8 Beat")));
     EXPECT_GE(presets.size(), 20);
-    EXPECT_TRUE(fs::is_regular_file(theApp.m_files.startupPattern));
+    EXPECT_TRUE(fs::is_regular_file(theApp.files_.startupPattern));
 }
 
 TEST_F(InstalledProgramTest, SettingsAndRecentFilesSurviveARestartInTheUsersConfigFolder) {
     ASSERT_TRUE(StartApp());
     fileAnswers = {PathIn("song.vrl")};
     ASSERT_TRUE(Trigger(cmd::Save));
-    theApp.m_setting.openOnLoad = false;
-    theApp.m_setting.Save(); // as the system settings dialog's OK does
+    theApp.setting_.openOnLoad = false;
+    theApp.setting_.Save(); // as the system settings dialog's OK does
     ExitApp();
     const std::vector<std::uint8_t> settings = ReadFileBytes(SettingsFile());
     EXPECT_THAT(std::string(settings.begin(), settings.end()), HasSubstr("OPENONLOAD=FALSE"));
 
-    theApp.m_setting.openOnLoad = true;
+    theApp.setting_.openOnLoad = true;
     ASSERT_TRUE(StartApp());
-    EXPECT_FALSE(theApp.m_setting.openOnLoad);
+    EXPECT_FALSE(theApp.setting_.openOnLoad);
     EXPECT_EQ(theApp.RecentFiles().Entries(), QStringList{PathIn("song.vrl")});
 }
 

@@ -26,7 +26,7 @@ class MidiFileTest : public SongDataTest {
 protected:
     Bytes Track() {
         Bytes bytes;
-        BuildMidiTrack(bytes, GetMelody(), GetPatternFactory());
+        BuildMidiTrack(bytes, GetSong(), GetPatternRegistry());
         return bytes;
     }
 
@@ -36,7 +36,7 @@ protected:
 TEST_F(MidiFileTest, EmptySongIsA54ByteFile) {
     const auto path = folder_ / "empty.mid";
 
-    ASSERT_TRUE(WriteMidiFile(GetMelody(), path));
+    ASSERT_TRUE(WriteMidiFile(GetSong(), path));
 
     EXPECT_EQ(fixtures::ReadFile(path),
               Concat({Hex("4D 54 68 64 00 00 00 06 00 00 00 01 00 60  4D 54 72 6B 00 00 00 20"),
@@ -44,7 +44,7 @@ TEST_F(MidiFileTest, EmptySongIsA54ByteFile) {
 }
 
 TEST_F(MidiFileTest, TempoEventHoldsMicrosecondsPerQuarterNote) {
-    GetMelody().tempo.Set(SongDataLock(), 180);
+    GetSong().tempo.Set(SongDataLock(), 180);
 
     const Bytes track = Track();
 
@@ -52,10 +52,10 @@ TEST_F(MidiFileTest, TempoEventHoldsMicrosecondsPerQuarterNote) {
 }
 
 TEST_F(MidiFileTest, WorkedExampleGivesThe49ByteTrack) {
-    const MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
+    const PatternPtr pattern = fixtures::RegisterPatterns({0})[0];
     pattern->SetAccent(0, 36, ACCENT_STRONG);
     pattern->SetAccent(16, 42, ACCENT_WEAK);
-    fixtures::SetRows(GetMelody(), {0});
+    fixtures::SetRows(GetSong(), {0});
 
     const Bytes track = Track();
 
@@ -66,13 +66,13 @@ TEST_F(MidiFileTest, WorkedExampleGivesThe49ByteTrack) {
 }
 
 TEST_F(MidiFileTest, HitsOfOneSlotShareOneDelta) {
-    Measure pattern;
+    Pattern pattern;
     for (std::uint16_t note : {36, 38, 42}) {
         pattern.SetAccent(2, note, note == 38 ? ACCENT_WEAK : ACCENT_STRONG);
     }
     Bytes bytes;
 
-    const std::uint64_t pending = AppendPatternEvents(bytes, pattern, 5, GetMelody());
+    const std::uint64_t pending = AppendPatternEvents(bytes, pattern, 5, GetSong());
 
     EXPECT_EQ(bytes, Hex("15 89 24 00 00 99 24 7F  00 89 26 00 00 99 26 43 "
                          "00 89 2A 00 00 99 2A 7F"));
@@ -81,12 +81,12 @@ TEST_F(MidiFileTest, HitsOfOneSlotShareOneDelta) {
 
 TEST_F(MidiFileTest, EmptyPatternAdds384TicksBeforeTheNextHit) {
     Bytes bytes;
-    EXPECT_EQ(AppendPatternEvents(bytes, Measure(), 10, GetMelody()), 394u);
+    EXPECT_EQ(AppendPatternEvents(bytes, Pattern(), 10, GetSong()), 394u);
     EXPECT_TRUE(bytes.empty());
 
     const auto patterns = fixtures::RegisterPatterns({0, 1});
     patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
-    fixtures::SetRows(GetMelody(), {0, 1, 0});
+    fixtures::SetRows(GetSong(), {0, 1, 0});
 
     // 384 ticks of the first pattern and 384 of the empty one: 768 = 86 00.
     EXPECT_EQ(Track(),
@@ -107,23 +107,23 @@ TEST_F(MidiFileTest, GapsTooLongForOneDeltaAreSplitByEmptyTextEvents) {
         {(1u << 29) + 5, Concat({bridge, bridge, Hex("07")})},
         {(1ull << 32) + 8, Concat({Repeat(bridge, 16), Hex("18")})}, // past 32 bits
     };
-    Measure pattern;
+    Pattern pattern;
     pattern.SetAccent(0, 36, ACCENT_STRONG);
     for (const auto& c : cases) {
         Bytes bytes;
 
-        AppendPatternEvents(bytes, pattern, c.gap, GetMelody());
+        AppendPatternEvents(bytes, pattern, c.gap, GetSong());
 
         EXPECT_EQ(bytes, Concat({c.delta, Hex("89 24 00 00 99 24 7F")})) << c.gap;
     }
 }
 
 TEST_F(MidiFileTest, HitOnASlotThePlayerSkipsIsExported) {
-    Measure pattern; // division 16: the player plays slots 0, 3, ...
+    Pattern pattern; // division 16: the player plays slots 0, 3, ...
     pattern.SetAccent(1, 38, ACCENT_STRONG);
     Bytes bytes;
 
-    AppendPatternEvents(bytes, pattern, 0, GetMelody());
+    AppendPatternEvents(bytes, pattern, 0, GetSong());
 
     EXPECT_EQ(bytes, Hex("08 89 26 00 00 99 26 7F"));
 }
@@ -132,8 +132,8 @@ TEST_F(MidiFileTest, MissingPatternsAreSkippedAndTheStartRowDoesNotMatter) {
     const auto patterns = fixtures::RegisterPatterns({3, 5});
     patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
     patterns[1]->SetAccent(0, 38, ACCENT_WEAK);
-    fixtures::SetRows(GetMelody(), {3, 7, 5});
-    GetMelody().playStartRow.Set(SongDataLock(), 2);
+    fixtures::SetRows(GetSong(), {3, 7, 5});
+    GetSong().playStartRow.Set(SongDataLock(), 2);
 
     EXPECT_EQ(Track(),
               Concat({kTrackStart, Hex("00 89 24 00 00 99 24 7F  83 00 89 26 00 00 99 26 43"),
@@ -141,10 +141,10 @@ TEST_F(MidiFileTest, MissingPatternsAreSkippedAndTheStartRowDoesNotMatter) {
 }
 
 TEST_F(MidiFileTest, DamagedValuesNeverLeaveTheMidiDataRange) {
-    Melody& song = GetMelody();
+    Song& song = GetSong();
     song.strongVelocity.Set(SongDataLock(), 300);
     song.weakVelocity.Set(SongDataLock(), -1);
-    Measure pattern;
+    Pattern pattern;
     pattern.SetAccent(0, 200, ACCENT_STRONG); // not a MIDI note: its delta passes on
     pattern.SetAccent(0, 42, ACCENT_WEAK);
     pattern.SetAccent(1, 36, ACCENT_STRONG);
@@ -158,11 +158,11 @@ TEST_F(MidiFileTest, DamagedValuesNeverLeaveTheMidiDataRange) {
 // The export runs on the thread that makes every change, so it needs no lock and a play,
 // which holds the lock for each step, never waits for it.
 TEST_F(MidiFileTest, TrackIsBuiltWhileAnotherThreadHoldsTheSongDataLock) {
-    const MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
+    const PatternPtr pattern = fixtures::RegisterPatterns({0})[0];
     pattern->SetAccent(0, 36, ACCENT_STRONG);
-    fixtures::SetRows(GetMelody(), {0, 0});
-    const Melody& song = GetMelody();
-    const PatternFactory& patterns = GetPatternFactory();
+    fixtures::SetRows(GetSong(), {0, 0});
+    const Song& song = GetSong();
+    const PatternRegistry& patterns = GetPatternRegistry();
     std::promise<void> held;
     std::promise<void> built;
     bool builtWhileHeld = false;
@@ -187,14 +187,14 @@ TEST_F(MidiFileTest, TrackIsBuiltWhileAnotherThreadHoldsTheSongDataLock) {
 }
 
 TEST_F(MidiFileTest, FailedWriteReturnsFalseAndLeavesNothingBehind) {
-    EXPECT_FALSE(WriteMidiFile(GetMelody(), folder_ / "missing" / "song.mid"));
+    EXPECT_FALSE(WriteMidiFile(GetSong(), folder_ / "missing" / "song.mid"));
 
     // A folder where the file should go cannot be replaced by it.
     const auto taken = folder_ / "taken.mid";
     std::filesystem::create_directory(taken);
     fixtures::WriteText(taken / "inside", "kept");
 
-    EXPECT_FALSE(WriteMidiFile(GetMelody(), taken));
+    EXPECT_FALSE(WriteMidiFile(GetSong(), taken));
     EXPECT_THAT(folder_.Names(), ::testing::ElementsAre("taken.mid"));
     EXPECT_EQ(fixtures::ReadText(taken / "inside"), "kept");
 }
@@ -227,12 +227,12 @@ std::vector<std::string> ReadWithOtherSoftware(const std::string& arguments) {
 }
 
 TEST_F(MidiFileTest, ExportedFileIsReadAndPlayedByOtherSoftware) {
-    const MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
+    const PatternPtr pattern = fixtures::RegisterPatterns({0})[0];
     pattern->SetAccent(0, 36, ACCENT_STRONG);
     pattern->SetAccent(16, 42, ACCENT_WEAK);
-    fixtures::SetRows(GetMelody(), {0, 0});
+    fixtures::SetRows(GetSong(), {0, 0});
     const auto path = folder_ / "song.mid";
-    ASSERT_TRUE(WriteMidiFile(GetMelody(), path));
+    ASSERT_TRUE(WriteMidiFile(GetSong(), path));
 
     const std::vector<std::string> seen =
         ReadWithOtherSoftware(path.string() + " " + (folder_ / "song.wav").string());
@@ -255,13 +255,13 @@ TEST_F(MidiFileTest, OtherSoftwareReadsASplitGapAsItsWholeLength) {
     constexpr std::size_t kEmptyRows = 699050; // 699051 measures of 384 ticks: 2^28 + 128
     {
         std::lock_guard lock(SongDataMutex());
-        std::vector<MelodyEntry>& rows = GetMelody().entries;
-        rows.assign(kEmptyRows + 2, MelodyEntry{1, ""});
+        std::vector<SongEntry>& rows = GetSong().entries;
+        rows.assign(kEmptyRows + 2, SongEntry{1, ""});
         rows.front().patternId = 0;
         rows.back().patternId = 0;
     }
     const auto path = folder_ / "long.mid";
-    ASSERT_TRUE(WriteMidiFile(GetMelody(), path));
+    ASSERT_TRUE(WriteMidiFile(GetSong(), path));
 
     const std::vector<std::string> seen = ReadWithOtherSoftware(path.string()); // no rendering
 

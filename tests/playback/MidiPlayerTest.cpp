@@ -80,7 +80,7 @@ class StepTimingTest : public MidiPlayerTest, public ::testing::WithParamInterfa
 // of a measure at k x 240000 / (tempo x division) ms, a measure every 240000 / tempo ms.
 TEST_P(StepTimingTest, PlaysEveryStrideSlotOnTheExactTimelineWithoutDrift) {
     const StepCase c = GetParam();
-    Measure pattern;
+    Pattern pattern;
     pattern.division.Set(SongDataLock(), c.division);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         pattern.SetAccent(slot, static_cast<std::uint16_t>(35 + slot), ACCENT_STRONG);
@@ -90,7 +90,7 @@ TEST_P(StepTimingTest, PlaysEveryStrideSlotOnTheExactTimelineWithoutDrift) {
 
     MidiPlayer& player = OpenPlayer(c.tempo);
     for (int measure = 0; measure < measures; ++measure) {
-        player.PlayMeasure(pattern);
+        player.PlayPattern(pattern);
     }
 
     std::vector<std::uint32_t> firstMeasure;
@@ -130,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{-20, 48, 1, 60}));
 
 TEST_F(MidiPlayerTest, SendsTheHitsOfOneSlotInOneStepWithTheirAccentVelocities) {
-    Measure pattern;
+    Pattern pattern;
     pattern.SetAccent(0, 36, ACCENT_STRONG);
     pattern.SetAccent(0, 42, ACCENT_WEAK);
 
-    OpenPlayer(120, 127, 67).PlayMeasure(pattern);
+    OpenPlayer(120, 127, 67).PlayPattern(pattern);
 
     const auto events = recording_.Events();
     ASSERT_EQ(events.size(), 2u);
@@ -144,12 +144,12 @@ TEST_F(MidiPlayerTest, SendsTheHitsOfOneSlotInOneStepWithTheirAccentVelocities) 
 }
 
 TEST_F(MidiPlayerTest, KeepsDataBytesOfDamagedValuesWithinMidiRange) {
-    Measure pattern;
+    Pattern pattern;
     pattern.SetAccent(0, 36, ACCENT_STRONG);
     pattern.SetAccent(0, 42, ACCENT_WEAK);
     pattern.SetAccent(0, 200, ACCENT_STRONG);
 
-    OpenPlayer(120, 300, -5).PlayMeasure(pattern);
+    OpenPlayer(120, 300, -5).PlayPattern(pattern);
 
     EXPECT_THAT(Messages(recording_), ElementsAre(NoteOn(36, 127), NoteOn(42, 0)));
 }
@@ -164,14 +164,14 @@ TEST_F(MidiPlayerTest, PlayNoteSendsOneFullVelocityNoteWithoutWaiting) {
 }
 
 TEST_F(MidiPlayerTest, EmptyPatternSendsNothingAndLastsAFullMeasure) {
-    OpenPlayer(120).PlayMeasure(Measure());
+    OpenPlayer(120).PlayPattern(Pattern());
 
     EXPECT_THAT(recording_.Events(), IsEmpty());
     EXPECT_EQ(clock_.Micros(), 2000000u);
 }
 
 TEST_F(MidiPlayerTest, StopDuringASleepEndsThePatternAfterThatSleep) {
-    Measure pattern;
+    Pattern pattern;
     for (int slot = 0; slot < kSlotCount; slot += 3) {
         pattern.SetAccent(slot, 36, ACCENT_STRONG);
     }
@@ -183,7 +183,7 @@ TEST_F(MidiPlayerTest, StopDuringASleepEndsThePatternAfterThatSleep) {
         }
     };
 
-    player.PlayMeasure(pattern);
+    player.PlayPattern(pattern);
 
     EXPECT_EQ(recording_.Events().size(), 3u);
     EXPECT_EQ(clock_.Micros(), 3 * 125000u);
@@ -203,7 +203,7 @@ TEST_F(MidiPlayerTest, LateStepDelaysOnlyItself) {
     };
     for (const auto& c : cases) {
         FakeClock clock;
-        Measure pattern;
+        Pattern pattern;
         pattern.SetAccent(0, 36, ACCENT_STRONG);
         for (int slot = 3; slot < kSlotCount; slot += 3) {
             pattern.SetAccent(slot, 38, ACCENT_STRONG);
@@ -217,7 +217,7 @@ TEST_F(MidiPlayerTest, LateStepDelaysOnlyItself) {
         player.tempo = 120;
         player.Open();
 
-        player.PlayMeasure(pattern);
+        player.PlayPattern(pattern);
 
         ASSERT_EQ(sendTimes.size(), 16u);
         EXPECT_EQ(std::vector(sendTimes.begin(), sendTimes.begin() + 4), c.sendTimes)
@@ -228,16 +228,16 @@ TEST_F(MidiPlayerTest, LateStepDelaysOnlyItself) {
 }
 
 TEST_F(MidiPlayerTest, EveryOpenStartsANewTimeline) {
-    Measure pattern;
+    Pattern pattern;
     pattern.SetAccent(0, 36, ACCENT_STRONG);
     MidiPlayer& player = OpenPlayer(180);
-    player.PlayMeasure(pattern);
+    player.PlayPattern(pattern);
     player.Close();
     clock_.Advance(123us);
 
     player.Open();
-    player.PlayMeasure(pattern);
-    player.PlayMeasure(pattern);
+    player.PlayPattern(pattern);
+    player.PlayPattern(pattern);
 
     // 240000 / 180 ms = 1333.333 ms a measure; the close waited 500 ms.
     EXPECT_THAT(EventTimes(), ElementsAre(0u, 1833456u, 1833456u + 1333333u));
@@ -245,10 +245,10 @@ TEST_F(MidiPlayerTest, EveryOpenStartsANewTimeline) {
 
 TEST_F(MidiPlayerTest, StepTimesSurviveAWrapOfTheMillisecondCount) {
     clock_.Advance(std::chrono::milliseconds(0xFFFFFFFFull - 200));
-    Measure pattern;
+    Pattern pattern;
     pattern.SetAccent(0, 36, ACCENT_STRONG);
 
-    OpenPlayer(120).PlayMeasure(pattern);
+    OpenPlayer(120).PlayPattern(pattern);
 
     EXPECT_THAT(clock_.Sleeps(), Each(125ms));
     EXPECT_EQ(clock_.Sleeps().size(), 16u);

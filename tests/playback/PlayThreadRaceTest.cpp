@@ -31,14 +31,14 @@ constexpr std::uint16_t kNotes[] = {36, 38, 42};
 
 // The bytes of a document of kRows rows, each its own pattern with hits on the even slots.
 fixtures::Bytes SongDocument() {
-    PatternFactory& factory = GetPatternFactory();
+    PatternRegistry& factory = GetPatternRegistry();
     for (int row = 0; row < kRows; ++row) {
-        const MeasurePtr pattern = factory.CreatePattern();
+        const PatternPtr pattern = factory.CreatePattern();
         pattern->division.Set(SongDataLock(), kDivisions[row % 3]);
         for (int slot = 0; slot < kSlotCount; slot += 2) {
             pattern->SetAccent(slot, kNotes[(slot / 2 + row) % 3], ACCENT_STRONG);
         }
-        GetMelody().SetEntry(static_cast<std::size_t>(row), {pattern->id, "row"});
+        GetSong().SetEntry(static_cast<std::size_t>(row), {pattern->id, "row"});
     }
     const fixtures::Bytes bytes = fixtures::StoredBytes(SerializeAll);
     ResetSongData();
@@ -54,7 +54,7 @@ void LoadDocument(const fixtures::Bytes& bytes) {
 
 void WritePresets(const std::filesystem::path& folder) {
     for (int i = 0; i < 3; ++i) {
-        Measure preset;
+        Pattern preset;
         preset.SetName("preset");
         preset.SetAccent(0, 36, ACCENT_STRONG);
         preset.SetAccent(24, 38, ACCENT_WEAK);
@@ -125,7 +125,7 @@ class PlayThreadRaceTest : public SongDataTest {};
 TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
     fixtures::ScratchFolder presets;
     WritePresets(presets.Path());
-    GetPatternFactory().LoadPresets({presets.Path()});
+    GetPatternRegistry().LoadPresets({presets.Path()});
     const fixtures::Bytes document = SongDocument();
     LoadDocument(document);
 
@@ -145,11 +145,11 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
         clock);
     std::mt19937 random(7);
     const auto pick = [&](int count) { return static_cast<int>(random() % count); };
-    PatternFactory& factory = GetPatternFactory();
-    Melody& song = GetMelody();
+    PatternRegistry& factory = GetPatternRegistry();
+    Song& song = GetSong();
 
     // What the test changes at a stop; hits and division of the pattern that is playing.
-    MeasurePtr playing;
+    PatternPtr playing;
     bool copyToBeRead = false; // nothing then at the next row stop, so the player reads it first
     const auto change = [&](int point) {
         if (point >= 0 && static_cast<std::size_t>(point) < song.entries.size()) {
@@ -171,7 +171,7 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
             // copy: the first row the player looks up.
             factory.RemovePattern(song.entries.empty() ? 0 : song.entries[0].patternId);
             song.SetEntry(0, {factory.FirstFreeId(0), ""});
-            const MeasurePtr created = factory.CreatePattern();
+            const PatternPtr created = factory.CreatePattern();
             if (created && pick(2) == 0) {
                 created->CopyContentFrom(*factory.GetPreset(0));
                 copyToBeRead = true;
@@ -205,7 +205,7 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
             factory.RemovePattern(pick(kRows));
             break;
         case 6: // the copy command: a new pattern, often under the id of a row
-            if (const MeasurePtr copy = factory.CreatePattern()) {
+            if (const PatternPtr copy = factory.CreatePattern()) {
                 copy->CopyContentFrom(*factory.GetPreset(0));
             }
             break;
@@ -240,7 +240,7 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
         while (thread.busy != 0) { // the previous request ends after its output has closed
             std::this_thread::yield();
         }
-        const MeasurePtr single = play % 8 == 0 ? factory.GetPreset(0) : factory.FindPattern(0);
+        const PatternPtr single = play % 8 == 0 ? factory.GetPreset(0) : factory.FindPattern(0);
         if (play % 4 == 0 && single) {
             playing = single;
             thread.RequestPattern(single);

@@ -109,7 +109,7 @@ protected:
         const auto patterns = fixtures::RegisterPatterns({3, 5});
         patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
         patterns[1]->SetAccent(0, 38, ACCENT_WEAK);
-        fixtures::SetRows(GetMelody(), rows);
+        fixtures::SetRows(GetSong(), rows);
     }
 
     // After the output of a request has closed, until the thread takes requests again.
@@ -136,7 +136,7 @@ protected:
 TEST_F(PlayThreadTest, SongSkipsRowsWhosePatternIsMissing) {
     MakeSong({3, 7, 5});
 
-    PlayFromStart(*thread_, GetMelody(), &listener_);
+    PlayFromStart(*thread_, GetSong(), &listener_);
     recording_.WaitForCloses(1);
 
     EXPECT_THAT(listener_.Rows(), ElementsAre(0, 2));
@@ -165,11 +165,11 @@ TEST_F(PlayThreadTest, PlayFromSelectionStartsAtTheFocusedRow) {
         RowListener listener;
         const int closes = recording_.CloseCount();
 
-        PlayFromSelection(*thread_, GetMelody(), c.focusRow, &listener);
+        PlayFromSelection(*thread_, GetSong(), c.focusRow, &listener);
         recording_.WaitForCloses(closes + 1);
         WaitUntilIdle();
 
-        EXPECT_EQ(GetMelody().playStartRow, c.startRow) << "focus row " << c.focusRow;
+        EXPECT_EQ(GetSong().playStartRow, c.startRow) << "focus row " << c.focusRow;
         EXPECT_EQ(listener.Rows(), c.rows) << "focus row " << c.focusRow;
     }
     EXPECT_EQ(recording_.OpenCount(), 4);
@@ -180,14 +180,14 @@ TEST_F(PlayThreadTest, RequestWhileBusyIsDroppedNotQueued) {
     patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
     patterns[1]->SetAccent(0, 40, ACCENT_STRONG);
     patterns[2]->SetAccent(0, 50, ACCENT_STRONG);
-    fixtures::SetRows(GetMelody(), {3});
+    fixtures::SetRows(GetSong(), {3});
     listener_.HoldFirstRow();
 
-    PlayFromStart(*thread_, GetMelody(), &listener_);
+    PlayFromStart(*thread_, GetSong(), &listener_);
     listener_.WaitUntilHeld();
     EXPECT_EQ(thread_->busy, 1);
     thread_->RequestPattern(patterns[1]);
-    PlayFromStart(*thread_, GetMelody(), &listener_);
+    PlayFromStart(*thread_, GetSong(), &listener_);
     listener_.Release();
     recording_.WaitForCloses(1);
     WaitUntilIdle();
@@ -202,11 +202,11 @@ TEST_F(PlayThreadTest, StopWhileIdleDoesNotAffectTheNextPlay) {
     MakeSong({3, 5});
 
     StopPlaying(*thread_, &listener_);
-    PlayFromStart(*thread_, GetMelody(), &listener_);
+    PlayFromStart(*thread_, GetSong(), &listener_);
     recording_.WaitForCloses(1);
     WaitUntilIdle();
     StopPlaying(*thread_, &listener_);
-    PlayFromSelection(*thread_, GetMelody(), 3, &listener_); // past the last row: nothing plays
+    PlayFromSelection(*thread_, GetSong(), 3, &listener_); // past the last row: nothing plays
     recording_.WaitForCloses(2);
 
     EXPECT_THAT(listener_.Rows(), ElementsAre(0, 1));
@@ -216,7 +216,7 @@ TEST_F(PlayThreadTest, StopWhileIdleDoesNotAffectTheNextPlay) {
 
 TEST_F(PlayThreadTest, StopEndsThePatternAtItsNextStepAndStartsNoFurtherRow) {
     MakeSong({3, 5, 3});
-    const MeasurePtr first = GetPatternFactory().FindPattern(3);
+    const PatternPtr first = GetPatternRegistry().FindPattern(3);
     for (int slot = 3; slot < kSlotCount; slot += 3) {
         first->SetAccent(slot, 42, ACCENT_WEAK);
     }
@@ -226,7 +226,7 @@ TEST_F(PlayThreadTest, StopEndsThePatternAtItsNextStepAndStartsNoFurtherRow) {
         }
     };
 
-    PlayFromStart(*thread_, GetMelody(), &listener_);
+    PlayFromStart(*thread_, GetSong(), &listener_);
     recording_.WaitForCloses(1);
 
     EXPECT_THAT(listener_.Rows(), ElementsAre(0));
@@ -235,10 +235,10 @@ TEST_F(PlayThreadTest, StopEndsThePatternAtItsNextStepAndStartsNoFurtherRow) {
 }
 
 TEST_F(PlayThreadTest, PatternPlaysWithTheSongsSettingsAndOutlivesItsDeletion) {
-    Melody& song = GetMelody();
+    Song& song = GetSong();
     song.tempo.Set(SongDataLock(), 60);
     song.strongVelocity.Set(SongDataLock(), 100);
-    MeasurePtr pattern = fixtures::RegisterPatterns({0})[0];
+    PatternPtr pattern = fixtures::RegisterPatterns({0})[0];
     for (int slot = 0; slot < kSlotCount; slot += 3) {
         pattern->SetAccent(slot, 36, ACCENT_STRONG);
     }
@@ -267,7 +267,7 @@ std::vector<std::uint64_t> EventTimes(const platform::MidiRecording& recording) 
 }
 
 TEST_F(PlayThreadTest, ALoopingPatternIsOneGaplessTimelineUntilStop) {
-    const MeasurePtr pattern = fixtures::RegisterPatterns({3})[0];
+    const PatternPtr pattern = fixtures::RegisterPatterns({3})[0];
     for (int slot = 0; slot < kSlotCount; slot += 3) {
         pattern->SetAccent(slot, 42, ACCENT_WEAK);
     }
@@ -317,7 +317,7 @@ private:
 };
 
 TEST_F(PlayThreadTest, AStopAsAPassBeginsEndsItAtItsNextStep) {
-    const MeasurePtr pattern = fixtures::RegisterPatterns({3})[0];
+    const PatternPtr pattern = fixtures::RegisterPatterns({3})[0];
     for (int slot = 0; slot < kSlotCount; slot += 3) {
         pattern->SetAccent(slot, 42, ACCENT_WEAK);
     }
@@ -330,14 +330,14 @@ TEST_F(PlayThreadTest, AStopAsAPassBeginsEndsItAtItsNextStep) {
 }
 
 TEST_F(PlayThreadTest, EditsWhileLoopingAreHeardOnTheNextPassFromTheEndOfTheLast) {
-    const MeasurePtr pattern = fixtures::RegisterPatterns({3})[0];
+    const PatternPtr pattern = fixtures::RegisterPatterns({3})[0];
     pattern->SetAccent(0, 36, ACCENT_STRONG);
     pattern->SetAccent(24, 38, ACCENT_STRONG);
     listener_.loop = true;
     clock_.onSleep = [this, pattern](std::size_t sleep) {
         if (sleep == 10) { // in the first pass, past both hits
-            GetMelody().tempo.Set(SongDataLock(), 60);
-            GetMelody().strongVelocity.Set(SongDataLock(), 90);
+            GetSong().tempo.Set(SongDataLock(), 60);
+            GetSong().strongVelocity.Set(SongDataLock(), 90);
             pattern->SetAccent(0, 50, ACCENT_STRONG);
         }
         if (sleep == 16 + 8) { // the second pass, on its second hit
@@ -381,7 +381,7 @@ TEST_F(PlayThreadTest, ALoopingSongRepeatsFromItsStartRow) {
         const int closes = recording_.CloseCount();
         const std::size_t sent = recording_.Events().size();
 
-        PlayFromSelection(*thread_, GetMelody(), c.focusRow, &listener);
+        PlayFromSelection(*thread_, GetSong(), c.focusRow, &listener);
         recording_.WaitForCloses(closes + 1);
         WaitUntilIdle();
 
@@ -405,10 +405,10 @@ protected:
 TEST_F(FailingOpenTest, OpenFailureIsReportedAndTheThreadPlaysAgain) {
     MakeSong({3});
 
-    PlayFromStart(*thread_, GetMelody(), &listener_);
+    PlayFromStart(*thread_, GetSong(), &listener_);
     errorReported_.Wait();
     WaitUntilIdle();
-    PlayFromStart(*thread_, GetMelody(), &listener_);
+    PlayFromStart(*thread_, GetSong(), &listener_);
     recording_.WaitForCloses(1);
 
     EXPECT_THAT(Errors(), ElementsAre("MIDIデバイスのOPENに失敗しました"));
@@ -446,11 +446,11 @@ protected:
 TEST_P(BlockingOpenTest, StopWhileTheOutputOpensPlaysNothingAndClosesAtOnce) {
     const StopWhileOpeningCase c = GetParam();
     MakeSong({3, 5});
-    GetMelody().tempo.Set(SongDataLock(), 60);
+    GetSong().tempo.Set(SongDataLock(), 60);
     if (c.song) {
-        PlayFromStart(*thread_, GetMelody(), &listener_);
+        PlayFromStart(*thread_, GetSong(), &listener_);
     } else {
-        thread_->RequestPattern(GetPatternFactory().FindPattern(3));
+        thread_->RequestPattern(GetPatternRegistry().FindPattern(3));
     }
     opening_.Wait();
 
@@ -492,7 +492,7 @@ TEST_F(PlayThreadTest, QuitStopsThePlayAndWaitsForTheThread) {
             }
         }
     };
-    PlayFromStart(*thread_, GetMelody(), &listener_);
+    PlayFromStart(*thread_, GetSong(), &listener_);
     playing.Wait();
 
     thread_->Quit();
@@ -501,7 +501,7 @@ TEST_F(PlayThreadTest, QuitStopsThePlayAndWaitsForTheThread) {
     EXPECT_EQ(MicrosOf(recording_.LastCloseTime()), 2 * 125000u); // no closing wait
     EXPECT_EQ(thread_->busy, 0);
     EXPECT_THAT(listener_.Rows(), ElementsAre(0));
-    thread_->RequestPattern(GetPatternFactory().FindPattern(3)); // ignored: no thread any more
+    thread_->RequestPattern(GetPatternRegistry().FindPattern(3)); // ignored: no thread any more
     EXPECT_EQ(recording_.OpenCount(), 1);
 }
 
@@ -522,7 +522,7 @@ TEST(ProcessPlayThreadTest, ReportsOpenErrorsToTheProcessHandlerAndQuits) {
 
     PlayThread& thread = GetPlayThread();
     EXPECT_EQ(&GetPlayThread(), &thread);
-    PlayFromStart(thread, GetMelody(), nullptr);
+    PlayFromStart(thread, GetSong(), nullptr);
     reported.Wait();
     QuitPlayThread();
 

@@ -3,8 +3,8 @@
 // bytes of note-on messages.
 
 #include "platform/sound/RecordingMidiOutput.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 #include "tests/songdata/SongDataFixture.h"
 
@@ -16,9 +16,9 @@
 namespace fixtures {
 
 // Registers an empty pattern under each of `ids` (and no other) and returns them in that order.
-inline std::vector<MeasurePtr> RegisterPatterns(std::initializer_list<int> ids) {
+inline std::vector<PatternPtr> RegisterPatterns(std::initializer_list<int> ids) {
     std::lock_guard lock(SongDataMutex());
-    PatternFactory& factory = GetPatternFactory();
+    PatternRegistry& factory = GetPatternRegistry();
     factory.DeleteAllPatterns();
     const int highest = ids.size() == 0 ? -1 : std::max(ids);
     for (int id = 0; id <= highest; ++id) {
@@ -29,14 +29,14 @@ inline std::vector<MeasurePtr> RegisterPatterns(std::initializer_list<int> ids) 
             factory.RemovePattern(id);
         }
     }
-    std::vector<MeasurePtr> patterns;
+    std::vector<PatternPtr> patterns;
     for (int id : ids) {
         patterns.push_back(factory.FindPattern(id));
     }
     return patterns;
 }
 
-inline void SetRows(Melody& song, std::initializer_list<int> patternIds) {
+inline void SetRows(Song& song, std::initializer_list<int> patternIds) {
     std::lock_guard lock(SongDataMutex());
     song.RemoveAllEntries();
     std::size_t row = 0;

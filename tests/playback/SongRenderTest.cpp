@@ -83,7 +83,7 @@ protected:
     // Renders the shared song; true when the file was written.
     bool Render(const std::string& name, const std::filesystem::path& font = kTestSoundFont,
                 platform::BitDepth depth = platform::BitDepth::Pcm16) {
-        return RenderSong(GetMelody(), font, folder_ / name, depth, neverCancel_, [](double) {});
+        return RenderSong(GetSong(), font, folder_ / name, depth, neverCancel_, [](double) {});
     }
 
     const std::atomic<int> neverCancel_{0};
@@ -101,12 +101,12 @@ TEST_F(SongRenderTest, PutsEveryOnsetWhereTheMidiFileOfTheSongPutsItAfter64Bars)
     patterns[1]->SetAccent(14, 76, ACCENT_STRONG);
     {
         std::lock_guard lock(SongDataMutex());
-        GetMelody().tempo.Set(SongDataLock(), 150);
+        GetSong().tempo.Set(SongDataLock(), 150);
         for (std::size_t row = 0; row < 64; ++row) {
-            GetMelody().SetEntry(row, {static_cast<std::int32_t>(row % 2), ""});
+            GetSong().SetEntry(row, {static_cast<std::int32_t>(row % 2), ""});
         }
     }
-    ASSERT_TRUE(WriteMidiFile(GetMelody(), folder_ / "song.mid"));
+    ASSERT_TRUE(WriteMidiFile(GetSong(), folder_ / "song.mid"));
 
     ASSERT_TRUE(Render("song.wav"));
 
@@ -129,7 +129,7 @@ TEST_F(SongRenderTest, WritesFlacAndOggVorbisThatReadBack) {
     const auto patterns = fixtures::RegisterPatterns({0});
     patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
     patterns[0]->SetAccent(24, 38, ACCENT_WEAK);
-    fixtures::SetRows(GetMelody(), {0, 0});
+    fixtures::SetRows(GetSong(), {0, 0});
     const struct {
         const char* name;
         platform::BitDepth depth;
@@ -160,7 +160,7 @@ TEST_F(SongRenderTest, TwentyFourBitWavHoldsTheSoundOfSixteenBits) {
     const auto patterns = fixtures::RegisterPatterns({0});
     patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
     patterns[0]->SetAccent(24, 76, ACCENT_WEAK);
-    fixtures::SetRows(GetMelody(), {0, 0});
+    fixtures::SetRows(GetSong(), {0, 0});
     ASSERT_TRUE(Render("song16.wav"));
     ASSERT_TRUE(Render("song24.wav", kTestSoundFont, platform::BitDepth::Pcm24));
 
@@ -213,7 +213,7 @@ TEST_F(SongRenderTest, GroovesPeakJustBelowFullScaleWithoutClipping) {
         double highest;
     } cases[] = {{0, -6.0, -0.1}, {1, -2.0, -0.9}};
     for (const auto& c : cases) {
-        fixtures::SetRows(GetMelody(), {c.pattern, c.pattern, c.pattern, c.pattern});
+        fixtures::SetRows(GetSong(), {c.pattern, c.pattern, c.pattern, c.pattern});
 
         ASSERT_TRUE(Render("groove.wav", kDefaultSoundFont));
 
@@ -227,13 +227,13 @@ TEST_F(SongRenderTest, GroovesPeakJustBelowFullScaleWithoutClipping) {
 TEST_F(SongRenderTest, CancelledHalfWayLeavesNoFileAndTheOldOneUntouched) {
     const auto patterns = fixtures::RegisterPatterns({0});
     patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
-    fixtures::SetRows(GetMelody(), {0, 0, 0, 0, 0, 0, 0, 0});
+    fixtures::SetRows(GetSong(), {0, 0, 0, 0, 0, 0, 0, 0});
     fixtures::WriteFile(folder_ / "old.flac", fixtures::Hex("01 02 03"));
     for (const char* name : {"new.wav", "old.flac"}) {
         std::atomic<int> cancel{0};
         std::vector<double> shares;
 
-        EXPECT_FALSE(RenderSong(GetMelody(), kTestSoundFont, folder_ / name,
+        EXPECT_FALSE(RenderSong(GetSong(), kTestSoundFont, folder_ / name,
                                 platform::BitDepth::Pcm16, cancel, [&](double share) {
                                     shares.push_back(share);
                                     if (share >= 0.5) {
@@ -248,7 +248,7 @@ TEST_F(SongRenderTest, CancelledHalfWayLeavesNoFileAndTheOldOneUntouched) {
 }
 
 TEST_F(SongRenderTest, FailuresLeaveNoFile) {
-    fixtures::SetRows(GetMelody(), {});
+    fixtures::SetRows(GetSong(), {});
     EXPECT_THROW(Render("song.wav", "/nonexistent/none.sf2"), platform::MidiOutputError);
     EXPECT_THROW(Render("song.mp3"), platform::AudioFileError);
     EXPECT_THAT(folder_.Names(), IsEmpty());

@@ -62,7 +62,7 @@ protected:
     std::string SaveOneHitSong() {
         const auto patterns = fixtures::RegisterPatterns({0});
         patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
-        fixtures::SetRows(GetMelody(), {0});
+        fixtures::SetRows(GetSong(), {0});
         return SaveSong("song.vrl");
     }
 
@@ -149,9 +149,9 @@ TEST_F(CommandLineTest, ExportMidiWritesWhatTheExportCommandWrites) {
     const auto patterns = fixtures::RegisterPatterns({0, 2});
     patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
     patterns[1]->SetAccent(5, 42, ACCENT_WEAK);
-    fixtures::SetRows(GetMelody(), {0, 1, 2, 0});
-    GetMelody().tempo.Set(SongDataLock(), 150);
-    ASSERT_TRUE(WriteMidiFile(GetMelody(), folder_ / "expected.mid"));
+    fixtures::SetRows(GetSong(), {0, 1, 2, 0});
+    GetSong().tempo.Set(SongDataLock(), 150);
+    ASSERT_TRUE(WriteMidiFile(GetSong(), folder_ / "expected.mid"));
     const std::string song = SaveSong("song.vrl");
 
     EXPECT_EQ(RunTool({"--export-midi", song, Path("out.mid")}), 0);
@@ -281,8 +281,8 @@ TEST_F(PlayOptionTest, CtrlCStopsThePlayCleanly) {
     for (int slot = 0; slot < kSlotCount; slot += 3) {
         patterns[0]->SetAccent(slot, 42, ACCENT_WEAK);
     }
-    fixtures::SetRows(GetMelody(), {0, 0, 0});
-    GetMelody().tempo.Set(SongDataLock(), 180);
+    fixtures::SetRows(GetSong(), {0, 0, 0});
+    GetSong().tempo.Set(SongDataLock(), 180);
     const std::string song = SaveSong("song.vrl");
     int sent = 0;
     int opened = 0;
@@ -353,7 +353,7 @@ TEST_F(CommandLineTest, RenderPutsEveryOnsetWhereThePlayersTimelinePutsIt) {
     patterns[1]->division.Set(SongDataLock(), 24); // steps of 83.33 ms at tempo 120
     patterns[1]->SetAccent(0, 76, ACCENT_STRONG);
     patterns[1]->SetAccent(24, 76, ACCENT_WEAK);
-    fixtures::SetRows(GetMelody(), {0, 9, 1, 0});
+    fixtures::SetRows(GetSong(), {0, 9, 1, 0});
     const std::string song = SaveSong("song.vrl");
 
     for (const char* option : {"--render", "--render-wav"}) {

@@ -3,7 +3,7 @@
 // the largest single allocation made while a damaged file is read.
 
 #include "songdata/DrumSet.h"
-#include "songdata/Measure.h"
+#include "songdata/Pattern.h"
 #include "tests/songdata/SongDataFixture.h"
 
 #include <atomic>
@@ -94,7 +94,7 @@ void ReadExpectingFailure(platform::Archive& in, bool document) {
     if (document) {
         SerializeAll(in);
     } else {
-        Measure pattern;
+        Pattern pattern;
         pattern.Serialize(in);
     }
 }

@@ -2,8 +2,8 @@
 // the player does while another edits, undoes, deletes, resets and reloads. Run under
 // ThreadSanitizer this proves the changing operations take the lock.
 
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "tests/songdata/SongDataFixture.h"
 
 #include <atomic>
@@ -17,14 +17,14 @@ using ConcurrentAccess = SongDataTest;
 int PlayerPass() {
     int heard = 0;
     for (std::size_t row = 0;; ++row) {
-        MeasurePtr pattern;
+        PatternPtr pattern;
         {
             std::lock_guard lock(SongDataMutex());
-            const Melody& song = GetMelody();
+            const Song& song = GetSong();
             if (row >= song.entries.size()) {
                 return heard;
             }
-            pattern = GetPatternFactory().FindPattern(song.entries[row].patternId);
+            pattern = GetPatternRegistry().FindPattern(song.entries[row].patternId);
             heard += song.tempo > 0 ? 0 : 1;
         }
         if (!pattern) {
@@ -41,7 +41,7 @@ int PlayerPass() {
 
 TEST_F(ConcurrentAccess, PlayerReadsWhileTheUserEditsUndoesDeletesResetsAndReloads) {
     fixtures::ScratchFolder presets;
-    Measure preset;
+    Pattern preset;
     preset.SetAccent(0, 36, ACCENT_STRONG);
     ASSERT_TRUE(preset.SaveToFile(presets / "a.pat"));
 
@@ -52,28 +52,28 @@ TEST_F(ConcurrentAccess, PlayerReadsWhileTheUserEditsUndoesDeletesResetsAndReloa
         }
     });
     for (int round = 0; round < 200; ++round) {
-        PatternFactory& factory = GetPatternFactory();
+        PatternRegistry& factory = GetPatternRegistry();
         for (int i = 0; i < 4; ++i) {
-            const MeasurePtr pattern = factory.CreatePattern();
+            const PatternPtr pattern = factory.CreatePattern();
             pattern->SetAccent(i * 3, 36, ACCENT_STRONG);
             pattern->SetAccent(i * 3, 42, ACCENT_WEAK);
-            GetMelody().SetEntry(GetMelody().entries.size(), {pattern->id, "row"});
+            GetSong().SetEntry(GetSong().entries.size(), {pattern->id, "row"});
         }
-        if (const MeasurePtr pattern = factory.FindPattern(1)) {
+        if (const PatternPtr pattern = factory.FindPattern(1)) {
             pattern->RemoveHit(3, 36);
             pattern->ClearAllSlots();
             SongDataLock lock;
             pattern->division.Set(lock, 48);
-            GetMelody().tempo.Set(lock, 60 + round % 120);
+            GetSong().tempo.Set(lock, 60 + round % 120);
         }
         // What undo and redo do: a pattern put back as it was, rows spliced, a pattern back.
-        if (const MeasurePtr pattern = factory.FindPattern(0)) {
-            const Measure before = *pattern;
+        if (const PatternPtr pattern = factory.FindPattern(0)) {
+            const Pattern before = *pattern;
             pattern->SetAccent(6, 38, ACCENT_STRONG);
             pattern->RestoreFrom(before);
         }
-        GetMelody().ReplaceEntries(0, 1, {{0, "bar"}, {3, ""}});
-        const MeasurePtr removed = factory.FindPattern(2);
+        GetSong().ReplaceEntries(0, 1, {{0, "bar"}, {3, ""}});
+        const PatternPtr removed = factory.FindPattern(2);
         factory.RemovePattern(2);
         if (removed && round % 2 == 0) {
             factory.AddPattern(removed);
@@ -87,7 +87,7 @@ TEST_F(ConcurrentAccess, PlayerReadsWhileTheUserEditsUndoesDeletesResetsAndReloa
     }
     done = true;
     player.join();
-    EXPECT_EQ(GetPatternFactory().GetPresetCount(), 1);
+    EXPECT_EQ(GetPatternRegistry().GetPresetCount(), 1);
 }
 
 } // namespace

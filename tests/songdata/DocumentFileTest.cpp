@@ -1,8 +1,8 @@
 // The document file as a whole: the three blocks, their round trip, short files and the reset.
 
 #include "songdata/DrumSet.h"
-#include "songdata/Melody.h"
-#include "songdata/PatternFactory.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
 #include "tests/songdata/SongDataFixture.h"
 
 using fixtures::Bytes;
@@ -27,19 +27,19 @@ void LoadDocument(const Bytes& bytes) {
 void BuildRichSong() {
     GetDrumSet().instruments = {FindDrumInstrument(42), FindDrumInstrument(36),
                                 FindDrumInstrument(38), FindDrumInstrument(49)};
-    PatternFactory& factory = GetPatternFactory();
-    const MeasurePtr beat = factory.CreatePattern(); // id 0, division 16
+    PatternRegistry& factory = GetPatternRegistry();
+    const PatternPtr beat = factory.CreatePattern(); // id 0, division 16
     beat->SetAccent(0, 36, ACCENT_STRONG);
     beat->SetAccent(0, 42, ACCENT_WEAK);
     beat->SetAccent(12, 38, ACCENT_STRONG);
     beat->SetAccent(13, 38, ACCENT_WEAK);                // off the 16 grid
-    const MeasurePtr triplets = factory.CreatePattern(); // id 1, division 24
+    const PatternPtr triplets = factory.CreatePattern(); // id 1, division 24
     triplets->division.Set(SongDataLock(), 24);
     triplets->SetName("サビ前");
     triplets->SetAccent(2, 42, ACCENT_WEAK);
     triplets->SetAccent(3, 81, ACCENT_STRONG); // off the 24 grid
     triplets->SetAccent(47, 49, ACCENT_STRONG);
-    const MeasurePtr fine = factory.CreatePattern(); // id 2, division 48
+    const PatternPtr fine = factory.CreatePattern(); // id 2, division 48
     fine->division.Set(SongDataLock(), 48);
     fine->SetName("パターン" + std::string(300, '-'));
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -51,7 +51,7 @@ void BuildRichSong() {
     factory.CreatePattern()->SetAccent(5, 60, ACCENT_WEAK); // reuses id 1
     factory.RemovePattern(3);
 
-    Melody& song = GetMelody();
+    Song& song = GetSong();
     song.tempo.Set(SongDataLock(), 90);
     song.strongVelocity.Set(SongDataLock(), 100);
     song.weakVelocity.Set(SongDataLock(), 40);
@@ -78,7 +78,7 @@ TEST_F(DocumentFile, RichSongRoundTripsToIdenticalBytesThroughAFile) {
     ASSERT_EQ(saved, SavedDocument());
 
     ResetSongData();
-    GetMelody().tempo.Set(SongDataLock(), 150);
+    GetSong().tempo.Set(SongDataLock(), 150);
     {
         platform::Archive in = platform::Archive::LoadFromFile(path);
         SerializeAll(in);
@@ -91,14 +91,14 @@ TEST_F(DocumentFile, RichSongRoundTripsToIdenticalBytesThroughAFile) {
     }
     EXPECT_EQ(drumNames, (std::vector<std::string>{"Closed_Hi_Hat", "Bass_Drum1", "Acoustic_Snare",
                                                    "Crash_Cymbal1"}));
-    const PatternFactory& factory = GetPatternFactory();
+    const PatternRegistry& factory = GetPatternRegistry();
     ASSERT_EQ(factory.Patterns().size(), 3u);
     EXPECT_EQ(factory.FindPattern(0)->GetAccent(13, 38), ACCENT_WEAK);
     EXPECT_EQ(factory.FindPattern(2)->division, 48);
     EXPECT_EQ(factory.FindPattern(2)->HitCount(), 48u);
     EXPECT_EQ(factory.FindPattern(2)->GetName(), "パターン" + std::string(300, '-'));
     EXPECT_EQ(factory.FindPattern(1)->GetAccent(5, 60), ACCENT_WEAK);
-    const Melody& song = GetMelody();
+    const Song& song = GetSong();
     EXPECT_EQ(song.tempo, 90);
     EXPECT_EQ(song.strongVelocity, 100);
     EXPECT_EQ(song.weakVelocity, 40);
@@ -113,7 +113,7 @@ TEST_F(DocumentFile, FileEndingInsideAnyBlockFailsAndKeepsWhatWasRead) {
     const Bytes full = SavedDocument();
     const std::size_t drumSetEnd = 4 + 4 * 4;
     const std::size_t songStart =
-        full.size() - fixtures::StoredBytes([](auto& a) { GetMelody().Serialize(a); }).size();
+        full.size() - fixtures::StoredBytes([](auto& a) { GetSong().Serialize(a); }).size();
     struct Case {
         const char* where;
         std::size_t cut;
@@ -137,8 +137,8 @@ TEST_F(DocumentFile, FileEndingInsideAnyBlockFailsAndKeepsWhatWasRead) {
         EXPECT_THROW(LoadDocument(Bytes(full.begin(), full.begin() + c.cut)),
                      platform::ArchiveError);
         EXPECT_EQ(GetDrumSet().instruments.size(), c.drums);
-        EXPECT_EQ(GetPatternFactory().Patterns().size(), c.patterns);
-        EXPECT_EQ(GetMelody().entries.size(), c.rows);
+        EXPECT_EQ(GetPatternRegistry().Patterns().size(), c.patterns);
+        EXPECT_EQ(GetSong().entries.size(), c.rows);
     }
 }
 
@@ -152,18 +152,18 @@ TEST_F(DocumentFile, BytesAfterTheSongBlockAreIgnored) {
 
 TEST_F(DocumentFile, ResetEmptiesTheSongButKeepsNumbersAndPresets) {
     fixtures::ScratchFolder presets;
-    ASSERT_TRUE(Measure().SaveToFile(presets / "p.pat"));
-    GetPatternFactory().LoadPresets({presets.Path()});
+    ASSERT_TRUE(Pattern().SaveToFile(presets / "p.pat"));
+    GetPatternRegistry().LoadPresets({presets.Path()});
     BuildRichSong();
-    GetMelody().playStartRow.Set(SongDataLock(), 2);
+    GetSong().playStartRow.Set(SongDataLock(), 2);
 
     ResetSongData();
     ResetSongData();
-    EXPECT_TRUE(GetMelody().entries.empty());
-    EXPECT_TRUE(GetPatternFactory().Patterns().empty());
+    EXPECT_TRUE(GetSong().entries.empty());
+    EXPECT_TRUE(GetPatternRegistry().Patterns().empty());
     EXPECT_EQ(GetDrumSet().instruments.size(), 9u);
-    EXPECT_EQ(GetMelody().playStartRow, 2);
-    EXPECT_EQ(GetPatternFactory().GetPresetCount(), 1);
+    EXPECT_EQ(GetSong().playStartRow, 2);
+    EXPECT_EQ(GetPatternRegistry().GetPresetCount(), 1);
     // A new song after a song with tempo 90 keeps tempo and velocities.
     EXPECT_EQ(SavedDocument(), Concat({fixtures::DefaultDrumSetBlock(), Hex("00 00 00 00"),
                                        Hex("5A 00 00 00 64 00 00 00 28 00 00 00 00 00 00 00")}));

@@ -135,7 +135,7 @@ TEST_F(DrumSetTest, PatternsInstrumentsMissingFromTheSetAreAppendedInTableOrder)
         for (const std::int32_t note : c.set) {
             set.instruments.push_back(FindDrumInstrument(note));
         }
-        Measure pattern;
+        Pattern pattern;
         for (const auto& [slot, note] : c.hits) {
             pattern.SetAccent(slot, note, ACCENT_STRONG);
         }

@@ -1,7 +1,7 @@
 #include "tests/support/RunningProgram.h"
 
-#include "app/CVorrelApp.h"
-#include "editors/CDrumMainDoc.h"
+#include "app/VorrelApp.h"
+#include "editors/SongDocument.h"
 #include "res/CommandIds.h"
 
 #include <QAction>
@@ -48,7 +48,7 @@ void TriggerCommand(int command, const std::function<void(QDialog&)>& user) {
 }
 
 void StartFreshSong() {
-    if (CDrumMainDoc* song = theApp.GetSongDocument()) {
+    if (SongDocument* song = theApp.GetSongDocument()) {
         song->SetModifiedFlag(false);
     }
     TriggerCommand(cmd::NewData);

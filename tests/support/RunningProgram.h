@@ -1,6 +1,6 @@
 #pragma once
 // The running program for every suite that works in it, started the same way for all: the way a
-// user's start does (CVorrelApp::Start), from a program file in a portable program folder.
+// user's start does (VorrelApp::Start), from a program file in a portable program folder.
 // Suites that share one program for all their tests link RunningProgramOnce.cpp; suites that
 // start it per test with arguments call StartProgram and EndProgram themselves.
 

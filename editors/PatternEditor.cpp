@@ -1,0 +1,581 @@
+#include "editors/PatternEditor.h"
+
+#include "editors/EditorHost.h"
+#include "editors/PatternDocument.h"
+#include "editors/PatternListWindow.h"
+#include "editors/PlayheadColours.h"
+#include "editors/PresetFile.h"
+#include "editors/SongDocument.h"
+#include "editors/SongEditor.h"
+#include "editors/TypedText.h"
+#include "grid/GridControl.h"
+#include "grid/ImageList.h"
+#include "platform/io/Paths.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/MessageBox.h"
+#include "res/Resources.h"
+#include "songdata/DrumSet.h"
+#include "songdata/SongData.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <new>
+
+namespace {
+
+constexpr int kStepSize = 30;          // width of a step column, height of an instrument row
+constexpr int kBandAboveGrid = 50;     // the controls' band above the grid, in pixels
+constexpr int kFrameExtraHeight = 110; // frame height beyond the caption and the rows
+const QColor kHalfMeasureGreen(190, 220, 190);
+const QColor kEighthGreen(230, 255, 230);
+
+constexpr unsigned kHeadingFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+constexpr unsigned kInstrumentFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+
+QLabel* AddLabel(QWidget* form, const QString& text, int id) {
+    auto* label = new QLabel(text, form);
+    label->setAlignment(Qt::AlignCenter);
+    if (id != 0) {
+        label->setObjectName(QString::number(id));
+    }
+    return label;
+}
+
+QPushButton* AddIconButton(QWidget* form, int id) {
+    auto* button = new QPushButton(form);
+    button->setObjectName(QString::number(id));
+    return button;
+}
+
+void SetButtonIcon(QWidget* form, int id, int icon) {
+    if (auto* button = form->findChild<QPushButton*>(QString::number(id))) {
+        button->setIcon(LoadIconResource(icon));
+        button->setIconSize(button->size() - QSize(6, 6));
+    }
+}
+
+int PictureOfLevel(std::int32_t level) {
+    switch (level) {
+    case ACCENT_STRONG:
+        return PatternEditor::kPictureStrong;
+    case ACCENT_WEAK:
+        return PatternEditor::kPictureWeak;
+    default:
+        return PatternEditor::kPictureNone;
+    }
+}
+
+// The background of the step cells of column `b + 1`: the first step of each half measure is
+// darker green, each eighth note light green, the rest white.
+QColor StepBackground(int b, int division) {
+    const int eighth = division / 8;
+    const int half = division / 2;
+    if (half > 0 && b % half == 0) {
+        return kHalfMeasureGreen;
+    }
+    return eighth > 0 && b % eighth == 0 ? kEighthGreen : Qt::white;
+}
+
+// True when a folder of the preset library already holds a preset file named `name`.
+bool PresetExists(const platform::FileLocations& files, const std::string& name) {
+    return std::ranges::any_of(files.presetFolders, [&](const std::filesystem::path& folder) {
+        const std::optional<std::filesystem::path> path = PresetFilePath(folder, name);
+        return path && platform::PathExists(*path);
+    });
+}
+
+} // namespace
+
+PatternEditor::PatternEditor() : stepWidth_(kStepSize) {
+    const platform::DialogUnits units;
+    units.SetUpForm(this, 347, 230);
+    SetFormSize(size());
+
+    units.Place(AddLabel(this, "パターンID", 0), 7, 7, 35, 14);
+    labelId_ = AddLabel(this, "1", IDC_ID);
+    // Wide enough for the five digits of the highest id; "Name" takes the room it leaves.
+    units.Place(labelId_, 45, 7, 22, 14);
+    units.Place(AddLabel(this, "Name", 0), 67, 7, 19, 14);
+
+    editName_ = new QLineEdit(this);
+    editName_->setObjectName(QString::number(IDC_NAME));
+    units.Place(editName_, 86, 7, 105, 14);
+    editName_->installEventFilter(this);
+    // Only the user's edits: filling the box when the window opens changes nothing.
+    connect(editName_, &QLineEdit::textEdited, this, &PatternEditor::OnNameChanged);
+
+    QPushButton* play = AddIconButton(this, IDC_PLAY);
+    units.Place(play, 196, 7, 14, 14);
+    connect(play, &QPushButton::clicked, this, [this] { SendCommand(PatternDocument::ID_PLAY); });
+    QPushButton* clear = AddIconButton(this, IDC_CLEAR);
+    units.Place(clear, 214, 7, 14, 14);
+    connect(clear, &QPushButton::clicked, this, [this] { SendCommand(PatternDocument::ID_CLEAR); });
+
+    comboDivision_ = new QComboBox(this);
+    comboDivision_->setObjectName(QString::number(IDC_DIVISION));
+    comboDivision_->addItems({"16分音符", "3連符", "3連符／16分音符"});
+    comboDivision_->setCurrentIndex(-1);
+    units.Place(comboDivision_, 238, 8, 77, 14);
+    connect(comboDivision_, &QComboBox::activated, this, &PatternEditor::OnDivisionChanged);
+
+    QPushButton* save = AddIconButton(this, IDC_SAVE);
+    units.Place(save, 322, 7, 18, 14);
+    connect(save, &QPushButton::clicked, this, &PatternEditor::OnSave);
+
+    grid_ = new GridControl(0, 0, 0, 0, this);
+    grid_->setObjectName(QString::number(IDC_GRID));
+    units.Place(grid_, 7, 27, 333, 196);
+    grid_->SetListener(this);
+}
+
+PatternEditor::~PatternEditor() {
+    // The picture list goes before the grid, a child widget.
+    grid_->SetImageList(nullptr);
+}
+
+PatternDocument* PatternEditor::GetDocument() const {
+    return qobject_cast<PatternDocument*>(platform::View::GetDocument());
+}
+
+void PatternEditor::OnInitialUpdate() {
+    platform::View::OnInitialUpdate();
+    UpdateData(false);
+    InitGrid();
+    SetButtonIcon(this, IDC_PLAY, 132);
+    SetButtonIcon(this, IDC_CLEAR, 133);
+    SetButtonIcon(this, IDC_SAVE, 149);
+
+    const Pattern& pattern = *GetDocument()->GetPattern();
+    const QString name = QString::fromStdString(pattern.GetName());
+    GetDocument()->SetTitle(name);
+    editName_->setText(name);
+
+    id_ = QString::number(pattern.id);
+    if (const int index = DivisionIndex(pattern.division); index >= 0) {
+        divisionIndex_ = index;
+    }
+    UpdateData(false);
+
+    if (platform::ChildFrame* frame = GetParentFrame()) {
+        const int rows = static_cast<int>(GetDrumSet().instruments.size());
+        frame->resize(frame->width(),
+                      frame->CaptionHeight() + kStepSize * rows + kFrameExtraHeight);
+    }
+    FitWindowToMeasure();
+}
+
+void PatternEditor::OnActivateView(bool activate, View* activatedView, View* deactivatedView) {
+    platform::View::OnActivateView(activate, activatedView, deactivatedView);
+    PatternListWindow* list = EditorHost::Get().GetPatternList();
+    if (activate && list != nullptr && GetDocument() != nullptr) {
+        list->SelectPattern(GetDocument()->GetPattern()->id);
+    }
+}
+
+void PatternEditor::InitGrid() {
+    ResizeParentToFit(true);
+    imageList_ = std::make_unique<ImageList>(LoadBitmapResource(130).toImage(), QSize(20, 20),
+                                             QColor(255, 255, 255));
+    grid_->SetImageList(imageList_.get());
+
+    grid_->SetEditable(false);
+    grid_->SetFullRowSelect(false);
+    grid_->SetDragAndDropEnabled(false);
+    grid_->SetColumnResizeAllowed(false);
+    grid_->SetRowResizeAllowed(false);
+    grid_->SetTitleTipsEnabled(false);
+    grid_->SetSelectionEnabled(false);
+
+    const int rows = static_cast<int>(GetDrumSet().instruments.size());
+    try {
+        grid_->SetRowCount(rows + 1);
+        grid_->SetColumnCount(GetDocument()->GetPattern()->division + 1);
+        grid_->SetFixedRowCount(1);
+        grid_->SetFixedColumnCount(1);
+    } catch (const std::bad_alloc&) {
+        platform::MessageBox(this, "メモリが不足しています。", platform::MessageButtons::Ok,
+                             platform::MessageIcon::Error);
+        return;
+    }
+    LayoutGrid();
+    ShowPatternCells();
+}
+
+void PatternEditor::LayoutGrid() {
+    const auto& instruments = GetDrumSet().instruments;
+    const int rows = static_cast<int>(instruments.size());
+    const int division = GetDocument()->GetPattern()->division;
+    // The next step played marks its column again in the new layout.
+    TintColumn(playingColumn_, false);
+    playingColumn_ = 0;
+    grid_->SetRowCount(rows + 1);
+    grid_->SetColumnCount(division + 1);
+
+    const int eighth = division / 8;
+    int beat = 1;
+    for (int b = 0; b < division; ++b) {
+        const bool onEighth = eighth > 0 && b % eighth == 0;
+        GridItem heading;
+        heading.row = 0;
+        heading.col = b + 1;
+        heading.mask = GIM_TEXT | GIM_FORMAT;
+        heading.format = kHeadingFormat;
+        heading.text = onEighth ? QString::number(beat++) : QString();
+        grid_->SetItem(heading);
+        grid_->SetColumnWidth(b + 1, stepWidth_);
+        const QColor background = StepBackground(b, division);
+        for (int r = 1; r <= rows; ++r) {
+            grid_->SetItemBkColor(r, b + 1, background);
+        }
+    }
+    for (int i = 0; i < rows; ++i) {
+        GridItem name;
+        name.row = i + 1;
+        name.col = 0;
+        name.mask = GIM_TEXT | GIM_FORMAT;
+        name.format = kInstrumentFormat;
+        name.text = QString::fromStdString(instruments[i]->name);
+        grid_->SetItem(name);
+        grid_->SetRowHeight(i + 1, kStepSize);
+        grid_->SetItemImage(i + 1, 0, instruments[i]->iconIndex);
+    }
+    grid_->AutoSizeColumn(0);
+    grid_->viewport()->update();
+}
+
+void PatternEditor::ShowPatternCells() {
+    const Pattern& pattern = *GetDocument()->GetPattern();
+    const auto& instruments = GetDrumSet().instruments;
+    const int rows = static_cast<int>(instruments.size());
+    const int step = SlotStep(pattern.division);
+    for (int r = 1; r < grid_->GetRowCount(); ++r) {
+        for (int c = 1; c < grid_->GetColumnCount(); ++c) {
+            grid_->SetItemImage(r, c, kPictureNone);
+        }
+    }
+    for (int s = 0; s < kSlotCount; s += step) {
+        for (int r = 1; r <= rows; ++r) {
+            const auto note = static_cast<std::uint16_t>(instruments[r - 1]->note);
+            grid_->SetItemImage(r, s / step + 1, PictureOfLevel(pattern.GetAccent(s, note)));
+        }
+    }
+    grid_->viewport()->update();
+}
+
+void PatternEditor::ShowPattern() {
+    const Pattern& pattern = *GetDocument()->GetPattern();
+    const QString name = QString::fromStdString(pattern.GetName());
+    GetDocument()->SetTitle(name);
+    if (editName_->text() != name) {
+        editName_->setText(name);
+    }
+    const bool divisionChanged = grid_->GetColumnCount() != pattern.division + 1;
+    divisionIndex_ = DivisionIndex(pattern.division);
+    UpdateData(false);
+    if (divisionChanged) {
+        ShowDivision();
+    } else {
+        LayoutGrid();
+        ShowPatternCells();
+    }
+}
+
+namespace {
+
+// The divisions in the order of the division box.
+constexpr std::array<std::int32_t, 3> kDivisions = {16, 24, 48};
+
+} // namespace
+
+int PatternEditor::DivisionIndex(std::int32_t division) {
+    const auto found = std::ranges::find(kDivisions, division);
+    return found == kDivisions.end() ? -1 : static_cast<int>(found - kDivisions.begin());
+}
+
+std::int32_t PatternEditor::DivisionOfIndex(int index) {
+    return index >= 1 && index < static_cast<int>(kDivisions.size())
+               ? kDivisions[static_cast<std::size_t>(index)]
+               : kDivisions[0];
+}
+
+int PatternEditor::SlotOfColumn(int column) const {
+    switch (GetDocument()->GetPattern()->division) {
+    case 16:
+        return (column - 1) * 3;
+    case 24:
+        return (column - 1) * 2;
+    case 48:
+        return column - 1;
+    default:
+        return 0;
+    }
+}
+
+void PatternEditor::ShowPlayingSlot(int slot) {
+    const int column = slot < 0 ? 0 : slot / GetDocument()->GetPattern()->SlotStep() + 1;
+    if (column == playingColumn_) {
+        return;
+    }
+    TintColumn(playingColumn_, false);
+    playingColumn_ = column < grid_->GetColumnCount() ? column : 0;
+    TintColumn(playingColumn_, true);
+}
+
+void PatternEditor::TintColumn(int column, bool playing) {
+    if (column <= 0 || column >= grid_->GetColumnCount()) {
+        return;
+    }
+    const int division = GetDocument()->GetPattern()->division;
+    grid_->SetItemBkColor(0, column, playing ? kPlayingHeading : QColor());
+    grid_->InvalidateCell(0, column);
+    for (int r = 1; r < grid_->GetRowCount(); ++r) {
+        grid_->SetItemBkColor(r, column,
+                              playing ? kPlayingStep : StepBackground(column - 1, division));
+        grid_->InvalidateCell(r, column);
+    }
+}
+
+void PatternEditor::OnCellClick(int row, int col) {
+    const int note = NoteOfRow(row);
+    if (row == 0 || col == 0 || note < 0) {
+        return;
+    }
+    Pattern& pattern = *GetDocument()->GetPattern();
+    const Pattern before = pattern;
+    const int slot = SlotOfColumn(col);
+    const auto key = static_cast<std::uint16_t>(note);
+    switch (pattern.GetAccent(slot, key)) {
+    case 0:
+        pattern.SetAccent(slot, key, ACCENT_STRONG);
+        grid_->SetItemImage(row, col, kPictureStrong);
+        break;
+    case ACCENT_STRONG:
+        pattern.SetAccent(slot, key, ACCENT_WEAK);
+        grid_->SetItemImage(row, col, kPictureWeak);
+        break;
+    default:
+        pattern.RemoveHit(slot, key);
+        grid_->SetItemImage(row, col, kPictureNone);
+        break;
+    }
+    RepaintNow();
+    RecordChange(QStringLiteral("ヒットの変更"), before);
+}
+
+void PatternEditor::OnCellRClick(int row, int col) {
+    const int note = NoteOfRow(row);
+    if (row == 0 || col == 0 || note < 0) {
+        return;
+    }
+    Pattern& pattern = *GetDocument()->GetPattern();
+    const int slot = SlotOfColumn(col);
+    const auto key = static_cast<std::uint16_t>(note);
+    if (pattern.GetAccent(slot, key) != 0) {
+        const Pattern before = pattern;
+        grid_->SetItemImage(row, col, kPictureNone);
+        pattern.RemoveHit(slot, key);
+        RecordChange(QStringLiteral("ヒットの変更"), before);
+    }
+    RepaintNow();
+}
+
+void PatternEditor::ShowDivision() {
+    stepWidth_ = kStepSize;
+    LayoutGrid();
+    ShowPatternCells();
+    FitWindowToMeasure();
+}
+
+void PatternEditor::FitWindowToMeasure() {
+    const int division = GetDocument()->GetPattern()->division;
+    platform::ChildFrame* frame = GetParentFrame();
+    if (division <= 16 || frame == nullptr) {
+        return;
+    }
+    // The grid's frame, a vertical scroll bar when the rows do not fit, and the instruments'
+    // column stand beside the steps.
+    const int gridSides = 2 * grid_->frameWidth();
+    const int gridHeight = frame->height() - frame->DecorationSize().height() - kBandAboveGrid;
+    const int scrollBar =
+        grid_->GetTotalHeight() + gridSides > gridHeight
+            ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_->verticalScrollBar())
+            : 0;
+    const int besideSteps = gridSides + scrollBar + grid_->GetColumnWidth(0);
+    const int wanted = besideSteps + division * kStepSize;
+    const int reached = frame->WidenViewTo(wanted);
+    if (reached >= wanted) {
+        return;
+    }
+    stepWidth_ = std::max(grid_->PictureColumnWidth(), (reached - besideSteps) / division);
+    for (int col = 1; col <= division; ++col) {
+        grid_->SetColumnWidth(col, stepWidth_);
+    }
+    grid_->UpdateScrollBars();
+    grid_->viewport()->update();
+}
+
+void PatternEditor::resizeEvent(QResizeEvent* event) {
+    platform::View::resizeEvent(event);
+    if (grid_) {
+        grid_->setGeometry(0, kBandAboveGrid, width(), height() - kBandAboveGrid);
+        grid_->update();
+    }
+}
+
+bool PatternEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editName_ && event->type() == QEvent::FocusOut) {
+        OnNameKillFocus();
+    }
+    // Undo and redo keys in the name box work the song's history, not the box's own: the box
+    // holds the pattern's name, which the history takes back.
+    if (watched == editName_ && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            return true;
+        }
+    }
+    return platform::View::eventFilter(watched, event);
+}
+
+void PatternEditor::UpdateData(bool saveAndValidate) {
+    if (saveAndValidate) {
+        id_ = labelId_->text();
+        divisionIndex_ = comboDivision_->currentIndex();
+    } else {
+        labelId_->setText(id_);
+        comboDivision_->setCurrentIndex(divisionIndex_);
+    }
+}
+
+void PatternEditor::OnNameChanged() {
+    PatternDocument* document = GetDocument();
+    if (document == nullptr || !document->GetPattern()) {
+        return;
+    }
+    const QString text = editName_->text();
+    if (RefuseUnsavableName(text)) {
+        return;
+    }
+    const Pattern before = *document->GetPattern();
+    document->SetTitle(text);
+    document->GetPattern()->SetName(text.toStdString());
+    RecordChange(QStringLiteral("パターン名の変更"), before, PatternChange::Merge::NameEdits);
+    SongDocument* song = EditorHost::Get().GetSongDocument();
+    if (SongEditor* songView = song == nullptr ? nullptr : song->GetSongView()) {
+        songView->ShowPatternRows(before.id);
+    }
+}
+
+void PatternEditor::RecordChange(const QString& text, const Pattern& before,
+                                 PatternChange::Merge merge) {
+    EditorHost::Get().RecordSongChange(
+        std::make_unique<PatternChange>(text, before, *GetDocument()->GetPattern(), merge));
+}
+
+bool PatternEditor::RefuseUnsavableName(const QString& text) {
+    const QString name = QString::fromStdString(GetDocument()->GetPattern()->GetName());
+    const TypedPart typed = TypedPartOf(name, text);
+    const std::optional<QString> refused = UnsavableCharacter(typed.text);
+    if (!refused) {
+        return false;
+    }
+    {
+        const QSignalBlocker blocker(editName_);
+        editName_->setText(name);
+        editName_->setCursorPosition(static_cast<int>(typed.start));
+    }
+    WarnUnsavableCharacter(this, *refused);
+    return true;
+}
+
+void PatternEditor::OnNameKillFocus() {
+    if (PatternListWindow* list = EditorHost::Get().GetPatternList()) {
+        list->RefreshList();
+    }
+}
+
+void PatternEditor::OnDivisionChanged() {
+    UpdateData(true);
+    const std::int32_t division = DivisionOfIndex(divisionIndex_);
+    Pattern& pattern = *GetDocument()->GetPattern();
+    if (pattern.division == division) {
+        return;
+    }
+    const CellId focus = grid_->GetFocusCell();
+    const int focusSlot = focus.row > 0 && focus.col > 0 ? SlotOfColumn(focus.col) : -1;
+    const Pattern before = pattern;
+    pattern.division.Set(SongDataLock(), division);
+    ShowDivision();
+    // The focus stays on its slot, or on the step of the new division that holds it.
+    if (focusSlot >= 0) {
+        grid_->SetFocusCell(focus.row, focusSlot / pattern.SlotStep() + 1);
+    }
+    RecordChange(QStringLiteral("分解能の変更"), before);
+}
+
+void PatternEditor::OnSave() {
+    using platform::MessageButtons;
+    using platform::MessageIcon;
+    using platform::MessageResult;
+    const platform::FileLocations& files = EditorHost::Get().Files();
+    if (platform::MessageBox(this, "このパターンをプリセットパターンとして保存しますか？",
+                             MessageButtons::OkCancel,
+                             MessageIcon::Question) == MessageResult::Ok) {
+        const Pattern& pattern = *GetDocument()->GetPattern();
+        const std::string name = pattern.GetName();
+        if (PresetExists(files, name)) {
+            platform::MessageBox(
+                this,
+                QString::asprintf("すでに%sという名前でプリセットパターンが登録されています。\n"
+                                  "別の名前を付けてから保存してください",
+                                  name.c_str()));
+            return;
+        }
+        const std::filesystem::path folder = files.UserPresetFolder();
+        const std::optional<std::filesystem::path> path = PresetFilePath(folder, name);
+        if (!path) {
+            platform::MessageBox(this, "保存に失敗しますた\nファイル名に使えない名前です。");
+            return;
+        }
+        platform::SaveResult saved = files.PrepareFolder(folder);
+        if (saved) {
+            saved = pattern.SaveToFile(*path);
+        }
+        if (!saved) {
+            platform::MessageBox(this,
+                                 "保存に失敗しますた\n" + QString::fromStdString(saved.Reason()));
+            return;
+        }
+    }
+    GetPatternRegistry().LoadPresets(files.presetFolders);
+}
+
+void PatternEditor::SendCommand(int id) {
+    if (PatternDocument* document = GetDocument()) {
+        document->OnCommand(id);
+    }
+}
+
+int PatternEditor::NoteOfRow(int row) const {
+    const auto& instruments = GetDrumSet().instruments;
+    if (row < 1 || row > static_cast<int>(instruments.size())) {
+        return -1;
+    }
+    return instruments[row - 1]->note;
+}
+
+void PatternEditor::RepaintNow() {
+    grid_->viewport()->repaint();
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The view of a pattern window (form 101): the pattern's id, its name box, the PLAY, CLEAR and
+// SAVE buttons, the division choice and the step grid, whose rows are the drum set's
+// instruments and whose columns are the steps of the pattern's division. Clicks on the grid, and
+// Enter and Delete on its focus step, edit the registered pattern in place. User-interface
+// thread only.
+
+#include "editors/SongHistory.h"
+#include "grid/GridListener.h"
+#include "platform/ui/View.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class GridControl;
+class PatternDocument;
+class ImageList;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class PatternEditor : public platform::View, public GridListener {
+    Q_OBJECT
+public:
+    // Form and control ids; each control's object name is its id in decimal.
+    static constexpr int IDD = 101;
+    static constexpr int IDC_GRID = 1001;
+    static constexpr int IDC_PLAY = 1002;
+    static constexpr int IDC_CLEAR = 1003;
+    static constexpr int IDC_SAVE = 1004;
+    static constexpr int IDC_NAME = 1007;
+    static constexpr int IDC_ID = 1012;
+    static constexpr int IDC_DIVISION = 1028;
+
+    // Pictures of the step cells in the picture list of bitmap 130.
+    static constexpr int kPictureNone = 0;
+    static constexpr int kPictureWeak = 1;
+    static constexpr int kPictureStrong = 2;
+
+    PatternEditor();
+    ~PatternEditor() override;
+
+    PatternDocument* GetDocument() const;
+    GridControl& GetGrid() const { return *grid_; }
+
+    // Fills the controls and the grid from the pattern and sets the frame's height to fit the
+    // drum set.
+    void OnInitialUpdate() override;
+    // Activation selects the pattern in the pattern list.
+    void OnActivateView(bool activate, View* activatedView, View* deactivatedView) override;
+
+    // Once per view: picture list, grid switches, sizes, then LayoutGrid and ShowPatternCells.
+    void InitGrid();
+    // Rows and columns from the current drum set and division: beat numbers on the eighth
+    // notes, the two greens, instrument names and pictures.
+    void LayoutGrid();
+    // The hit pictures of every step cell.
+    void ShowPatternCells();
+    // Everything the window shows of the pattern again: title, name, division, rows and cells
+    // (after an undo or a redo changed it).
+    void ShowPattern();
+    // The slot (0..47) shown in grid column `column` for the pattern's division.
+    int SlotOfColumn(int column) const;
+    // The playhead: marks the column that holds slot `slot` (0..47) as the one sounding, or
+    // (-1) no column.
+    void ShowPlayingSlot(int slot);
+    // The grid column marked as sounding; 0 for none.
+    int PlayingColumn() const { return playingColumn_; }
+
+    // Left press or Enter: none -> strong -> weak -> none. Right press or Delete: clears a hit.
+    void OnCellClick(int row, int col) override;
+    void OnCellRClick(int row, int col) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The combo index of `division`, -1 for none of the three, and the division of an index.
+    static int DivisionIndex(std::int32_t division);
+    static std::int32_t DivisionOfIndex(int index);
+    // Moves id_ and divisionIndex_ into the controls, or (saveAndValidate) back.
+    void UpdateData(bool saveAndValidate);
+    void OnNameChanged();
+    // Records the change of the pattern from `before` to what it is now.
+    void RecordChange(const QString& text, const Pattern& before,
+                      PatternChange::Merge merge = PatternChange::Merge::No);
+    // When `text` typed a character the song file cannot hold: puts the pattern's name back
+    // into the name box, tells the user and returns true.
+    bool RefuseUnsavableName(const QString& text);
+    void OnNameKillFocus();
+    void OnDivisionChanged();
+    // Beyond 16 steps: widens the window to show the whole measure in 30-pixel columns as far
+    // as the screen allows, and narrows the columns to fit the rest, never below the width
+    // that shows their pictures whole.
+    void FitWindowToMeasure();
+    // Lays the grid out for a new division of the pattern: full-width steps, then the fit.
+    void ShowDivision();
+    void OnSave();
+    void SendCommand(int id);
+    // The note of grid row `row` (1-based instrument row).
+    int NoteOfRow(int row) const;
+    void RepaintNow();
+    // Gives step column `column` the playhead's colours, or back its own.
+    void TintColumn(int column, bool playing);
+
+    QLabel* labelId_ = nullptr;
+    QLineEdit* editName_ = nullptr;
+    QComboBox* comboDivision_ = nullptr;
+    GridControl* grid_ = nullptr;
+    std::unique_ptr<ImageList> imageList_;
+    QString id_;
+    int divisionIndex_ = -1;
+    int stepWidth_; // width of a step column
+    int playingColumn_ = 0;
+};

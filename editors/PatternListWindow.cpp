@@ -1,0 +1,170 @@
+#include "editors/PatternListWindow.h"
+
+#include "editors/EditorHost.h"
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/MessageBox.h"
+#include "res/CommandIds.h"
+#include "res/Resources.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QListWidget>
+#include <QMenu>
+#include <QWindow>
+
+namespace {
+
+// An item of the list: its text, and the pattern it stands for. The registry owns the pattern;
+// an item outliving it (between a removal and the next rebuild) simply has none.
+class PatternListItem : public QListWidgetItem {
+public:
+    explicit PatternListItem(const PatternPtr& pattern)
+        : QListWidgetItem(QString::asprintf("%03d %s", pattern->id, pattern->GetName().c_str())),
+          pattern_(pattern) {}
+
+    PatternPtr Get() const { return pattern_.lock(); }
+
+private:
+    std::weak_ptr<Pattern> pattern_;
+};
+
+PatternPtr PatternOf(const QListWidgetItem* item) {
+    return static_cast<const PatternListItem*>(item)->Get();
+}
+
+} // namespace
+
+PatternListWindow::PatternListWindow(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("パターン一覧");
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    setWindowIcon(LoadIconResource(128));
+    const platform::DialogUnits units;
+    units.SetUpForm(this, 101, 144);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QString::number(IDC_LIST));
+    list_->setViewMode(QListView::ListMode);
+    list_->setFlow(QListView::TopToBottom);
+    list_->setWrapping(true);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setSortingEnabled(true);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    units.Place(list_, 7, 7, 87, 130);
+    connect(list_, &QListWidget::itemClicked, this, &PatternListWindow::OnClick);
+    connect(list_, &QListWidget::customContextMenuRequested, this,
+            &PatternListWindow::OnRightClick);
+}
+
+PatternListWindow::~PatternListWindow() = default;
+
+void PatternListWindow::OnInitDialog() {
+    show();
+    EditorHost& host = EditorHost::Get();
+    if (QWidget* owner = host.PatternListOwner()) {
+        // Owned by the main window, the list floats above it.
+        if (windowHandle() != nullptr) {
+            windowHandle()->setTransientParent(owner->windowHandle());
+        }
+        const QPoint anchor = host.PatternListAnchor();
+        move(anchor.x() - frameGeometry().width(), anchor.y());
+    }
+    raise();
+    FitListToClient();
+}
+
+void PatternListWindow::RefreshList() {
+    list_->clear();
+    for (const auto& [id, pattern] : GetPatternRegistry().Patterns()) {
+        list_->addItem(new PatternListItem(pattern));
+    }
+}
+
+void PatternListWindow::SelectPattern(int id) {
+    for (int i = 0; i < list_->count(); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        const PatternPtr pattern = PatternOf(item);
+        item->setSelected(pattern && pattern->id == id);
+    }
+}
+
+PatternPtr PatternListWindow::GetSelectedPattern() const {
+    for (int i = 0; i < list_->count(); ++i) {
+        if (list_->item(i)->isSelected()) {
+            return PatternOf(list_->item(i));
+        }
+    }
+    return nullptr;
+}
+
+void PatternListWindow::FitListToClient() {
+    if (list_) {
+        list_->setGeometry(rect());
+    }
+}
+
+void PatternListWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FitListToClient();
+}
+
+void PatternListWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    SetMenuCheck(true);
+    FitListToClient();
+}
+
+void PatternListWindow::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    SetMenuCheck(false);
+    FitListToClient();
+}
+
+void PatternListWindow::reject() {
+    QDialog::reject();
+    SetMenuCheck(false);
+    EditorHost::Get().SetPatternListButton(false);
+}
+
+void PatternListWindow::OnClick() {
+    if (const PatternPtr pattern = GetSelectedPattern()) {
+        EditorHost::Get().ShowPatternWindow(*pattern);
+    }
+}
+
+void PatternListWindow::OnRightClick(const QPoint& position) {
+    // The pattern is taken now: the list may be rebuilt while the menu is open (the name box
+    // of a pattern window refreshes it when it loses the focus), which clears the selection.
+    const QListWidgetItem* clicked = list_->itemAt(position);
+    const PatternPtr pattern = clicked != nullptr ? PatternOf(clicked) : GetSelectedPattern();
+    if (!pattern) {
+        return;
+    }
+    QMenu menu(this);
+    menu.setObjectName(QString::number(IDR_MENU));
+    QAction* copy = menu.addAction("ﾊﾟﾀｰﾝのｺﾋﾟｰ(&C)");
+    copy->setData(ID_COPY);
+    QAction* remove = menu.addAction("ﾊﾟﾀｰﾝの削除(&R)");
+    remove->setData(ID_DELETE);
+    connect(remove, &QAction::triggered, this, [this, pattern] { OnDelete(pattern); });
+    menu.exec(QCursor::pos());
+}
+
+void PatternListWindow::OnDelete(const PatternPtr& pattern) {
+    const QString question = QString::asprintf("「%d %s」を削除してもよろしいですか？", pattern->id,
+                                               pattern->GetName().c_str());
+    if (platform::MessageBox(this, question, platform::MessageButtons::OkCancel) !=
+        platform::MessageResult::Ok) {
+        return;
+    }
+    EditorHost::Get().DeletePattern(*pattern);
+    RefreshList();
+}
+
+void PatternListWindow::SetMenuCheck(bool checked) {
+    if (QAction* action = EditorHost::Get().CommandAction(cmd::PatternList)) {
+        action->setChecked(checked);
+    }
+}

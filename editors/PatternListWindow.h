@@ -1,0 +1,61 @@
+#pragma once
+// The pattern list window (dialog 135): a small floating window listing every registered
+// pattern as "%03d %s" (id, name), sorted by text. A click opens or activates the pattern's
+// window, a right click offers to delete it, and the selection follows the active pattern
+// window. One window for the whole run, owned by the application; it is only hidden and shown.
+// User-interface thread only.
+
+#include "songdata/PatternRegistry.h"
+
+#include <QDialog>
+
+class QListWidget;
+class QListWidgetItem;
+
+class PatternListWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Control and menu ids.
+    static constexpr int IDD = 135;
+    static constexpr int IDC_LIST = 1016;
+    static constexpr int IDR_MENU = 138;
+    static constexpr int ID_COPY = 32778;
+    static constexpr int ID_DELETE = 32780;
+
+    explicit PatternListWindow(QWidget* parent = nullptr);
+    ~PatternListWindow() override;
+
+    // Places the window with its top-right corner at the main window's pattern list anchor
+    // and shows it in front.
+    void OnInitDialog();
+
+    // Rebuilds the items from the registry.
+    void RefreshList();
+    // Selects exactly the items whose pattern has `id`; focus item and scroll stay.
+    void SelectPattern(int id);
+    // The pattern of the first selected item, or nullptr.
+    PatternPtr GetSelectedPattern() const;
+    // Makes the list cover the whole client area.
+    void FitListToClient();
+
+    QListWidget* List() const { return list_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // The close box (and Escape, which would otherwise hide the window behind the toolbar
+    // button's back): hides the window and releases the toolbar button.
+    void reject() override;
+
+private:
+    void OnClick();
+    // Offers the menu for the item under `position` (in the list's viewport), or for the
+    // selected one when there is none there.
+    void OnRightClick(const QPoint& position);
+    // Asks, then deletes `pattern`.
+    void OnDelete(const PatternPtr& pattern);
+    void SetMenuCheck(bool checked);
+
+    QListWidget* list_ = nullptr;
+};

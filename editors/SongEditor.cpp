@@ -1,0 +1,523 @@
+#include "editors/SongEditor.h"
+
+#include "dialogs/LeadingDecimal.h"
+#include "editors/EditorHost.h"
+#include "editors/PlayheadColours.h"
+#include "editors/SongDocument.h"
+#include "editors/SongHistory.h"
+#include "editors/TextAdvanceCache.h"
+#include "editors/TypedText.h"
+#include "grid/GridControl.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/MessageBox.h"
+#include "res/CommandIds.h"
+#include "res/Resources.h"
+#include "songdata/PatternRegistry.h"
+#include "songdata/Song.h"
+
+#include <QColor>
+#include <QMenu>
+#include <QPushButton>
+#include <charconv>
+#include <iterator>
+#include <new>
+#include <unordered_map>
+
+namespace {
+
+constexpr int kBandAboveGrid = 50; // the buttons' band above the grid, in pixels
+constexpr unsigned kCentredFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+constexpr unsigned kIdFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
+constexpr unsigned kTextFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+
+// The widths the grid gives the cells of one column below its headings, each distinct text
+// measured once. It measures as the grid does (the text's advance in the cell's font, plus the
+// margins), which holds because every such cell has the grid font and no picture; `row` is
+// one of them.
+class BodyTextMeter {
+public:
+    BodyTextMeter(const GridControl& grid, int row, int col)
+        : advances_(grid.GetItemFont(row, col), grid.viewport()),
+          extra_(grid.MeasureCell(row, col).width() -
+                 advances_.Advance(grid.GetItemText(row, col))) {}
+
+    int Width(const QString& text) { return advances_.Advance(text) + extra_; }
+
+private:
+    TextAdvanceCache advances_;
+    int extra_;
+};
+
+// The same text as QString::number(value), without its locale machinery: the song fills a bar
+// number into every row.
+QString DecimalText(int value) {
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    return QString::fromLatin1(digits, end - digits);
+}
+
+// What the id cell of grid row `row` shows of the song: the id of its bar while a pattern is
+// registered under it; nothing for the appending row.
+QString ShownId(int row) {
+    const std::vector<SongEntry>& entries = GetSong().entries;
+    if (row < 1 || row > static_cast<int>(entries.size())) {
+        return QString();
+    }
+    const std::int32_t id = entries[static_cast<std::size_t>(row - 1)].patternId;
+    return GetPatternRegistry().FindPattern(id) ? QString::number(id) : QString();
+}
+
+void SetText(GridControl& grid, int row, int col, const QString& text, unsigned format) {
+    GridItem item;
+    item.row = row;
+    item.col = col;
+    item.mask = GIM_TEXT | GIM_FORMAT;
+    item.format = format;
+    item.text = text;
+    grid.SetItem(item);
+}
+
+} // namespace
+
+SongEditor::SongEditor() {
+    const platform::DialogUnits units;
+    units.SetUpForm(this, 187, 213);
+    SetFormSize(size());
+
+    const struct {
+        int id;
+        int x;
+    } buttons[] = {{ID_PLAY_FROM_START, 7}, {ID_PLAY_FROM_SELECTION, 21}, {ID_STOP, 35}};
+    for (const auto& entry : buttons) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QString::number(entry.id));
+        units.Place(button, entry.x, 7, 14, 14);
+        const int id = entry.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
+    }
+
+    grid_ = new GridControl(0, 0, 0, 0, this);
+    grid_->setObjectName(QString::number(IDC_GRID));
+    units.Place(grid_, 7, 28, 173, 178);
+    grid_->SetListener(this);
+    connect(grid_, &GridControl::GridNotify, this, &SongEditor::OnGridNotify);
+    // The scroll area takes its viewport's context menu events; the position is the viewport's.
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, &SongEditor::ShowContextMenu);
+}
+
+SongEditor::~SongEditor() = default;
+
+SongDocument* SongEditor::GetDocument() const {
+    return qobject_cast<SongDocument*>(platform::View::GetDocument());
+}
+
+void SongEditor::OnInitialUpdate() {
+    platform::View::OnInitialUpdate();
+    const struct {
+        int id;
+        int icon;
+    } icons[] = {{ID_PLAY_FROM_START, 132}, {ID_PLAY_FROM_SELECTION, 148}, {ID_STOP, 147}};
+    for (const auto& entry : icons) {
+        if (auto* button = findChild<QPushButton*>(QString::number(entry.id))) {
+            button->setIcon(LoadIconResource(entry.icon));
+            button->setIconSize(button->size() - QSize(6, 6));
+        }
+    }
+    ResizeParentToFit(true);
+
+    grid_->SetEditable(true);
+    grid_->SetFullRowSelect(false);
+    grid_->SetDragAndDropEnabled(false);
+    grid_->SetRowResizeAllowed(false);
+    grid_->SetColumnResizeAllowed(false);
+    grid_->SetTitleTipsEnabled(false);
+    grid_->SetSelectionEnabled(false);
+    try {
+        grid_->SetRowCount(2);
+        grid_->SetColumnCount(4);
+        grid_->SetFixedRowCount(1);
+        grid_->SetFixedColumnCount(1);
+    } catch (const std::bad_alloc&) {
+        platform::MessageBox(this, "メモリが不足しています。", platform::MessageButtons::Ok,
+                             platform::MessageIcon::Error);
+        return;
+    }
+    SetText(*grid_, 0, kBarColumn, "小節", kCentredFormat);
+    SetText(*grid_, 1, kBarColumn, "1", kCentredFormat);
+    SetText(*grid_, 0, kIdColumn, "パターンID", kCentredFormat);
+    SetText(*grid_, 0, kNameColumn, "パターン名", kCentredFormat);
+    SetText(*grid_, 0, kCommentColumn, "コメント", kCentredFormat);
+    SetText(*grid_, 1, kIdColumn, QString(), kIdFormat);
+    SetText(*grid_, 1, kNameColumn, QString(), kTextFormat);
+    SetText(*grid_, 1, kCommentColumn, QString(), kTextFormat);
+    SetNameReadOnly(1);
+    grid_->AutoSize();
+    MeasureColumn(kNameColumn);
+    MeasureColumn(kCommentColumn);
+}
+
+void SongEditor::EndPendingEdit() {
+    grid_->EndEditing();
+}
+
+void SongEditor::RefreshFromSong() {
+    const std::vector<SongEntry>& entries = GetSong().entries;
+    const int count = static_cast<int>(entries.size());
+    const int appending = count + 1;
+    grid_->SetRowCount(count + 2);
+    FillSongRow(appending, PatternTexts{}, QString());
+    SetNameReadOnly(appending);
+
+    // The name and comment cells are measured as they are filled, each distinct text once.
+    BodyTextMeter nameMeter(*grid_, appending, kNameColumn);
+    BodyTextMeter commentMeter(*grid_, appending, kCommentColumn);
+    std::vector<int> nameWidths(static_cast<std::size_t>(count + 2));
+    std::vector<int> commentWidths(nameWidths.size());
+    nameWidths[0] = MeasureWidth(0, kNameColumn);
+    commentWidths[0] = MeasureWidth(0, kCommentColumn);
+    nameWidths[appending] = nameMeter.Width(QString());
+    commentWidths[appending] = commentMeter.Width(QString());
+
+    // Each pattern's texts are made and measured once, however many rows name it.
+    struct ShownPattern {
+        PatternTexts texts;
+        int nameWidth = 0;
+    };
+    std::unordered_map<std::int32_t, ShownPattern> patterns;
+    const PatternRegistry& factory = GetPatternRegistry();
+    for (int i = 0; i < count; ++i) {
+        const auto [known, added] = patterns.try_emplace(entries[i].patternId);
+        if (added) {
+            known->second.texts = TextsOf(factory.FindPattern(entries[i].patternId).get());
+            known->second.nameWidth = nameMeter.Width(known->second.texts.name);
+        }
+        const PatternTexts& texts = known->second.texts;
+        const bool commented = texts.shown && !entries[i].comment.empty();
+        const QString comment = commented ? QString::fromStdString(entries[i].comment) : QString();
+        FillSongRow(i + 1, texts, comment);
+        SetNameReadOnly(i + 1);
+        nameWidths[i + 1] = known->second.nameWidth;
+        commentWidths[i + 1] = commented ? commentMeter.Width(comment) : commentWidths[appending];
+    }
+    WidthsOf(kNameColumn).Assign(std::move(nameWidths));
+    WidthsOf(kCommentColumn).Assign(std::move(commentWidths));
+    FitColumn(kNameColumn);
+    FitColumn(kCommentColumn);
+    grid_->viewport()->update();
+}
+
+void SongEditor::ShowSongRow(int row, const Pattern* pattern, const QString& comment) {
+    const PatternTexts texts = TextsOf(pattern);
+    FillSongRow(row, texts, texts.shown ? comment : QString());
+    for (int col : {kNameColumn, kCommentColumn}) {
+        RemeasureCell(row, col);
+        FitColumn(col);
+    }
+}
+
+void SongEditor::ShowPatternRows(std::int32_t id) {
+    const std::vector<SongEntry>& entries = GetSong().entries;
+    const PatternTexts texts = TextsOf(GetPatternRegistry().FindPattern(id).get());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].patternId != id) {
+            continue;
+        }
+        const int row = static_cast<int>(i) + 1;
+        FillSongRow(row, texts, texts.shown ? QString::fromStdString(entries[i].comment) : "");
+        RemeasureCell(row, kNameColumn);
+        RemeasureCell(row, kCommentColumn);
+    }
+    FitColumn(kNameColumn);
+    FitColumn(kCommentColumn);
+    grid_->viewport()->update();
+}
+
+void SongEditor::ShowPlayPosition(int entry) {
+    grid_->SetFocusCell(entry + 1, kIdColumn);
+    grid_->EnsureVisible(entry + 1, kIdColumn);
+}
+
+void SongEditor::ShowPlayingBar(int entry) {
+    if (entry == playingBar_) {
+        return;
+    }
+    const auto paintBar = [this](int shownEntry, const QColor& color) {
+        const int row = shownEntry + 1;
+        if (row > 0 && row < grid_->GetRowCount()) {
+            grid_->SetItemBkColor(row, kBarColumn, color);
+            grid_->InvalidateCell(row, kBarColumn);
+        }
+    };
+    paintBar(playingBar_, QColor());
+    paintBar(entry, kPlayingHeading);
+    playingBar_ = entry;
+}
+
+void SongEditor::OnCellClick(int row, int col) {
+    if (row == 0 || col != kBarColumn) {
+        return;
+    }
+    const QString idText = grid_->GetItemText(row, kIdColumn);
+    if (idText.isEmpty()) {
+        return;
+    }
+    if (const PatternPtr pattern = GetPatternRegistry().FindPattern(LeadingDecimal(idText))) {
+        EditorHost::Get().ShowPatternWindowBehindSong(*pattern);
+    }
+}
+
+void SongEditor::OnCellEdited(int row, int col, QString text) {
+    if (text.isEmpty() || (col != kIdColumn && col != kCommentColumn)) {
+        return;
+    }
+    Song& song = GetSong();
+    const int count = static_cast<int>(song.entries.size());
+    if (row < 1 || row > count + 1) {
+        return;
+    }
+    if (col == kCommentColumn && RefuseUnsavableComment(row, text)) {
+        return;
+    }
+    const bool idEdited = col == kIdColumn;
+    const std::int32_t id = LeadingDecimal(idEdited ? text : grid_->GetItemText(row, kIdColumn));
+    const QString comment = idEdited ? grid_->GetItemText(row, kCommentColumn) : text;
+    const PatternPtr pattern = GetPatternRegistry().FindPattern(id);
+    if (!pattern) {
+        if (!unknownIdTold_) {
+            platform::MessageBox(this, "指定IDのパターンは登録されてません");
+            unknownIdTold_ = pasteStep_ != nullptr;
+        }
+        grid_->SetItemText(row, kIdColumn, ShownId(row));
+        grid_->InvalidateCell(row, kIdColumn);
+        return;
+    }
+    const auto index = static_cast<std::size_t>(row - 1);
+    const SongEntry entry{id, comment.toStdString()};
+    std::vector<SongEntry> before;
+    if (index < song.entries.size()) {
+        if (song.entries[index] == entry) {
+            ShowSongRow(row, pattern.get(), comment); // "01" typed over 1 shows 1 again
+            return;
+        }
+        before.push_back(song.entries[index]);
+    }
+    song.SetEntry(index, entry);
+    ShowSongRow(row, pattern.get(), comment);
+
+    if (row == grid_->GetRowCount() - 1) {
+        const int added = grid_->InsertRow(QString::number(row + 1));
+        grid_->SetFocusCell(added, kIdColumn);
+        SetNameReadOnly(added);
+        for (int sized : {kNameColumn, kCommentColumn}) {
+            WidthsOf(sized).Append(MeasureWidth(added, sized));
+        }
+    }
+    RecordRows(idEdited ? QStringLiteral("パターンIDの変更") : QStringLiteral("コメントの変更"),
+               index, std::move(before), {entry});
+    grid_->viewport()->repaint();
+}
+
+void SongEditor::OnCellRClick(int row, int col) {
+    if (row > 0) {
+        grid_->SetFocusCell(row, col == kBarColumn ? kIdColumn : col);
+    }
+}
+
+bool SongEditor::OnCommand(int id) {
+    // An id or comment still being typed is taken first, into the row it was typed in.
+    switch (id) {
+    case cmd::InsertBar:
+        EndPendingEdit();
+        InsertBar();
+        return true;
+    case cmd::DeleteBar:
+        EndPendingEdit();
+        DeleteBar();
+        return true;
+    default:
+        return platform::View::OnCommand(id);
+    }
+}
+
+std::optional<bool> SongEditor::IsCommandEnabled(int id) const {
+    const int entry = FocusEntry();
+    const int count = static_cast<int>(GetSong().entries.size());
+    switch (id) {
+    case cmd::InsertBar:
+        return entry >= 0 && count > 0;
+    case cmd::DeleteBar:
+        return entry >= 0 && entry < count;
+    default:
+        return platform::View::IsCommandEnabled(id);
+    }
+}
+
+int SongEditor::FocusEntry() const {
+    const int row = grid_->GetFocusCell().row;
+    const int count = static_cast<int>(GetSong().entries.size());
+    return row >= 1 && row <= count + 1 ? row - 1 : -1;
+}
+
+void SongEditor::InsertBar() {
+    const std::vector<SongEntry>& entries = GetSong().entries;
+    const int entry = FocusEntry();
+    if (entry < 0 || entries.empty()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(entry);
+    const SongEntry bar{entries[std::min(index, entries.size() - 1)].patternId, {}};
+    GetSong().ReplaceEntries(index, 0, {bar});
+    RefreshFromSong();
+    RecordRows(QStringLiteral("小節の挿入"), index, {}, {bar});
+}
+
+void SongEditor::DeleteBar() {
+    const std::vector<SongEntry>& entries = GetSong().entries;
+    const int entry = FocusEntry();
+    if (entry < 0 || entry >= static_cast<int>(entries.size())) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(entry);
+    const SongEntry bar = entries[index];
+    GetSong().ReplaceEntries(index, 1, {});
+    RefreshFromSong();
+    RecordRows(QStringLiteral("小節の削除"), index, {bar}, {});
+}
+
+void SongEditor::RecordRows(const QString& text, std::size_t index, std::vector<SongEntry> before,
+                            std::vector<SongEntry> after) {
+    if (pasteStep_) {
+        new RowsChange(text, index, std::move(before), std::move(after), pasteStep_.get());
+        return;
+    }
+    EditorHost::Get().RecordSongChange(
+        std::make_unique<RowsChange>(text, index, std::move(before), std::move(after)));
+}
+
+void SongEditor::ShowContextMenu(const QPoint& position) {
+    QMenu menu(this);
+    EditorHost& host = EditorHost::Get();
+    for (int id : {cmd::InsertBar, cmd::DeleteBar}) {
+        if (QAction* action = host.CommandAction(id)) {
+            action->setEnabled(IsCommandEnabled(id).value_or(true));
+            menu.addAction(action);
+        }
+    }
+    menu.exec(grid_->viewport()->mapToGlobal(position));
+}
+
+bool SongEditor::RefuseUnsavableComment(int row, const QString& text) {
+    const QString shown = SongComment(row);
+    const TypedPart typed = TypedPartOf(shown, text);
+    const std::optional<QString> refused = UnsavableCharacter(typed.text);
+    if (!refused) {
+        return false;
+    }
+    grid_->SetItemText(row, kCommentColumn, shown);
+    grid_->InvalidateCell(row, kCommentColumn);
+    WarnUnsavableCharacter(this, *refused);
+    return true;
+}
+
+QString SongEditor::SongComment(int row) const {
+    const std::vector<SongEntry>& entries = GetSong().entries;
+    if (row < 1 || row > static_cast<int>(entries.size())) {
+        return QString();
+    }
+    const SongEntry& entry = entries[static_cast<std::size_t>(row - 1)];
+    const bool shown = GetPatternRegistry().FindPattern(entry.patternId) != nullptr;
+    return shown ? QString::fromStdString(entry.comment) : QString();
+}
+
+void SongEditor::resizeEvent(QResizeEvent* event) {
+    platform::View::resizeEvent(event);
+    if (grid_) {
+        grid_->setGeometry(0, kBandAboveGrid, width(), height() - kBandAboveGrid);
+        grid_->update();
+    }
+}
+
+void SongEditor::SendCommand(int id) {
+    SongDocument* document = GetDocument();
+    if (document == nullptr || !document->OnCommand(id)) {
+        EditorHost::Get().OnCommand(id);
+    }
+}
+
+SongEditor::PatternTexts SongEditor::TextsOf(const Pattern* pattern) {
+    if (pattern == nullptr) {
+        return {};
+    }
+    return {true, QString::number(pattern->id), QString::fromStdString(pattern->GetName())};
+}
+
+void SongEditor::FillSongRow(int row, const PatternTexts& pattern, const QString& comment) {
+    grid_->SetItemText(row, kBarColumn, DecimalText(row));
+    grid_->SetItemText(row, kIdColumn, pattern.id);
+    grid_->SetItemText(row, kNameColumn, pattern.name);
+    grid_->SetItemText(row, kCommentColumn, comment);
+}
+
+void SongEditor::SetNameReadOnly(int row) {
+    grid_->SetItemState(row, kNameColumn, grid_->GetItemState(row, kNameColumn) | GCS_READONLY);
+}
+
+ColumnWidthCache& SongEditor::WidthsOf(int col) {
+    return widths_[col == kNameColumn ? 0 : 1];
+}
+
+int SongEditor::MeasureWidth(int row, int col) const {
+    return grid_->MeasureCell(row, col).width();
+}
+
+void SongEditor::MeasureColumn(int col) {
+    std::vector<int> widths;
+    for (int row = 0; row < grid_->GetRowCount(); ++row) {
+        widths.push_back(MeasureWidth(row, col));
+    }
+    WidthsOf(col).Assign(std::move(widths));
+}
+
+void SongEditor::RemeasureCell(int row, int col) {
+    ColumnWidthCache& widths = WidthsOf(col);
+    if (row >= 0 && row < widths.RowCount()) {
+        widths.Set(row, MeasureWidth(row, col));
+    }
+}
+
+void SongEditor::FitColumn(int col) {
+    grid_->SetColumnWidth(col, WidthsOf(col).Widest());
+    grid_->UpdateScrollBars();
+}
+
+void SongEditor::OnGridNotify(int code, int row, int col) {
+    // The bar commands follow the focus row, also for their keys.
+    if (code == GridControl::GN_FOCUSCHANGED) {
+        platform::Application::Instance()->Commands().RequestUpdate();
+    }
+    // The user changed a cell's text (an edit, the Delete key, a paste): its width changed.
+    if (code == GridControl::GN_ENDLABELEDIT && (col == kNameColumn || col == kCommentColumn)) {
+        RemeasureCell(row, col);
+    }
+    // An emptied id cell (the Delete key, an edit, a paste) still plays its bar's pattern, so
+    // it shows the id again; removing a bar is the song window's own command.
+    if (code == GridControl::GN_ENDLABELEDIT && col == kIdColumn &&
+        grid_->GetItemText(row, col).isEmpty()) {
+        grid_->SetItemText(row, col, ShownId(row));
+        grid_->InvalidateCell(row, col);
+    }
+    if (code == GridControl::GN_BEGINPASTE || code == GridControl::GN_ENDPASTE) {
+        unknownIdTold_ = false;
+    }
+    if (code == GridControl::GN_BEGINPASTE) {
+        pasteStep_ = std::make_unique<QUndoCommand>(QStringLiteral("貼り付け"));
+    }
+    if (code == GridControl::GN_ENDPASTE && pasteStep_) {
+        std::unique_ptr<QUndoCommand> step = std::move(pasteStep_);
+        if (step->childCount() > 0) {
+            EditorHost::Get().RecordSongChange(std::move(step));
+        }
+    }
+}

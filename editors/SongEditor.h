@@ -1,0 +1,123 @@
+#pragma once
+// The view of the song window (form 131): the three transport buttons and the song table, one
+// line per song row (bar number, pattern id, pattern name, comment) plus an empty line at the
+// bottom for appending. The user types ids and comments into the table and clicks a bar
+// number to bring up that pattern's window. User-interface thread only.
+
+#include "editors/ColumnWidthCache.h"
+#include "grid/GridListener.h"
+#include "platform/ui/View.h"
+#include "songdata/Song.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class SongDocument;
+class GridControl;
+class Pattern;
+class QUndoCommand;
+
+class SongEditor : public platform::View, public GridListener {
+    Q_OBJECT
+public:
+    // Form and control ids; each control's object name is its id in decimal.
+    static constexpr int IDD = 131;
+    static constexpr int IDC_GRID = 1004;
+    static constexpr int ID_PLAY_FROM_START = 1013;
+    static constexpr int ID_PLAY_FROM_SELECTION = 1016;
+    static constexpr int ID_STOP = 32783;
+
+    // Grid columns.
+    static constexpr int kBarColumn = 0;
+    static constexpr int kIdColumn = 1;
+    static constexpr int kNameColumn = 2;
+    static constexpr int kCommentColumn = 3;
+
+    SongEditor();
+    ~SongEditor() override;
+
+    SongDocument* GetDocument() const;
+    GridControl& GetGrid() const { return *grid_; }
+
+    // Button icons, grid switches, the headings and bar 1.
+    void OnInitialUpdate() override;
+    // An id or comment still being typed is taken (or refused) as if the user had left it.
+    void EndPendingEdit() override;
+
+    // Rebuilds every row from the song and the registry.
+    void RefreshFromSong();
+    // Fills grid row `row` from a pattern (or none: the cells after the bar number stay
+    // empty) and a comment, and fits the name and comment columns.
+    void ShowSongRow(int row, const Pattern* pattern, const QString& comment);
+    // The rows naming pattern `id` show its current name (or nothing, when it is gone).
+    void ShowPatternRows(std::int32_t id);
+    // The play position: song entry `entry` is about to play. Moves the focus to its id cell
+    // and scrolls it into view.
+    void ShowPlayPosition(int entry);
+    // Marks the bar number of song entry `entry` as the bar sounding, or (-1) no bar.
+    void ShowPlayingBar(int entry);
+    // The song entry whose bar is marked as sounding; -1 for none.
+    int PlayingBar() const { return playingBar_; }
+
+    // A press on the bar number of a song row shows its pattern's window behind the song.
+    void OnCellClick(int row, int col) override;
+    // A typed id or comment changes (or appends) the song row.
+    void OnCellEdited(int row, int col, QString text) override;
+    // A right press moves the focus to the row pressed, for the context menu.
+    void OnCellRClick(int row, int col) override;
+
+    // Inserting a bar above the focus row and deleting the focus bar.
+    bool OnCommand(int id) override;
+    std::optional<bool> IsCommandEnabled(int id) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // What a song row shows of its pattern: its id and name, or nothing when it is missing.
+    struct PatternTexts {
+        bool shown = false;
+        QString id;
+        QString name;
+    };
+    static PatternTexts TextsOf(const Pattern* pattern);
+
+    void SendCommand(int id);
+    // The song row of the focus cell (0-based; the appending row is the number of rows), or -1.
+    int FocusEntry() const;
+    // A copy of the focus bar's pattern (the last bar's on the appending row) comes before it.
+    void InsertBar();
+    void DeleteBar();
+    // Records the change of song rows from `index` on; a paste gathers its changes into one
+    // step.
+    void RecordRows(const QString& text, std::size_t index, std::vector<SongEntry> before,
+                    std::vector<SongEntry> after);
+    void ShowContextMenu(const QPoint& position);
+    // When the comment `text` typed into grid row `row` holds a character the song file cannot
+    // hold: shows the row's comment again, tells the user and returns true.
+    bool RefuseUnsavableComment(int row, const QString& text);
+    // The comment grid row `row` shows of the song: its entry's comment when the entry's
+    // pattern exists, else nothing.
+    QString SongComment(int row) const;
+    void FillSongRow(int row, const PatternTexts& pattern, const QString& comment);
+    void SetNameReadOnly(int row);
+    // The cached widths of the name and comment columns.
+    ColumnWidthCache& WidthsOf(int col);
+    int MeasureWidth(int row, int col) const;
+    // Measures every cell of `col` again.
+    void MeasureColumn(int col);
+    void RemeasureCell(int row, int col);
+    // Fits `col` to its widest cell, as auto-sizing the column does.
+    void FitColumn(int col);
+    void OnGridNotify(int code, int row, int col);
+
+    GridControl* grid_ = nullptr;
+    std::array<ColumnWidthCache, 2> widths_; // name and comment columns
+    // The step a paste in progress gathers its row changes into; none outside a paste.
+    std::unique_ptr<QUndoCommand> pasteStep_;
+    // A paste tells of unknown pattern ids once, however many rows it fills.
+    bool unknownIdTold_ = false;
+    int playingBar_ = -1;
+};

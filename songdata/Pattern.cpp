@@ -1,0 +1,241 @@
+#include "songdata/Pattern.h"
+
+#include "platform/io/Archive.h"
+#include "songdata/SongData.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+using Hit = Pattern::Hit;
+
+constexpr std::uint64_t kPairSize = 6; // note (16 bits) and level (32 bits) in a file
+
+bool ValidSlot(int slot) {
+    return slot >= 0 && slot < kSlotCount;
+}
+
+std::int32_t LevelOf(std::int32_t level) {
+    return level == ACCENT_STRONG ? ACCENT_STRONG : ACCENT_WEAK;
+}
+
+bool NoteLess(const Hit& hit, std::uint16_t note) {
+    return hit.first < note;
+}
+
+// Sorts the hits of one slot record by note; of a repeated note only the last one read stays.
+void NormaliseSlot(std::vector<Hit>& hits, std::size_t begin) {
+    const auto first = hits.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto notAscending = [](const Hit& a, const Hit& b) { return a.first >= b.first; };
+    if (std::adjacent_find(first, hits.end(), notAscending) == hits.end()) {
+        return; // the order the program writes
+    }
+    std::stable_sort(first, hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.first < b.first; });
+    auto out = first;
+    for (auto it = first; it != hits.end(); ++it) {
+        const bool repeatedLater = it + 1 != hits.end() && (it + 1)->first == it->first;
+        if (!repeatedLater) {
+            *out++ = *it;
+        }
+    }
+    hits.erase(out, hits.end());
+}
+
+std::int32_t DivisionOf(std::int32_t division) {
+    return division == 16 || division == 24 || division == 48 ? division : 16;
+}
+
+} // namespace
+
+void Pattern::SetName(const std::string& name) {
+    std::lock_guard lock(SongDataMutex());
+    name_ = name;
+}
+
+int SlotStep(std::int32_t division) {
+    switch (division) {
+    case 16:
+        return 3;
+    case 24:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+int Pattern::SlotStep() const {
+    return ::SlotStep(division);
+}
+
+std::int32_t Pattern::GetAccent(int slot, std::uint16_t note) const {
+    if (!ValidSlot(slot)) {
+        return 0;
+    }
+    const auto last = hits_.begin() + End(slot);
+    const auto found = std::lower_bound(hits_.begin() + Begin(slot), last, note, NoteLess);
+    return found != last && found->first == note ? found->second : 0;
+}
+
+void Pattern::SetAccent(int slot, std::uint16_t note, std::int32_t level) {
+    if (!ValidSlot(slot)) {
+        return;
+    }
+    std::lock_guard lock(SongDataMutex());
+    const auto last = hits_.begin() + End(slot);
+    const auto found = std::lower_bound(hits_.begin() + Begin(slot), last, note, NoteLess);
+    if (found != last && found->first == note) {
+        found->second = LevelOf(level);
+        return;
+    }
+    hits_.insert(found, Hit{note, LevelOf(level)});
+    for (int s = slot + 1; s <= kSlotCount; ++s) {
+        ++slotBegin_[s];
+    }
+}
+
+void Pattern::RemoveHit(int slot, std::uint16_t note) {
+    if (!ValidSlot(slot)) {
+        return;
+    }
+    std::lock_guard lock(SongDataMutex());
+    const auto last = hits_.begin() + End(slot);
+    const auto found = std::lower_bound(hits_.begin() + Begin(slot), last, note, NoteLess);
+    if (found == last || found->first != note) {
+        return;
+    }
+    hits_.erase(found);
+    for (int s = slot + 1; s <= kSlotCount; ++s) {
+        --slotBegin_[s];
+    }
+}
+
+Pattern::Slot Pattern::GetSlot(int slot) const {
+    if (!ValidSlot(slot)) {
+        return {};
+    }
+    return Slot(hits_.data() + Begin(slot), End(slot) - Begin(slot));
+}
+
+void Pattern::ClearAllSlots() {
+    std::lock_guard lock(SongDataMutex());
+    hits_.clear();
+    slotBegin_.fill(0);
+}
+
+void Pattern::CopyContentFrom(const Pattern& source) {
+    if (&source == this) {
+        return;
+    }
+    SongDataLock lock;
+    std::vector<Hit> merged;
+    merged.reserve(hits_.size() + source.hits_.size());
+    std::array<std::uint32_t, kSlotCount + 1> begin{};
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        begin[slot] = static_cast<std::uint32_t>(merged.size());
+        const Slot mine = GetSlot(slot);
+        const Slot theirs = source.GetSlot(slot);
+        auto a = mine.begin();
+        auto b = theirs.begin();
+        while (a != mine.end() || b != theirs.end()) {
+            if (b == theirs.end() || (a != mine.end() && a->first < b->first)) {
+                merged.push_back(*a++);
+            } else {
+                if (a != mine.end() && a->first == b->first) {
+                    ++a; // the source's hit replaces ours
+                }
+                merged.push_back(*b++);
+            }
+        }
+    }
+    begin[kSlotCount] = static_cast<std::uint32_t>(merged.size());
+    hits_ = std::move(merged);
+    slotBegin_ = begin;
+    name_ = source.name_;
+    division.Set(lock, source.division);
+}
+
+void Pattern::RestoreFrom(const Pattern& source) {
+    if (&source == this) {
+        return;
+    }
+    SongDataLock lock;
+    hits_ = source.hits_;
+    slotBegin_ = source.slotBegin_;
+    name_ = source.name_;
+    division.Set(lock, source.division);
+}
+
+void Pattern::Serialize(platform::Archive& archive) {
+    if (archive.IsStoring()) {
+        Write(archive);
+    } else {
+        Read(archive);
+    }
+}
+
+void Pattern::Write(platform::Archive& archive) const {
+    archive.WriteInt32(id);
+    archive.WriteString(name_);
+    archive.WriteInt32(division);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        archive.WriteInt32(static_cast<std::int32_t>(End(slot) - Begin(slot)));
+        for (const auto& [note, level] : GetSlot(slot)) {
+            archive.WriteUInt16(note);
+            archive.WriteInt32(level);
+        }
+    }
+}
+
+void Pattern::Read(platform::Archive& archive) {
+    const std::int32_t readId = archive.ReadInt32();
+    std::string readName = archive.ReadString();
+    const std::int32_t readDivision = archive.ReadInt32();
+    // The scratch list keeps its capacity from one record to the next; the pattern gets an
+    // exact copy. A count is checked against the bytes left before the list grows by it.
+    thread_local std::vector<Hit> hits;
+    hits.clear();
+    std::array<std::uint32_t, kSlotCount + 1> begin{};
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        begin[slot] = static_cast<std::uint32_t>(hits.size());
+        const std::int32_t count = archive.ReadInt32();
+        if (count <= 0) {
+            continue;
+        }
+        if (static_cast<std::uint64_t>(count) * kPairSize > archive.RemainingBytes()) {
+            throw platform::ArchiveError("unexpected end of file");
+        }
+        hits.resize(begin[slot] + static_cast<std::size_t>(count));
+        const auto last = hits.end();
+        for (auto hit = hits.begin() + begin[slot]; hit != last; ++hit) {
+            const std::uint16_t note = archive.ReadUInt16();
+            *hit = Hit{note, LevelOf(archive.ReadInt32())};
+        }
+        NormaliseSlot(hits, begin[slot]);
+    }
+    begin[kSlotCount] = static_cast<std::uint32_t>(hits.size());
+
+    SongDataLock lock;
+    id = readId;
+    name_ = std::move(readName);
+    division.Set(lock, DivisionOf(readDivision));
+    hits_.assign(hits.begin(), hits.end());
+    hits_.shrink_to_fit();
+    slotBegin_ = begin;
+}
+
+platform::SaveResult Pattern::SaveToFile(const std::filesystem::path& path) const {
+    return platform::SaveFileAtomically(path,
+                                        [this](platform::Archive& archive) { Write(archive); });
+}
+
+bool Pattern::LoadFromFile(const std::filesystem::path& path) {
+    try {
+        platform::Archive archive = platform::Archive::LoadFromFile(path);
+        Read(archive);
+        return true;
+    } catch (const platform::ArchiveError&) {
+        return false;
+    }
+}

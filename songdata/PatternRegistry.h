@@ -1,0 +1,58 @@
+#pragma once
+// The registry of the song's patterns by id, and the read-only preset library.
+// Patterns are held by shared ownership so that a play in progress keeps its pattern alive.
+//
+// Threads: the changing operations take SongDataMutex() themselves. The play thread holds
+// that lock around FindPattern and while it reads the pattern it got; a reference to
+// Patterns() is read on the user-interface thread, or with the lock held.
+
+#include "songdata/Pattern.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+using PatternPtr = std::shared_ptr<Pattern>;
+
+class PatternRegistry {
+public:
+    // Registry, enumerated in ascending id. The key is the id's low 16 bits.
+    using Registry = std::map<std::uint16_t, PatternPtr>;
+
+    // A new pattern "Drum Pattern" under FirstFreeId(0); nullptr when all 65536 ids are taken.
+    PatternPtr CreatePattern();
+    // Smallest free id counting up from `start` (at least 0); -1 when none is free.
+    std::int32_t FirstFreeId(std::int32_t start) const;
+    PatternPtr FindPattern(std::int32_t id) const;
+    // Registers `pattern` under its id, replacing one registered there.
+    void AddPattern(PatternPtr pattern);
+    // Unregisters the pattern under `id`, if any; song rows naming it keep the id.
+    void RemovePattern(std::int32_t id);
+    void DeleteAllPatterns();
+    const Registry& Patterns() const { return patterns_; }
+
+    void ClearPresets();
+    // Replaces the library with every "*.pat" file of `folders` that reads completely, folder
+    // after folder, each in file-name order. A missing or unreadable folder adds nothing.
+    void LoadPresets(const std::vector<std::filesystem::path>& folders);
+    int GetPresetCount() const { return static_cast<int>(presets_.size()); }
+    // `index` below GetPresetCount().
+    PatternPtr GetPreset(int index) const { return presets_[index]; }
+
+    // Writes or reads the registry block: a count, then each pattern record in ascending id.
+    // Reading empties the registry first and registers each pattern under the id it read (a
+    // repeated id: the later pattern wins). On a short file (ArchiveError) the patterns read
+    // so far stay registered.
+    void Serialize(platform::Archive& archive);
+
+private:
+    std::vector<PatternPtr> presets_;
+    Registry patterns_;
+};
+
+PatternRegistry& GetPatternRegistry();
+// Frees the registered patterns, the presets and the factory (a play still holding one of
+// them keeps it alive).
+void DestroyPatternRegistry();
