@@ -18,8 +18,8 @@
 #include "editors/PatternListWindow.h"
 #include "editors/SongDocument.h"
 #include "editors/SongEditor.h"
-#include "editors/SongHistory.h"
 #include "grid/GridControl.h"
+#include "model/SongModel.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
 #include "platform/sound/AlsaSequencerPort.h"
@@ -78,10 +78,6 @@ bool IsInteractiveSession() {
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-QString PatternPath(int id) {
-    return QString::number(id);
-}
-
 // The status bar's note after a copy added `added` to the drum set.
 QString AddedInstrumentsText(const std::vector<const DrumInstrument*>& added) {
     QStringList names;
@@ -125,20 +121,19 @@ bool VorrelApp::InitInstance() {
             Qt::QueuedConnection);
     });
 
+    model_ = std::make_unique<SongModel>();
+    QObject::connect(&model_->History(), &QUndoStack::indexChanged, qApp,
+                     [this] { ShowHistoryCommands(); });
     const QString docString = LoadString(kDocStringId);
     patternTemplate_ = AddDocTemplate(std::make_unique<platform::DocTemplate>(
-        platform::DocTemplate::Factories{[] { return std::make_unique<PatternDocument>(); },
-                                         [] { return new PatternFrame; },
-                                         [] { return new PatternEditor; }},
+        platform::DocTemplate::Factories{
+            [this] { return std::make_unique<PatternDocument>(*model_); },
+            [] { return new PatternFrame; }, [this] { return new PatternEditor(*model_); }},
         docString));
     songTemplate_ = AddDocTemplate(std::make_unique<platform::DocTemplate>(
-        platform::DocTemplate::Factories{[this] {
-                                             auto song = std::make_unique<SongDocument>();
-                                             WatchHistory(*song);
-                                             return song;
-                                         },
+        platform::DocTemplate::Factories{[this] { return std::make_unique<SongDocument>(*model_); },
                                          [] { return new SongFrame; },
-                                         [] { return new SongEditor; }},
+                                         [this] { return new SongEditor(*model_); }},
         docString));
 
     auto* mainFrame = new MainWindow;
@@ -149,7 +144,7 @@ bool VorrelApp::InitInstance() {
     SetMainWnd(mainFrame);
     LoadLoopPlayback();
     // The pattern list exists before any document, which refreshes it.
-    patternListWindow_ = std::make_unique<PatternListWindow>();
+    patternListWindow_ = std::make_unique<PatternListWindow>(*model_);
 
     if (!ProcessShellCommand()) {
         return false;
@@ -173,6 +168,7 @@ int VorrelApp::ExitInstance() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     songTemplate_ = nullptr;
     patternTemplate_ = nullptr;
+    model_.reset();
     DestroySongData();
     imageList_.clear();
     return platform::Application::ExitInstance();
@@ -189,26 +185,23 @@ platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
     CloseSong();
     auto* document = static_cast<SongDocument*>(songTemplate_->OpenDocumentFile(path));
     if (document == nullptr) {
+        // What a damaged file gave before it ended goes: the next song starts from nothing.
+        model_->Reset();
         return nullptr;
     }
-    if (SongEditor* view = document->GetSongView()) {
-        view->RefreshFromSong();
-    }
     if (setting_.openOnLoad) {
-        std::vector<int> ids;
+        std::vector<PatternPtr> patterns;
         for (const auto& [id, pattern] : GetPatternRegistry().Patterns()) {
-            ids.push_back(id);
+            patterns.push_back(pattern);
         }
-        for (int id : ids) {
-            patternTemplate_->OpenDocumentFile(PatternPath(id));
+        for (PatternPtr& pattern : patterns) {
+            OpenPatternWindow(std::move(pattern));
         }
     }
-    patternListWindow_->RefreshList();
     return document;
 }
 
 void VorrelApp::AddToRecentFileList(const QString& path) {
-    // Pattern windows' paths (their ids) and anything else that is no song file stay out.
     if (path.endsWith(QLatin1String("vrl"), Qt::CaseSensitive)) {
         platform::Application::AddToRecentFileList(path);
     }
@@ -240,47 +233,12 @@ SongDocument* VorrelApp::GetSongDocument() const {
     return documents.empty() ? nullptr : static_cast<SongDocument*>(documents.front());
 }
 
-void VorrelApp::RecordSongChange(std::unique_ptr<QUndoCommand> change) {
-    if (SongDocument* song = GetSongDocument()) {
-        song->History().push(change.release());
-    }
-}
-
-void VorrelApp::ShowSongData() {
-    SongDocument* song = GetSongDocument();
-    if (SongEditor* view = song == nullptr ? nullptr : song->GetSongView()) {
-        view->RefreshFromSong();
-    }
-    if (patternTemplate_ != nullptr) {
-        for (platform::Document* document : patternTemplate_->Documents()) {
-            auto* view = qobject_cast<PatternEditor*>(document->GetFirstView());
-            const PatternPtr& pattern = static_cast<PatternDocument*>(document)->GetPattern();
-            if (view == nullptr || !pattern) {
-                continue;
-            }
-            if (GetPatternRegistry().FindPattern(pattern->id) == pattern) {
-                view->ShowPattern();
-            } else {
-                view->GetParentFrame()->close();
-            }
-        }
-    }
-    RefreshPatternList();
-}
-
-void VorrelApp::WatchHistory(SongDocument& song) {
-    const QUndoStack* history = &song.History();
-    QObject::connect(history, &QUndoStack::indexChanged, &song,
-                     [this, history] { ShowHistoryCommands(history); });
-    QObject::connect(&song, &QObject::destroyed, qApp, [this] { ShowHistoryCommands(nullptr); });
-}
-
-void VorrelApp::ShowHistoryCommands(const QUndoStack* history) {
+void VorrelApp::ShowHistoryCommands() {
+    const QUndoStack& history = model_->History();
     const struct {
         int id;
         QString step;
-    } commands[] = {{cmd::Undo, history == nullptr ? QString() : history->undoText()},
-                    {cmd::Redo, history == nullptr ? QString() : history->redoText()}};
+    } commands[] = {{cmd::Undo, history.undoText()}, {cmd::Redo, history.redoText()}};
     for (const auto& command : commands) {
         // "prompt\nname": without a step the plain prompt, else the name and the step for both.
         const QString text = LoadString(command.id);
@@ -292,22 +250,21 @@ void VorrelApp::ShowHistoryCommands(const QUndoStack* history) {
 }
 
 void VorrelApp::OnUndo() {
-    StepHistory(&QUndoStack::undo);
+    StepHistory(&SongModel::Undo);
 }
 
 void VorrelApp::OnRedo() {
-    StepHistory(&QUndoStack::redo);
+    StepHistory(&SongModel::Redo);
 }
 
-void VorrelApp::StepHistory(void (QUndoStack::*step)()) {
+void VorrelApp::StepHistory(void (SongModel::*step)()) {
     SongDocument* song = GetSongDocument();
     if (song == nullptr) {
         return;
     }
     // An id or comment still being typed is a change of its own: it is taken first.
     song->EndPendingEdits();
-    (song->History().*step)();
-    ShowSongData();
+    (model_.get()->*step)();
 }
 
 PatternDocument* VorrelApp::FindPatternDocument(int id) const {
@@ -330,7 +287,20 @@ void VorrelApp::ShowPatternWindow(const Pattern& pattern) {
         }
         return;
     }
-    patternTemplate_->OpenDocumentFile(PatternPath(pattern.id));
+    if (PatternPtr registered = GetPatternRegistry().FindPattern(pattern.id)) {
+        OpenPatternWindow(std::move(registered));
+    }
+}
+
+void VorrelApp::OpenPatternWindow(PatternPtr pattern) {
+    patternTemplate_->OpenNewDocument(
+        std::make_unique<PatternDocument>(*model_, std::move(pattern)));
+}
+
+void VorrelApp::PatternWindowActivated(std::int32_t id) {
+    if (patternListWindow_) {
+        patternListWindow_->SelectPattern(id);
+    }
 }
 
 void VorrelApp::ShowPatternWindowBehindSong(const Pattern& pattern) {
@@ -369,40 +339,7 @@ void VorrelApp::CloseSongWindow() {
 }
 
 void VorrelApp::DeletePattern(const Pattern& pattern) {
-    const std::int32_t id = pattern.id;
-    if (PatternDocument* document = FindPatternDocument(id)) {
-        if (platform::View* view = document->GetFirstView()) {
-            view->GetParentFrame()->close();
-        }
-    }
-    const PatternPtr registered = GetPatternRegistry().FindPattern(id);
-    if (!registered) {
-        return;
-    }
-    GetPatternRegistry().RemovePattern(id);
-    RecordSongChange(std::make_unique<PatternPresenceChange>(QStringLiteral("パターンの削除"),
-                                                             registered, false));
-    if (SongDocument* song = GetSongDocument(); song != nullptr && song->GetSongView()) {
-        song->GetSongView()->ShowPatternRows(id);
-    }
-}
-
-void VorrelApp::RefreshPatternWindows() {
-    if (patternTemplate_ == nullptr) {
-        return;
-    }
-    for (platform::Document* document : patternTemplate_->Documents()) {
-        if (auto* view = qobject_cast<PatternEditor*>(document->GetFirstView())) {
-            view->LayoutGrid();
-            view->ShowPatternCells();
-        }
-    }
-}
-
-void VorrelApp::RefreshPatternList() {
-    if (patternListWindow_) {
-        patternListWindow_->RefreshList();
-    }
+    model_->DeletePattern(pattern.id);
 }
 
 std::optional<std::filesystem::path> VorrelApp::StartupSolo() const {
@@ -458,8 +395,8 @@ void VorrelApp::OnPlayFromStart() {
 void VorrelApp::OnPlayFromSelection() {
     SongDocument* document = GetSongDocument();
     SongEditor* view = document == nullptr ? nullptr : document->GetSongView();
-    const int focusRow = view == nullptr ? -1 : view->GetGrid().GetFocusCell().row;
-    PlayFromSelection(GetPlayThread(), GetSong(), focusRow, this);
+    const int entry = view == nullptr ? -1 : view->FocusEntry();
+    PlayFromRow(GetPlayThread(), GetSong(), std::max(entry, 0), this);
 }
 
 void VorrelApp::OnStop() {
@@ -532,9 +469,9 @@ std::optional<bool> VorrelApp::IsCommandEnabled(int id) const {
         return GetMainFrame() != nullptr && !GetMainFrame()->ChildFrames().empty();
     }
     if (id == cmd::Undo || id == cmd::Redo) {
-        const SongDocument* song = GetSongDocument();
-        const QUndoStack* history = song == nullptr ? nullptr : &song->History();
-        return history != nullptr && (id == cmd::Undo ? history->canUndo() : history->canRedo());
+        const QUndoStack& history = model_->History();
+        return GetSongDocument() != nullptr &&
+               (id == cmd::Undo ? history.canUndo() : history.canRedo());
     }
     if (id == cmd::InsertBar || id == cmd::DeleteBar) {
         return false; // the song window's view enables them while it is active
@@ -570,7 +507,6 @@ void VorrelApp::OnClose() {
 void VorrelApp::CloseSong() {
     CloseAllPatternWindows();
     CloseSongWindow();
-    ResetSongData();
 }
 
 void VorrelApp::OnAddPattern() {
@@ -590,26 +526,14 @@ void VorrelApp::OnCopyPattern() {
 }
 
 void VorrelApp::ApplyPatternCopy(const Pattern& source) {
-    const PatternPtr pattern = GetPatternRegistry().CreatePattern();
-    if (!pattern) {
+    std::optional<SongModel::Copy> copy = model_->CopyPattern(source);
+    if (!copy) {
         return;
     }
-    {
-        std::lock_guard lock(SongDataMutex());
-        pattern->CopyContentFrom(source);
+    if (!copy->added.empty()) {
+        GetMainFrame()->StatusBar()->showMessage(AddedInstrumentsText(copy->added));
     }
-    // Every hit of the copy gets a row in the pattern window.
-    const std::vector<const DrumInstrument*> instruments = GetDrumSet().instruments;
-    const std::vector<const DrumInstrument*> added = GetDrumSet().AddInstrumentsOf(*pattern);
-    auto step = std::make_unique<QUndoCommand>(QStringLiteral("パターンのコピー"));
-    new PatternPresenceChange(step->text(), pattern, true, step.get());
-    if (!added.empty()) {
-        new DrumSetChange(step->text(), instruments, GetDrumSet().instruments, step.get());
-        RefreshPatternWindows();
-        GetMainFrame()->StatusBar()->showMessage(AddedInstrumentsText(added));
-    }
-    RecordSongChange(std::move(step));
-    patternTemplate_->OpenDocumentFile(PatternPath(pattern->id));
+    OpenPatternWindow(std::move(copy->pattern));
 }
 
 void VorrelApp::OnTogglePatternList() {
@@ -694,44 +618,22 @@ void VorrelApp::OnDrumSet() {
 }
 
 void VorrelApp::ApplyDrumSet(std::vector<const DrumInstrument*> instruments) {
-    std::vector<const DrumInstrument*>& stored = GetDrumSet().instruments;
-    if (instruments == stored) {
-        return;
-    }
-    std::vector<const DrumInstrument*> before = std::move(stored);
-    stored = std::move(instruments);
-    RefreshPatternWindows();
-    RecordSongChange(std::make_unique<DrumSetChange>(QStringLiteral("ﾄﾞﾗﾑｾｯﾄの定義"),
-                                                     std::move(before), stored));
+    model_->SetDrumSet(std::move(instruments));
 }
 
 void VorrelApp::OnVolume() {
-    Song& song = GetSong();
+    const Song& song = GetSong();
     VolumeDialog dialog(song.strongVelocity, song.weakVelocity, GetMainFrame());
-    if (dialog.exec() != QDialog::Accepted || (dialog.StrongVelocity() == song.strongVelocity &&
-                                               dialog.WeakVelocity() == song.weakVelocity)) {
-        return;
+    if (dialog.exec() == QDialog::Accepted) {
+        model_->SetVelocities(dialog.StrongVelocity(), dialog.WeakVelocity());
     }
-    const SongNumbers before = CurrentSongNumbers();
-    {
-        SongDataLock lock;
-        song.strongVelocity.Set(lock, dialog.StrongVelocity());
-        song.weakVelocity.Set(lock, dialog.WeakVelocity());
-    }
-    RecordSongChange(std::make_unique<NumbersChange>(QStringLiteral("強弱音量の変更"), before,
-                                                     CurrentSongNumbers()));
 }
 
 void VorrelApp::OnTempo() {
-    Song& song = GetSong();
-    TempoDialog dialog(song.tempo, GetMainFrame());
-    if (dialog.exec() != QDialog::Accepted || dialog.Tempo() == song.tempo) {
-        return;
+    TempoDialog dialog(GetSong().tempo, GetMainFrame());
+    if (dialog.exec() == QDialog::Accepted) {
+        model_->SetTempo(dialog.Tempo());
     }
-    const SongNumbers before = CurrentSongNumbers();
-    song.tempo.Set(SongDataLock(), dialog.Tempo());
-    RecordSongChange(std::make_unique<NumbersChange>(QStringLiteral("テンポの変更"), before,
-                                                     CurrentSongNumbers()));
 }
 
 void VorrelApp::OnSystemSettings() {

@@ -21,12 +21,12 @@
 
 class SongDocument;
 class SongEditor;
+class SongModel;
 class MainWindow;
 class PatternListWindow;
 class PatternDocument;
 struct DrumInstrument;
 class Pattern;
-class QUndoStack;
 
 namespace platform {
 class DocTemplate;
@@ -45,7 +45,7 @@ public:
     // (PlaybackKey.h).
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
     platform::Document* OpenDocumentFile(const QString& path) override;
-    // Only paths ending in "vrl".
+    // Only song files: paths ending in "vrl".
     void AddToRecentFileList(const QString& path) override;
 
     // Play thread: the song row about to play. The focus move is queued to the user-interface
@@ -58,27 +58,23 @@ public:
     PlayListener* GetPlayListener() override { return this; }
 
     // Window coordination (user-interface thread).
-    SongDocument* GetSongDocument() const override;
-    void RecordSongChange(std::unique_ptr<QUndoCommand> change) override;
-    // Every open view shows the song data as they are now: the song table, each pattern window
-    // (closed when its pattern is gone) and the pattern list.
-    void ShowSongData();
+    SongDocument* GetSongDocument() const;
+    // The song model; exists from InitInstance to ExitInstance.
+    SongModel& Model() const { return *model_; }
     PatternDocument* FindPatternDocument(int id) const;
     void ShowPatternWindow(const Pattern& pattern) override;
     void ShowPatternWindowBehindSong(const Pattern& pattern) override;
+    void PatternWindowActivated(std::int32_t id) override;
     void ActivateSongWindow();
-    void CloseAllPatternWindows() override;
+    void CloseAllPatternWindows();
+    // Closes the song window, which empties the song data.
     void CloseSongWindow();
-    // Closes the pattern's window and removes it from the registry, a step of the history.
-    void DeletePattern(const Pattern& pattern) override;
-    // Every open pattern window shows the current drum set (LayoutGrid, ShowPatternCells).
-    void RefreshPatternWindows();
+    // Removes the pattern from the registry, a step of the history; its window closes.
+    void DeletePattern(const Pattern& pattern);
 
     MainWindow* GetMainFrame() const;
     // The pattern list window; exists from InitInstance to ExitInstance.
-    PatternListWindow* GetPatternList() const override { return patternListWindow_.get(); }
-    // The pattern list shows the patterns there are now (nothing before InitInstance made it).
-    void RefreshPatternList() override;
+    PatternListWindow* GetPatternList() const { return patternListWindow_.get(); }
     QWidget* PatternListOwner() const override;
     QPoint PatternListAnchor() const override;
     void SetPatternListButton(bool shown) override;
@@ -137,8 +133,8 @@ private:
     // Renders the song into the audio file the user names, showing the progress.
     void OnExportAudio();
     void OnDrumSet();
-    // Makes `instruments` (the drum set dialog's result) the song's drum set and relays the
-    // pattern windows; nothing happens when it is the drum set already.
+    // Makes `instruments` (the drum set dialog's result) the song's drum set; nothing happens
+    // when it is the drum set already.
     void ApplyDrumSet(std::vector<const DrumInstrument*> instruments);
     void OnVolume();
     void OnTempo();
@@ -149,20 +145,21 @@ private:
     void OnAbout();
     void OnUndo();
     void OnRedo();
-    // Takes the song's history one step back or on and shows the song as it is then.
-    void StepHistory(void (QUndoStack::*step)());
-    // The undo and redo commands name the step of `history` they would take back or do again
-    // (none without a history).
-    void ShowHistoryCommands(const QUndoStack* history);
-    // A new song document: its history's changes show in the undo and redo commands.
-    void WatchHistory(SongDocument& song);
+    // Takes the song's history one step back or on.
+    void StepHistory(void (SongModel::*step)());
+    // The undo and redo commands name the step of the song's history they would take back or
+    // do again.
+    void ShowHistoryCommands();
+    // Opens the window of `pattern`, a registered pattern.
+    void OpenPatternWindow(PatternPtr pattern);
     void BuildImageList();
     // The folder of the song's file; empty for a song not saved yet or no song.
     QString SongFolder() const;
-    // Closes every window without asking and empties the song data.
+    // Closes every window without asking; the song data are emptied as the song closes.
     void CloseSong();
     void NewSong();
 
+    std::unique_ptr<SongModel> model_;
     platform::DocTemplate* songTemplate_ = nullptr;
     platform::DocTemplate* patternTemplate_ = nullptr;
     // Key LOOPPLAYBACK of section SETTING; read by the play thread.

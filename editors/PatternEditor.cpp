@@ -2,14 +2,12 @@
 
 #include "editors/EditorHost.h"
 #include "editors/PatternDocument.h"
-#include "editors/PatternListWindow.h"
 #include "editors/PlayheadColours.h"
 #include "editors/PresetFile.h"
-#include "editors/SongDocument.h"
-#include "editors/SongEditor.h"
 #include "editors/TypedText.h"
 #include "grid/GridControl.h"
 #include "grid/ImageList.h"
+#include "model/SongModel.h"
 #include "platform/io/Paths.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DialogUnits.h"
@@ -98,7 +96,7 @@ bool PresetExists(const platform::FileLocations& files, const std::string& name)
 
 } // namespace
 
-PatternEditor::PatternEditor() : stepWidth_(kStepSize) {
+PatternEditor::PatternEditor(SongModel& model) : model_(model), stepWidth_(kStepSize) {
     const platform::DialogUnits units;
     units.SetUpForm(this, 347, 230);
     SetFormSize(size());
@@ -174,13 +172,58 @@ void PatternEditor::OnInitialUpdate() {
                       frame->CaptionHeight() + kStepSize * rows + kFrameExtraHeight);
     }
     FitWindowToMeasure();
+    FollowModel();
+}
+
+void PatternEditor::FollowModel() {
+    // A closed window waits for its deletion without a document: it follows nothing more.
+    const std::int32_t id = ShownPattern().id;
+    const auto shows = [this, id](std::int32_t changed) {
+        return changed == id && GetDocument() != nullptr;
+    };
+    connect(&model_, &SongModel::PatternChanged, this, [this, shows](std::int32_t changed) {
+        if (shows(changed)) {
+            ShowPattern();
+        }
+    });
+    connect(&model_, &SongModel::PatternRenamed, this, [this, shows](std::int32_t changed) {
+        if (shows(changed)) {
+            ShowName();
+        }
+    });
+    connect(&model_, &SongModel::RegistryChanged, this, [this, shows](std::int32_t changed) {
+        if (shows(changed)) {
+            CloseWhenGone();
+        }
+    });
+    connect(&model_, &SongModel::SongReplaced, this, [this, shows, id] {
+        if (shows(id)) {
+            CloseWhenGone();
+        }
+    });
+    connect(&model_, &SongModel::DrumSetChanged, this, [this, shows, id] {
+        if (shows(id)) {
+            LayoutGrid();
+            ShowPatternCells();
+        }
+    });
+}
+
+void PatternEditor::CloseWhenGone() {
+    const PatternPtr& shown = GetDocument()->GetPattern();
+    if (GetPatternRegistry().FindPattern(shown->id) != shown) {
+        GetParentFrame()->close();
+    }
+}
+
+Pattern& PatternEditor::ShownPattern() const {
+    return *GetDocument()->GetPattern();
 }
 
 void PatternEditor::OnActivateView(bool activate, View* activatedView, View* deactivatedView) {
     platform::View::OnActivateView(activate, activatedView, deactivatedView);
-    PatternListWindow* list = EditorHost::Get().GetPatternList();
-    if (activate && list != nullptr && GetDocument() != nullptr) {
-        list->SelectPattern(GetDocument()->GetPattern()->id);
+    if (activate && GetDocument() != nullptr) {
+        EditorHost::Get().PatternWindowActivated(ShownPattern().id);
     }
 }
 
@@ -275,20 +318,22 @@ void PatternEditor::ShowPatternCells() {
 }
 
 void PatternEditor::ShowPattern() {
-    const Pattern& pattern = *GetDocument()->GetPattern();
-    const QString name = QString::fromStdString(pattern.GetName());
-    GetDocument()->SetTitle(name);
-    if (editName_->text() != name) {
-        editName_->setText(name);
-    }
+    const Pattern& pattern = ShownPattern();
     const bool divisionChanged = grid_->GetColumnCount() != pattern.division + 1;
     divisionIndex_ = DivisionIndex(pattern.division);
     UpdateData(false);
     if (divisionChanged) {
         ShowDivision();
     } else {
-        LayoutGrid();
         ShowPatternCells();
+    }
+}
+
+void PatternEditor::ShowName() {
+    const QString name = QString::fromStdString(ShownPattern().GetName());
+    GetDocument()->SetTitle(name);
+    if (editName_->text() != name) {
+        editName_->setText(name);
     }
 }
 
@@ -352,26 +397,21 @@ void PatternEditor::OnCellClick(int row, int col) {
     if (row == 0 || col == 0 || note < 0) {
         return;
     }
-    Pattern& pattern = *GetDocument()->GetPattern();
-    const Pattern before = pattern;
+    const Pattern& pattern = ShownPattern();
     const int slot = SlotOfColumn(col);
     const auto key = static_cast<std::uint16_t>(note);
     switch (pattern.GetAccent(slot, key)) {
     case 0:
-        pattern.SetAccent(slot, key, ACCENT_STRONG);
-        grid_->SetItemImage(row, col, kPictureStrong);
+        model_.SetHit(pattern, slot, key, ACCENT_STRONG);
         break;
     case ACCENT_STRONG:
-        pattern.SetAccent(slot, key, ACCENT_WEAK);
-        grid_->SetItemImage(row, col, kPictureWeak);
+        model_.SetHit(pattern, slot, key, ACCENT_WEAK);
         break;
     default:
-        pattern.RemoveHit(slot, key);
-        grid_->SetItemImage(row, col, kPictureNone);
+        model_.ClearHit(pattern, slot, key);
         break;
     }
     RepaintNow();
-    RecordChange(QStringLiteral("ヒットの変更"), before);
 }
 
 void PatternEditor::OnCellRClick(int row, int col) {
@@ -379,15 +419,7 @@ void PatternEditor::OnCellRClick(int row, int col) {
     if (row == 0 || col == 0 || note < 0) {
         return;
     }
-    Pattern& pattern = *GetDocument()->GetPattern();
-    const int slot = SlotOfColumn(col);
-    const auto key = static_cast<std::uint16_t>(note);
-    if (pattern.GetAccent(slot, key) != 0) {
-        const Pattern before = pattern;
-        grid_->SetItemImage(row, col, kPictureNone);
-        pattern.RemoveHit(slot, key);
-        RecordChange(QStringLiteral("ヒットの変更"), before);
-    }
+    model_.ClearHit(ShownPattern(), SlotOfColumn(col), static_cast<std::uint16_t>(note));
     RepaintNow();
 }
 
@@ -435,8 +467,8 @@ void PatternEditor::resizeEvent(QResizeEvent* event) {
 }
 
 bool PatternEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editName_ && event->type() == QEvent::FocusOut) {
-        OnNameKillFocus();
+    if (watched == editName_ && event->type() == QEvent::FocusOut && GetDocument() != nullptr) {
+        model_.EndRenaming(ShownPattern());
     }
     // Undo and redo keys in the name box work the song's history, not the box's own: the box
     // holds the pattern's name, which the history takes back.
@@ -465,23 +497,9 @@ void PatternEditor::OnNameChanged() {
         return;
     }
     const QString text = editName_->text();
-    if (RefuseUnsavableName(text)) {
-        return;
+    if (!RefuseUnsavableName(text)) {
+        model_.RenamePattern(ShownPattern(), text.toStdString());
     }
-    const Pattern before = *document->GetPattern();
-    document->SetTitle(text);
-    document->GetPattern()->SetName(text.toStdString());
-    RecordChange(QStringLiteral("パターン名の変更"), before, PatternChange::Merge::NameEdits);
-    SongDocument* song = EditorHost::Get().GetSongDocument();
-    if (SongEditor* songView = song == nullptr ? nullptr : song->GetSongView()) {
-        songView->ShowPatternRows(before.id);
-    }
-}
-
-void PatternEditor::RecordChange(const QString& text, const Pattern& before,
-                                 PatternChange::Merge merge) {
-    EditorHost::Get().RecordSongChange(
-        std::make_unique<PatternChange>(text, before, *GetDocument()->GetPattern(), merge));
 }
 
 bool PatternEditor::RefuseUnsavableName(const QString& text) {
@@ -500,29 +518,17 @@ bool PatternEditor::RefuseUnsavableName(const QString& text) {
     return true;
 }
 
-void PatternEditor::OnNameKillFocus() {
-    if (PatternListWindow* list = EditorHost::Get().GetPatternList()) {
-        list->RefreshList();
-    }
-}
-
 void PatternEditor::OnDivisionChanged() {
     UpdateData(true);
-    const std::int32_t division = DivisionOfIndex(divisionIndex_);
-    Pattern& pattern = *GetDocument()->GetPattern();
-    if (pattern.division == division) {
-        return;
-    }
+    const Pattern& pattern = ShownPattern();
     const CellId focus = grid_->GetFocusCell();
     const int focusSlot = focus.row > 0 && focus.col > 0 ? SlotOfColumn(focus.col) : -1;
-    const Pattern before = pattern;
-    pattern.division.Set(SongDataLock(), division);
-    ShowDivision();
+    const std::int32_t before = pattern.division;
+    model_.SetDivision(pattern, DivisionOfIndex(divisionIndex_));
     // The focus stays on its slot, or on the step of the new division that holds it.
-    if (focusSlot >= 0) {
+    if (focusSlot >= 0 && pattern.division != before) {
         grid_->SetFocusCell(focus.row, focusSlot / pattern.SlotStep() + 1);
     }
-    RecordChange(QStringLiteral("分解能の変更"), before);
 }
 
 void PatternEditor::OnSave() {

@@ -11,6 +11,7 @@
 #include "editors/SongDocument.h"
 #include "editors/SongEditor.h"
 #include "grid/GridControl.h"
+#include "model/SongModel.h"
 #include "platform/io/Archive.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/FileDialog.h"
@@ -384,10 +385,10 @@ TEST_F(HistoryTest, UndoAndRedoOfADivisionLayTheStepsOutAsTheDivisionBoxDoes) {
 TEST_F(HistoryTest, RetypingARowsOwnIdIsNoStepAndShowsTheId) {
     MakeSongOfThreeBars();
     const std::int32_t id = GetSong().entries[1].patternId;
-    const int steps = theApp.GetSongDocument()->History().count();
+    const int steps = theApp.Model().History().count();
     TypeIntoCell(SongGrid(), 2, kId, QStringLiteral("0") + QString::number(id));
     EXPECT_EQ(SongGrid().GetItemText(2, kId), QString::number(id));
-    EXPECT_EQ(theApp.GetSongDocument()->History().count(), steps);
+    EXPECT_EQ(theApp.Model().History().count(), steps);
 }
 
 TEST_F(HistoryTest, KeysUndoAndRedoWhereverTheFocusIs) {
