@@ -1,6 +1,6 @@
 #include "app/VorrelApp.h"
 
-#include "app/AudioExportDialog.h"
+#include "dialogs/AudioExportDialog.h"
 #include "app/MainWindow.h"
 #include "app/PatternFrame.h"
 #include "app/PlaybackKey.h"

@@ -1,6 +1,6 @@
 #include "editors/SongEditor.h"
 
-#include "dialogs/LeadingDecimal.h"
+#include "platform/ui/LeadingDecimal.h"
 #include "editors/EditorHost.h"
 #include "editors/PlayheadColours.h"
 #include "editors/SongDocument.h"
