@@ -1,11 +1,11 @@
 #include "app/VorrelApp.h"
 
-#include "dialogs/AudioExportDialog.h"
 #include "app/MainWindow.h"
 #include "app/PatternFrame.h"
 #include "app/PlaybackKey.h"
 #include "app/SongFrame.h"
 #include "dialogs/AboutDialog.h"
+#include "dialogs/AudioExportDialog.h"
 #include "dialogs/DrumSetDialog.h"
 #include "dialogs/PatternCopyDialog.h"
 #include "dialogs/SoundOutputDialog.h"
@@ -49,7 +49,6 @@
 #include <QStringList>
 #include <QUndoStack>
 #include <mutex>
-#include <unordered_map>
 #include <utility>
 
 VorrelApp theApp;
@@ -60,12 +59,6 @@ constexpr int kDocStringId = 128;
 constexpr int kPicturesId = 130;
 constexpr int kPictureSize = 20;
 constexpr int kPictureCount = 12;
-
-// Commands that need a song document.
-constexpr int kSongCommands[] = {
-    cmd::AddPattern,  cmd::Save,        cmd::SaveAs,        cmd::Volume,           cmd::Tempo,
-    cmd::CopyPattern, cmd::Stop,        cmd::DrumSet,       cmd::SongToFront,      cmd::Close,
-    cmd::ExportMidi,  cmd::ExportAudio, cmd::PlayFromStart, cmd::PlayFromSelection};
 
 // Loop playback in the settings file: on exactly when the text is "TRUE" in any letter case.
 const QString kLoopSection = QStringLiteral("SETTING");
@@ -426,60 +419,34 @@ bool VorrelApp::OnCommand(int id) {
         }
         return true;
     }
-    const std::unordered_map<int, CommandHandler>& handlers = CommandHandlers();
-    const auto handler = handlers.find(id);
-    if (handler == handlers.end()) {
+    const command::Row* row = command::Find(id);
+    if (row == nullptr || row->handler == nullptr) {
         return platform::Application::OnCommand(id);
     }
-    (this->*handler->second)();
+    (this->*row->handler)();
     return true;
 }
 
-const std::unordered_map<int, VorrelApp::CommandHandler>& VorrelApp::CommandHandlers() {
-    static const std::unordered_map<int, CommandHandler> handlers{
-        {cmd::NewData, &VorrelApp::OnNewData},
-        {cmd::Open, &VorrelApp::OnOpen},
-        {cmd::Save, &VorrelApp::OnFileSave},
-        {cmd::SaveAs, &VorrelApp::OnFileSaveAs},
-        {cmd::ExportMidi, &VorrelApp::OnExportMidi},
-        {cmd::ExportAudio, &VorrelApp::OnExportAudio},
-        {cmd::Close, &VorrelApp::OnClose},
-        {cmd::SystemSettings, &VorrelApp::OnSystemSettings},
-        {cmd::SoundOutput, &VorrelApp::OnSoundOutput},
-        {cmd::AddPattern, &VorrelApp::OnAddPattern},
-        {cmd::Volume, &VorrelApp::OnVolume},
-        {cmd::Tempo, &VorrelApp::OnTempo},
-        {cmd::DrumSet, &VorrelApp::OnDrumSet},
-        {cmd::PatternList, &VorrelApp::OnTogglePatternList},
-        {cmd::CopyPattern, &VorrelApp::OnCopyPattern},
-        {cmd::PlayFromStart, &VorrelApp::OnPlayFromStart},
-        {cmd::PlayFromSelection, &VorrelApp::OnPlayFromSelection},
-        {cmd::Stop, &VorrelApp::OnStop},
-        {cmd::LoopPlayback, &VorrelApp::OnToggleLoopPlayback},
-        {cmd::SongToFront, &VorrelApp::ActivateSongWindow},
-        {cmd::About, &VorrelApp::OnAbout},
-        {cmd::Undo, &VorrelApp::OnUndo},
-        {cmd::Redo, &VorrelApp::OnRedo},
-    };
-    return handlers;
+std::optional<bool> VorrelApp::IsCommandEnabled(int id) const {
+    const command::Row* row = command::Find(id);
+    return row == nullptr ? std::nullopt : IsEnabledBy(row->enable);
 }
 
-std::optional<bool> VorrelApp::IsCommandEnabled(int id) const {
-    if (id == cmd::WindowCascade || id == cmd::WindowTile || id == cmd::WindowArrange) {
+std::optional<bool> VorrelApp::IsEnabledBy(command::Enable rule) const {
+    using enum command::Enable;
+    switch (rule) {
+    case NeedsSong:
+        return GetSongDocument() != nullptr;
+    case NeedsWindows:
         return GetMainFrame() != nullptr && !GetMainFrame()->ChildFrames().empty();
-    }
-    if (id == cmd::Undo || id == cmd::Redo) {
-        const QUndoStack& history = model_->History();
-        return GetSongDocument() != nullptr &&
-               (id == cmd::Undo ? history.canUndo() : history.canRedo());
-    }
-    if (id == cmd::InsertBar || id == cmd::DeleteBar) {
-        return false; // the song window's view enables them while it is active
-    }
-    for (int songCommand : kSongCommands) {
-        if (songCommand == id) {
-            return GetSongDocument() != nullptr;
-        }
+    case NeedsUndo:
+        return GetSongDocument() != nullptr && model_->History().canUndo();
+    case NeedsRedo:
+        return GetSongDocument() != nullptr && model_->History().canRedo();
+    case ActiveView:
+        return false; // the active view enables it where it applies
+    case Always:
+        break;
     }
     return std::nullopt;
 }

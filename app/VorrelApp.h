@@ -2,6 +2,7 @@
 // The application object: start-up and shutdown, the application's commands and the window
 // coordination the editors and the pattern list use. One instance, theApp.
 
+#include "app/CommandTable.h"
 #include "app/PlayheadDisplay.h"
 #include "dialogs/StartupOptions.h"
 #include "editors/EditorHost.h"
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class SongDocument;
@@ -85,8 +85,9 @@ public:
     void OnFileSave();
     void OnFileSaveAs();
 
+    // The handler of the command table's row.
     bool OnCommand(int id) override;
-    // Commands that need a song document are disabled without one.
+    // The enable rule of the command table's row.
     std::optional<bool> IsCommandEnabled(int id) const override;
 
     // The start-up pattern the title window plays; none when option playInStarting is off.
@@ -100,9 +101,10 @@ public:
     std::unique_ptr<PatternListWindow> patternListWindow_;
 
 private:
-    using CommandHandler = void (VorrelApp::*)();
-    // The application's own commands, by command id.
-    static const std::unordered_map<int, CommandHandler>& CommandHandlers();
+    // The command table names the handlers below.
+    friend std::span<const command::Row> command::Table();
+    // The enable rule of the table.
+    std::optional<bool> IsEnabledBy(command::Enable rule) const;
 
     // Focus and scroll of the song editor onto song row `row`.
     void ShowPlayingRow(int row);
