@@ -1,5 +1,6 @@
 #include "editors/PatternEditor.h"
 
+#include "editors/EditorGrid.h"
 #include "editors/EditorHost.h"
 #include "editors/PatternDocument.h"
 #include "editors/PlayheadColours.h"
@@ -29,7 +30,6 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
-#include <new>
 
 namespace {
 
@@ -233,23 +233,8 @@ void PatternEditor::InitGrid() {
                                              QColor(255, 255, 255));
     grid_->SetImageList(imageList_.get());
 
-    grid_->SetEditable(false);
-    grid_->SetFullRowSelect(false);
-    grid_->SetDragAndDropEnabled(false);
-    grid_->SetColumnResizeAllowed(false);
-    grid_->SetRowResizeAllowed(false);
-    grid_->SetTitleTipsEnabled(false);
-    grid_->SetSelectionEnabled(false);
-
     const int rows = static_cast<int>(GetDrumSet().instruments.size());
-    try {
-        grid_->SetRowCount(rows + 1);
-        grid_->SetColumnCount(GetDocument()->GetPattern()->division + 1);
-        grid_->SetFixedRowCount(1);
-        grid_->SetFixedColumnCount(1);
-    } catch (const std::bad_alloc&) {
-        platform::MessageBox(this, "メモリが不足しています。", platform::MessageButtons::Ok,
-                             platform::MessageIcon::Error);
+    if (!SetUpEditorGrid(*grid_, this, false, rows + 1, ShownPattern().division + 1)) {
         return;
     }
     LayoutGrid();

@@ -1,6 +1,6 @@
 #include "editors/SongEditor.h"
 
-#include "platform/ui/LeadingDecimal.h"
+#include "editors/EditorGrid.h"
 #include "editors/EditorHost.h"
 #include "editors/PlayheadColours.h"
 #include "editors/SongDocument.h"
@@ -10,6 +10,7 @@
 #include "model/SongModel.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogUnits.h"
+#include "platform/ui/LeadingDecimal.h"
 #include "platform/ui/MessageBox.h"
 #include "res/CommandIds.h"
 #include "res/Resources.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <charconv>
 #include <iterator>
-#include <new>
 #include <unordered_map>
 
 namespace {
@@ -116,21 +116,7 @@ void SongEditor::OnInitialUpdate() {
     }
     ResizeParentToFit(true);
 
-    grid_->SetEditable(true);
-    grid_->SetFullRowSelect(false);
-    grid_->SetDragAndDropEnabled(false);
-    grid_->SetRowResizeAllowed(false);
-    grid_->SetColumnResizeAllowed(false);
-    grid_->SetTitleTipsEnabled(false);
-    grid_->SetSelectionEnabled(false);
-    try {
-        grid_->SetRowCount(2);
-        grid_->SetColumnCount(4);
-        grid_->SetFixedRowCount(1);
-        grid_->SetFixedColumnCount(1);
-    } catch (const std::bad_alloc&) {
-        platform::MessageBox(this, "メモリが不足しています。", platform::MessageButtons::Ok,
-                             platform::MessageIcon::Error);
+    if (!SetUpEditorGrid(*grid_, this, true, 2, 4)) {
         return;
     }
     SetText(*grid_, 0, kBarColumn, "小節", kCentredFormat);
