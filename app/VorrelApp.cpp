@@ -60,10 +60,6 @@ constexpr int kPicturesId = 130;
 constexpr int kPictureSize = 20;
 constexpr int kPictureCount = 12;
 
-// Loop playback in the settings file: on exactly when the text is "TRUE" in any letter case.
-const QString kLoopSection = QStringLiteral("SETTING");
-const QString kLoopKey = QStringLiteral("LOOPPLAYBACK");
-
 // A desktop session, as opposed to a run without a display (offscreen or minimal platform):
 // only then does the title window show and the synth warm up.
 bool IsInteractiveSession() {
@@ -97,8 +93,8 @@ bool VorrelApp::InitInstance() {
     files_ = platform::LocateFiles(ProgramFile(), platform::UserFoldersFromEnvironment());
     SetProfileFile(files_.settingsFile);
     LoadStdProfileSettings(cmd::RecentFileCount);
-    setting_.Load();
-    platform::SetDefaultMidiSettings(platform::ReadMidiSettings(*Profile()));
+    settings_.Load();
+    platform::SetDefaultMidiSettings(settings_.soundOutput);
 
     GetPatternRegistry().LoadPresets(files_.presetFolders);
     BuildImageList();
@@ -135,7 +131,7 @@ bool VorrelApp::InitInstance() {
         return false;
     }
     SetMainWnd(mainFrame);
-    LoadLoopPlayback();
+    Commands().Action(cmd::LoopPlayback)->setChecked(settings_.loopPlayback);
     // The pattern list exists before any document, which refreshes it.
     patternListWindow_ = std::make_unique<PatternListWindow>(*model_);
 
@@ -182,7 +178,7 @@ platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
         model_->Reset();
         return nullptr;
     }
-    if (setting_.openOnLoad) {
+    if (settings_.startup.openOnLoad) {
         std::vector<PatternPtr> patterns;
         for (const auto& [id, pattern] : GetPatternRegistry().Patterns()) {
             patterns.push_back(pattern);
@@ -336,7 +332,7 @@ void VorrelApp::DeletePattern(const Pattern& pattern) {
 }
 
 std::optional<std::filesystem::path> VorrelApp::StartupSolo() const {
-    if (!setting_.playInStarting) {
+    if (!settings_.startup.playInStarting) {
         return std::nullopt;
     }
     return files_.startupPattern;
@@ -397,17 +393,9 @@ void VorrelApp::OnStop() {
 }
 
 void VorrelApp::OnToggleLoopPlayback() {
-    loopPlayback_ = !loopPlayback_;
-    SetProfileString(kLoopSection, kLoopKey,
-                     loopPlayback_ ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    SaveProfile();
-    Commands().Action(cmd::LoopPlayback)->setChecked(loopPlayback_);
-}
-
-void VorrelApp::LoadLoopPlayback() {
-    loopPlayback_ = GetProfileString(kLoopSection, kLoopKey, QStringLiteral("FALSE"))
-                        .compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0;
-    Commands().Action(cmd::LoopPlayback)->setChecked(loopPlayback_);
+    settings_.loopPlayback = !settings_.loopPlayback;
+    settings_.SaveLoopPlayback();
+    Commands().Action(cmd::LoopPlayback)->setChecked(settings_.loopPlayback);
 }
 
 bool VorrelApp::OnCommand(int id) {
@@ -567,9 +555,9 @@ void VorrelApp::OnExportAudio() {
             failed + "\n" + QString::fromStdString(platform::SaveResult::SourceFile().Reason()));
         return;
     }
-    const std::filesystem::path soundFont = platform::ReadMidiSettings(*Profile()).soundFont;
     AudioExportDialog progress(GetMainFrame());
-    if (progress.Run(GetSong(), soundFont, target, depth) == AudioExportDialog::Result::Failed) {
+    if (progress.Run(GetSong(), settings_.soundOutput.soundFont, target, depth) ==
+        AudioExportDialog::Result::Failed) {
         const std::string& reason = progress.FailureReason();
         platform::MessageBox(GetMainFrame(), reason.empty()
                                                  ? failed
@@ -604,12 +592,16 @@ void VorrelApp::OnTempo() {
 }
 
 void VorrelApp::OnSystemSettings() {
-    SystemSettingDialog dialog(setting_, GetMainFrame());
-    dialog.exec();
+    StartupOptions chosen = settings_.startup;
+    SystemSettingDialog dialog(chosen, GetMainFrame());
+    if (dialog.exec() == QDialog::Accepted) {
+        settings_.startup = chosen;
+        settings_.SaveStartup();
+    }
 }
 
 void VorrelApp::OnSoundOutput() {
-    const platform::MidiSettings current = platform::ReadMidiSettings(*Profile());
+    const platform::MidiSettings& current = settings_.soundOutput;
     const SoundOutputChoices choices{platform::InstalledSoundFonts(),
                                      platform::BuiltInSynth::Instance().WorkingAudio(),
                                      platform::AlsaSequencerDestinations()};
@@ -617,13 +609,9 @@ void VorrelApp::OnSoundOutput() {
     if (dialog.exec() != QDialog::Accepted || dialog.Settings() == current) {
         return;
     }
-    platform::WriteMidiSettings(dialog.Settings(), [this](auto section, auto key, auto value) {
-        SetProfileString(QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())),
-                         QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
-                         QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-    });
-    SaveProfile();
-    platform::SetDefaultMidiSettings(dialog.Settings());
+    settings_.soundOutput = dialog.Settings();
+    settings_.SaveSoundOutput();
+    platform::SetDefaultMidiSettings(settings_.soundOutput);
     if (IsInteractiveSession()) {
         platform::WarmUpDefaultMidiOutput(); // a newly chosen sequencer port is there at once
     }

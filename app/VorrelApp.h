@@ -4,7 +4,7 @@
 
 #include "app/CommandTable.h"
 #include "app/PlayheadDisplay.h"
-#include "dialogs/StartupOptions.h"
+#include "app/Settings.h"
 #include "editors/EditorHost.h"
 #include "platform/io/FileLocations.h"
 #include "platform/ui/Application.h"
@@ -54,7 +54,7 @@ public:
     // Play thread: shown on the user-interface thread, coalesced (PlayheadDisplay).
     void OnPlayPositionMoved(const PlayPosition& position) override;
     // Play thread: the loop playback command is checked.
-    bool LoopPlayback() const override { return loopPlayback_; }
+    bool LoopPlayback() const override { return settings_.loopPlayback; }
     PlayListener* GetPlayListener() override { return this; }
 
     // Window coordination (user-interface thread).
@@ -95,7 +95,8 @@ public:
 
     // Where the settings file, the presets and startup.pat are (set by InitInstance).
     platform::FileLocations files_;
-    StartupOptions setting_;
+    // Read by InitInstance.
+    Settings settings_{*this};
     // The twelve 20 x 20 pictures of bitmap 130 (white transparent).
     std::vector<QPixmap> imageList_;
     std::unique_ptr<PatternListWindow> patternListWindow_;
@@ -113,8 +114,6 @@ private:
     void OnStop();
     // Checks or unchecks loop playback and writes it to the settings file at once.
     void OnToggleLoopPlayback();
-    // Loop playback as the settings file holds it, shown checked or not.
-    void LoadLoopPlayback();
     // Asks to save first, then lets the user pick a song in the song's folder.
     void OnOpen();
     void OnNewData();
@@ -141,8 +140,8 @@ private:
     void OnVolume();
     void OnTempo();
     void OnSystemSettings();
-    // The sound-output dialog at the settings file's choice; OK's choice is written there and
-    // used from the next play.
+    // The sound-output dialog at the settings' choice; OK's choice is written to the settings
+    // file and used from the next play.
     void OnSoundOutput();
     void OnAbout();
     void OnUndo();
@@ -164,8 +163,6 @@ private:
     std::unique_ptr<SongModel> model_;
     platform::DocTemplate* songTemplate_ = nullptr;
     platform::DocTemplate* patternTemplate_ = nullptr;
-    // Key LOOPPLAYBACK of section SETTING; read by the play thread.
-    std::atomic<bool> loopPlayback_{false};
     PlayheadDisplay playhead_{*this};
 };
 
