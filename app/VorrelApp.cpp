@@ -1,11 +1,11 @@
 #include "app/VorrelApp.h"
 
+#include "app/ExportCommands.h"
 #include "app/MainWindow.h"
 #include "app/PatternFrame.h"
 #include "app/PlaybackKey.h"
 #include "app/SongFrame.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/AudioExportDialog.h"
 #include "dialogs/DrumSetDialog.h"
 #include "dialogs/PatternCopyDialog.h"
 #include "dialogs/SoundOutputDialog.h"
@@ -30,7 +30,6 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtTranslation.h"
-#include "playback/MidiFile.h"
 #include "playback/PlayThread.h"
 #include "res/CommandIds.h"
 #include "res/Resources.h"
@@ -373,8 +372,7 @@ void VorrelApp::OnFileSaveAs() {
 }
 
 QString VorrelApp::SongFolder() const {
-    const SongDocument* document = GetSongDocument();
-    return document == nullptr ? QString() : platform::FolderOf(document->GetPathName());
+    return FolderOfSong(GetSongDocument());
 }
 
 void VorrelApp::OnPlayFromStart() {
@@ -502,67 +500,12 @@ void VorrelApp::OnTogglePatternList() {
     }
 }
 
-std::optional<platform::FileDialogAnswer> VorrelApp::AskExportTarget(const QString& filter,
-                                                                     const QString& suffix) {
-    platform::FileDialogRequest request;
-    request.mode = platform::FileDialogRequest::Mode::Save;
-    request.filter = filter;
-    request.defaultSuffix = suffix;
-    request.folder = SongFolder();
-    if (SongDocument* document = GetSongDocument()) {
-        request.initialName =
-            QFileInfo(document->GetTitle()).completeBaseName() + QStringLiteral(".") + suffix;
-    }
-    return platform::RunFileDialog(GetMainFrame(), request);
-}
-
-bool VorrelApp::IsSongFile(const std::filesystem::path& target) const {
-    const SongDocument* document = GetSongDocument();
-    const QString songPath = document != nullptr ? document->GetPathName() : QString();
-    return !songPath.isEmpty() && platform::IsSameFile(songPath.toStdString(), target);
-}
-
 void VorrelApp::OnExportMidi() {
-    const std::optional<platform::FileDialogAnswer> chosen =
-        AskExportTarget(QStringLiteral("MIDI File(*.mid)"), QStringLiteral("mid"));
-    if (!chosen) {
-        return;
-    }
-    const std::filesystem::path target = chosen->path.toStdString();
-    const platform::SaveResult saved =
-        IsSongFile(target) ? platform::SaveResult::SourceFile() : WriteMidiFile(GetSong(), target);
-    if (!saved) {
-        platform::MessageBox(GetMainFrame(), QStringLiteral("保存できなかったす\n") +
-                                                 QString::fromStdString(saved.Reason()));
-    }
+    ExportMidiFile(GetSongDocument(), GetMainFrame());
 }
 
 void VorrelApp::OnExportAudio() {
-    const QString pcm24 = QStringLiteral("オーディオファイル 24ビット(*.wav *.flac)");
-    const std::optional<platform::FileDialogAnswer> chosen = AskExportTarget(
-        QStringLiteral("オーディオファイル(*.wav *.flac *.ogg);;") + pcm24, QStringLiteral("wav"));
-    if (!chosen) {
-        return;
-    }
-    const std::filesystem::path target = chosen->path.toStdString();
-    const platform::BitDepth depth =
-        chosen->filter == pcm24 ? platform::BitDepth::Pcm24 : platform::BitDepth::Pcm16;
-    const QString failed = QStringLiteral("%1 を保存できませんでした。")
-                               .arg(QString::fromStdString(target.filename().string()));
-    if (IsSongFile(target)) {
-        platform::MessageBox(
-            GetMainFrame(),
-            failed + "\n" + QString::fromStdString(platform::SaveResult::SourceFile().Reason()));
-        return;
-    }
-    AudioExportDialog progress(GetMainFrame());
-    if (progress.Run(GetSong(), settings_.soundOutput.soundFont, target, depth) ==
-        AudioExportDialog::Result::Failed) {
-        const std::string& reason = progress.FailureReason();
-        platform::MessageBox(GetMainFrame(), reason.empty()
-                                                 ? failed
-                                                 : failed + "\n" + QString::fromStdString(reason));
-    }
+    ExportAudioFile(GetSongDocument(), GetMainFrame(), settings_.soundOutput.soundFont);
 }
 
 void VorrelApp::OnDrumSet() {

@@ -124,14 +124,8 @@ private:
     // instruments it plays that the drum set lacks, and opens it.
     void ApplyPatternCopy(const Pattern& source);
     void OnTogglePatternList();
-    // The file the user names for an export of the song, in the song's folder under its name
-    // with `suffix`, and the filter chosen; none when the user cancels.
-    std::optional<platform::FileDialogAnswer> AskExportTarget(const QString& filter,
-                                                              const QString& suffix);
-    // True when `target` is the song's own file, under any of its names.
-    bool IsSongFile(const std::filesystem::path& target) const;
+    // The song's exports (ExportCommands.h).
     void OnExportMidi();
-    // Renders the song into the audio file the user names, showing the progress.
     void OnExportAudio();
     void OnDrumSet();
     // Makes `instruments` (the drum set dialog's result) the song's drum set; nothing happens
