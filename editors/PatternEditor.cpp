@@ -16,6 +16,7 @@
 #include "res/Resources.h"
 #include "songdata/DrumSet.h"
 #include "songdata/SongData.h"
+#include "songdata/StepLayout.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -287,16 +288,17 @@ void PatternEditor::ShowPatternCells() {
     const Pattern& pattern = *GetDocument()->GetPattern();
     const auto& instruments = GetDrumSet().instruments;
     const int rows = static_cast<int>(instruments.size());
-    const int step = SlotStep(pattern.division);
+    const StepLayout layout(pattern.division);
     for (int r = 1; r < grid_->GetRowCount(); ++r) {
         for (int c = 1; c < grid_->GetColumnCount(); ++c) {
             grid_->SetItemImage(r, c, kPictureNone);
         }
     }
-    for (int s = 0; s < kSlotCount; s += step) {
+    for (int step = 0; step < layout.Steps(); ++step) {
+        const int slot = layout.SlotOfStep(step);
         for (int r = 1; r <= rows; ++r) {
             const auto note = static_cast<std::uint16_t>(instruments[r - 1]->note);
-            grid_->SetItemImage(r, s / step + 1, PictureOfLevel(pattern.GetAccent(s, note)));
+            grid_->SetItemImage(r, step + 1, PictureOfLevel(pattern.GetAccent(slot, note)));
         }
     }
     grid_->viewport()->update();
@@ -341,20 +343,15 @@ std::int32_t PatternEditor::DivisionOfIndex(int index) {
 }
 
 int PatternEditor::SlotOfColumn(int column) const {
-    switch (GetDocument()->GetPattern()->division) {
-    case 16:
-        return (column - 1) * 3;
-    case 24:
-        return (column - 1) * 2;
-    case 48:
-        return column - 1;
-    default:
-        return 0;
-    }
+    return Layout().SlotOfStep(column - 1);
+}
+
+StepLayout PatternEditor::Layout() const {
+    return StepLayout(ShownPattern().division);
 }
 
 void PatternEditor::ShowPlayingSlot(int slot) {
-    const int column = slot < 0 ? 0 : slot / GetDocument()->GetPattern()->SlotStep() + 1;
+    const int column = slot < 0 ? 0 : Layout().StepOfSlot(slot) + 1;
     if (column == playingColumn_) {
         return;
     }
@@ -512,7 +509,7 @@ void PatternEditor::OnDivisionChanged() {
     model_.SetDivision(pattern, DivisionOfIndex(divisionIndex_));
     // The focus stays on its slot, or on the step of the new division that holds it.
     if (focusSlot >= 0 && pattern.division != before) {
-        grid_->SetFocusCell(focus.row, focusSlot / pattern.SlotStep() + 1);
+        grid_->SetFocusCell(focus.row, Layout().StepOfSlot(focusSlot) + 1);
     }
 }
 

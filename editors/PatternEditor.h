@@ -8,6 +8,7 @@
 
 #include "grid/GridListener.h"
 #include "platform/ui/View.h"
+#include "songdata/StepLayout.h"
 
 #include <QString>
 #include <cstdint>
@@ -91,6 +92,8 @@ private:
     // Closes the window when its pattern is not the one registered under its id any more.
     void CloseWhenGone();
     Pattern& ShownPattern() const;
+    // The steps of the pattern's division among its slots.
+    StepLayout Layout() const;
     void OnNameChanged();
     // When `text` typed a character the song file cannot hold: puts the pattern's name back
     // into the name box, tells the user and returns true.
