@@ -265,3 +265,77 @@ TEST_F(PatternTest, SaveOfANameCp932CannotHoldFailsAndKeepsTheOldFile) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<Pattern::OwnVelocity> OwnVelocities(const Pattern& pattern) {
+    return {pattern.OwnVelocities().begin(), pattern.OwnVelocities().end()};
+}
+
+TEST_F(PatternTest, VelocitiesOfTheirOwnBelongToHitsAndGoWithThem) {
+    Pattern pattern;
+    pattern.SetAccent(3, 42, ACCENT_WEAK);
+    pattern.SetAccent(3, 36, ACCENT_STRONG);
+    pattern.SetAccent(0, 42, ACCENT_WEAK);
+    pattern.SetVelocity(4, 42, 90);  // no hit there
+    pattern.SetVelocity(48, 42, 90); // no slot
+    EXPECT_TRUE(pattern.OwnVelocities().empty());
+
+    pattern.SetVelocity(3, 42, 200);
+    pattern.SetVelocity(3, 36, -5);
+    pattern.SetVelocity(0, 42, 50);
+    EXPECT_EQ(OwnVelocities(pattern),
+              (std::vector<Pattern::OwnVelocity>{{0, 42, 50}, {3, 36, 1}, {3, 42, 127}}));
+    EXPECT_EQ(pattern.GetAccent(3, 42), ACCENT_WEAK) << "the level stays";
+
+    Pattern copy;
+    copy.SetAccent(3, 42, ACCENT_STRONG);
+    copy.SetAccent(5, 38, ACCENT_STRONG);
+    copy.SetVelocity(5, 38, 10);
+    Pattern merged = copy;
+    merged.CopyContentFrom(pattern);
+    EXPECT_EQ(OwnVelocities(merged), (std::vector<Pattern::OwnVelocity>{
+                                         {0, 42, 50}, {3, 36, 1}, {3, 42, 127}, {5, 38, 10}}));
+    Pattern restored = copy;
+    restored.RestoreFrom(pattern);
+    EXPECT_EQ(OwnVelocities(restored), OwnVelocities(pattern));
+
+    pattern.SetAccent(3, 42, ACCENT_STRONG); // a click: the song's velocity again
+    pattern.RemoveHit(0, 42);
+    EXPECT_EQ(OwnVelocities(pattern), (std::vector<Pattern::OwnVelocity>{{3, 36, 1}}));
+    EXPECT_EQ(pattern.GetVelocity(3, 42), 0);
+    merged.ClearAllSlots();
+    EXPECT_TRUE(merged.OwnVelocities().empty());
+}
+
+TEST_F(PatternTest, APresetHoldsStrongAndWeakOnly) {
+    fixtures::ScratchFolder folder;
+    Pattern pattern;
+    pattern.SetAccent(0, 36, ACCENT_STRONG);
+    pattern.SetVelocity(0, 36, 99);
+    Pattern plain;
+    plain.SetAccent(0, 36, ACCENT_STRONG);
+    EXPECT_EQ(Written(pattern), Written(plain));
+    ASSERT_TRUE(pattern.SaveToFile(folder / "a.pat"));
+    Pattern loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(folder / "a.pat"));
+    EXPECT_TRUE(loaded.OwnVelocities().empty());
+    EXPECT_EQ(loaded.GetAccent(0, 36), ACCENT_STRONG);
+}
+
+TEST(HitVelocity, NearerLevelAndSoundingVelocity) {
+    struct Case {
+        std::int32_t velocity, strong, weak, level;
+    };
+    const Case cases[] = {{127, 127, 67, ACCENT_STRONG}, {97, 127, 67, ACCENT_STRONG},
+                          {96, 127, 67, ACCENT_WEAK},    {1, 127, 67, ACCENT_WEAK},
+                          {100, 40, 100, ACCENT_WEAK},   {70, 40, 100, ACCENT_STRONG}};
+    for (const Case c : cases) {
+        EXPECT_EQ(NearerLevel(c.velocity, c.strong, c.weak), c.level) << c.velocity;
+    }
+    EXPECT_EQ(SoundingVelocity(ACCENT_STRONG, 0, 127, 67), 127);
+    EXPECT_EQ(SoundingVelocity(ACCENT_WEAK, 0, 127, 67), 67);
+    EXPECT_EQ(SoundingVelocity(ACCENT_WEAK, 30, 127, 67), 30);
+}
+
+} // namespace
