@@ -230,6 +230,13 @@ TEST_F(SongExtensionTest, WritesTheChunksInOrderThenTheForeignOnesAndReadsThemBa
     EXPECT_EQ(GetPatternRegistry().FindPattern(0)->GetVelocity(0, 36), 20);
 }
 
+TEST_F(SongExtensionTest, ASongSwungAloneEndsInTwentyEightBytes) {
+    const Bytes song = PlainSong();
+    GetSong().swing.Set(SongDataLock(), {66, 16});
+    EXPECT_EQ(SavedDocument(), Concat({song, Hex("56 52 4C 58 01 00 00 00 53 57 4E 47 08 00 00 00 "
+                                                 "42 00 00 00 10 00 00 00 4A EC 21 F0")}));
+}
+
 TEST_F(SongExtensionTest, UnknownChunksAloneSurviveASaveAndAResetDropsThem) {
     const Bytes song = PlainSong();
     const Bytes withForeign = Concat({song, Block({Chunk("NEXT", Hex("01 02 03 04 05"))})});
