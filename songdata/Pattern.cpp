@@ -304,3 +304,19 @@ bool Pattern::LoadFromFile(const std::filesystem::path& path) {
         return false;
     }
 }
+
+std::int32_t StepHitVelocity(Pattern& pattern, int slot, std::uint16_t note, int steps,
+                             std::int32_t strongVelocity, std::int32_t weakVelocity) {
+    const std::int32_t level = pattern.GetAccent(slot, note);
+    if (level == 0) {
+        return 0;
+    }
+    const std::int64_t now =
+        SoundingVelocity(level, pattern.GetVelocity(slot, note), strongVelocity, weakVelocity);
+    const auto velocity = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        now + std::int64_t{steps} * kVelocityStep, kMinVelocity, kMaxVelocity));
+    SongDataLock lock;
+    pattern.SetAccent(slot, note, NearerLevel(velocity, strongVelocity, weakVelocity));
+    pattern.SetVelocity(slot, note, velocity);
+    return velocity;
+}

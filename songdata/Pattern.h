@@ -26,6 +26,8 @@ constexpr std::int32_t ACCENT_WEAK = 2;
 constexpr int kSlotCount = 48;
 constexpr std::int32_t kMinVelocity = 1;
 constexpr std::int32_t kMaxVelocity = 127;
+// One notch of the mouse wheel or one Alt+Up / Alt+Down on a hit.
+constexpr std::int32_t kVelocityStep = 8;
 
 // Slots from one step of a pattern with `division` to the next: 3 for 16, 2 for 24, 1 for 48
 // and for anything else.
@@ -119,3 +121,9 @@ std::int32_t NearerLevel(std::int32_t velocity, std::int32_t strongVelocity,
 // The velocity a hit plays at: its own when it has one (nonzero), else the song's for its level.
 std::int32_t SoundingVelocity(std::int32_t level, std::int32_t ownVelocity,
                               std::int32_t strongVelocity, std::int32_t weakVelocity);
+// The velocity edit of a pattern window: moves the velocity the hit (slot, note) plays at by
+// `steps` x kVelocityStep, within kMinVelocity..kMaxVelocity, and gives the hit that velocity as
+// its own with the nearer level. Returns the new velocity; 0, changing nothing, when there is no
+// hit.
+std::int32_t StepHitVelocity(Pattern& pattern, int slot, std::uint16_t note, int steps,
+                             std::int32_t strongVelocity, std::int32_t weakVelocity);

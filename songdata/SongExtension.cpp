@@ -21,7 +21,6 @@ constexpr Tag kVelocityTag = {'V', 'E', 'L', 'O'};
 
 constexpr std::uint64_t kChunkHeadSize = 8; // tag and length
 constexpr std::uint64_t kCrcSize = 4;
-constexpr std::uint64_t kVelocityEntrySize = 16;
 
 // The CRC-32 table of the reflected polynomial 0xEDB88320.
 constexpr std::array<std::uint32_t, 256> MakeCrcTable() {

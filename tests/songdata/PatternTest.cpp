@@ -323,6 +323,29 @@ TEST_F(PatternTest, APresetHoldsStrongAndWeakOnly) {
     EXPECT_EQ(loaded.GetAccent(0, 36), ACCENT_STRONG);
 }
 
+TEST_F(PatternTest, StepHitVelocityMovesInEightsFromWhatTheHitPlaysAt) {
+    Pattern pattern;
+    pattern.SetAccent(0, 42, ACCENT_STRONG);
+    struct Case {
+        int steps;
+        std::int32_t velocity;
+        std::int32_t level; // with the song's 127 and 67
+    };
+    const Case cases[] = {{-1, 119, ACCENT_STRONG}, {-3, 95, ACCENT_WEAK},
+                          {+1, 103, ACCENT_STRONG}, {-20, 1, ACCENT_WEAK},
+                          {+1, 9, ACCENT_WEAK},     {+100, 127, ACCENT_STRONG},
+                          {0, 127, ACCENT_STRONG}};
+    for (const Case c : cases) {
+        EXPECT_EQ(StepHitVelocity(pattern, 0, 42, c.steps, 127, 67), c.velocity) << c.steps;
+        EXPECT_EQ(pattern.GetVelocity(0, 42), c.velocity);
+        EXPECT_EQ(pattern.GetAccent(0, 42), c.level);
+    }
+    pattern.SetAccent(0, 42, ACCENT_WEAK); // back to the song's weak velocity
+    EXPECT_EQ(StepHitVelocity(pattern, 0, 42, 1, 127, 67), 75);
+    EXPECT_EQ(StepHitVelocity(pattern, 1, 42, 1, 127, 67), 0);
+    EXPECT_EQ(pattern.GetAccent(1, 42), 0);
+}
+
 TEST(HitVelocity, NearerLevelAndSoundingVelocity) {
     struct Case {
         std::int32_t velocity, strong, weak, level;
