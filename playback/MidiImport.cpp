@@ -417,6 +417,14 @@ std::vector<DrumPart> FindDrumParts(const MidiFileContent& content) {
     return parts;
 }
 
+DrumPart FirstDrumPart(const MidiFileContent& content) {
+    std::vector<DrumPart> parts = FindDrumParts(content);
+    if (parts.empty()) {
+        throw MidiFileError(kNothingToImport);
+    }
+    return std::move(parts.front());
+}
+
 std::int32_t DefaultStrongSplit(std::int32_t strongVelocity, std::int32_t weakVelocity) {
     // The midpoint rounded up: a velocity as near to both is strong.
     const std::int64_t sum = std::int64_t{strongVelocity} + weakVelocity;

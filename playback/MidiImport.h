@@ -41,6 +41,9 @@ struct DrumPart {
 // notes first. Empty when the file has no such note.
 std::vector<DrumPart> FindDrumParts(const MidiFileContent& content);
 
+// The first of FindDrumParts; throws MidiFileError when there is none.
+DrumPart FirstDrumPart(const MidiFileContent& content);
+
 // The velocity from which a note is strong: halfway between the song's two velocities, so that a
 // note is strong when it is nearer to the strong velocity (a tie counts as strong).
 std::int32_t DefaultStrongSplit(std::int32_t strongVelocity, std::int32_t weakVelocity);
