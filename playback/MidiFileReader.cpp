@@ -75,7 +75,7 @@ bool IsValidUtf8(std::string_view text) {
 
 // A track name as the program shows it: UTF-8 as it is, anything else read as CP932, the code
 // page of the files Japanese software writes.
-std::string NameText(std::string bytes) {
+std::string NameText(const std::string& bytes) {
     return IsValidUtf8(bytes) ? bytes : platform::DecodeCp932(bytes);
 }
 

@@ -174,13 +174,18 @@ using BarKey = std::pair<std::int32_t, std::vector<std::tuple<int, std::uint8_t,
 // holds names in CP932) replaced by "_".
 std::string PatternNameBase(const std::filesystem::path& source) {
     const std::string stem = source.stem().string();
+    const auto continues = [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+    };
     std::string base;
-    for (std::size_t i = 0; i < stem.size();) {
-        const auto lead = static_cast<unsigned char>(stem[i]);
-        const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::string character = stem.substr(i, length);
+    for (std::size_t start = 0; start < stem.size();) {
+        std::size_t end = start + 1; // a character: a byte and the continuation bytes after it
+        while (end < stem.size() && continues(stem[end])) {
+            ++end;
+        }
+        const std::string character = stem.substr(start, end - start);
         base += platform::FirstCharacterCp932CannotHold(character) ? "_" : character;
-        i += length;
+        start = end;
     }
     return base;
 }

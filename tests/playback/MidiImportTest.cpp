@@ -178,6 +178,18 @@ TEST(MidiImportTest, IdenticalBarsShareAPatternNamedAfterTheFileAndItsFirstBar) 
     EXPECT_EQ(import.report.patterns, 3u);
 }
 
+TEST(MidiImportTest, PatternNamesHoldOnlyWhatTheSongFileCanHold) {
+    const MidiFileContent content = Content(fixtures::Smf(0, 96, {TrackOf({Note(0, 36)})}));
+    const DrumPart part = FindDrumParts(content).at(0);
+    const auto name = [&](const std::string& file) {
+        return ImportDrumPart(content, part, kSplit, file).patterns.at(0)->GetName();
+    };
+
+    EXPECT_EQ(name("/music/ドラム～Beat.mid"), "ドラム～Beat 1");
+    EXPECT_EQ(name("/music/café✓.mid"), "caf__ 1");
+    EXPECT_EQ(name("/music/\xFFraw\xC3.mid"), "_raw_ 1");
+}
+
 TEST(MidiImportTest, TheSongEndsWithTheLastNoteOrAtAnEndOfTrackOnALaterBarLine) {
     EXPECT_EQ(Import({Note(0, 36)}, 2 * kBar).rows.size(), 2u);
     EXPECT_EQ(Import({Note(0, 36)}, 2 * kBar - 8).rows.size(), 1u);
