@@ -295,19 +295,19 @@ private:
         for (const PlacedNote& n : notes) {
             key.second.emplace_back(n.slot, n.note, n.level);
         }
+        // Sorted, the first hit of a slot's note has the strongest level of its notes.
         std::ranges::sort(key.second);
         auto& hits = key.second;
-        for (std::size_t i = 1; i < hits.size();) {
-            const auto& [slot, note, level] = hits[i];
-            auto& [keptSlot, keptNote, keptLevel] = hits[i - 1];
-            if (slot == keptSlot && note == keptNote) {
-                keptLevel = std::min(keptLevel, level); // ACCENT_STRONG is the smaller
-                hits.erase(hits.begin() + static_cast<std::ptrdiff_t>(i));
+        std::size_t kept = 0; // hits[0, kept) are the hits so far, one per slot and note
+        for (const auto& hit : hits) {
+            if (kept > 0 && std::get<0>(hits[kept - 1]) == std::get<0>(hit) &&
+                std::get<1>(hits[kept - 1]) == std::get<1>(hit)) {
                 ++import_.report.notesMerged;
             } else {
-                ++i;
+                hits[kept++] = hit;
             }
         }
+        hits.resize(kept);
         return key;
     }
 
