@@ -32,7 +32,7 @@ QString PartText(const DrumPart& part) {
 
 MidiImportDialog::MidiImportDialog(const std::string& fileName, const std::vector<DrumPart>& parts,
                                    std::int32_t strongVelocity, std::int32_t weakVelocity,
-                                   QWidget* parent)
+                                   bool songOpen, QWidget* parent)
     : QDialog(parent) {
     choice_.strongSplit = DefaultStrongSplit(strongVelocity, weakVelocity);
     const platform::DialogUnits units =
@@ -49,6 +49,7 @@ MidiImportDialog::MidiImportDialog(const std::string& fileName, const std::vecto
     add_ = new QRadioButton(QStringLiteral("開いている曲にパターンと小節を追加する(&D)"), this);
     platform::PlaceControl(units, add_, 1002, 13, 42, 214, 10);
     replace_->setChecked(true);
+    add_->setEnabled(songOpen);
 
     part_ = new QComboBox(this);
     for (const DrumPart& part : parts) {

@@ -27,9 +27,10 @@ class MidiImportDialog : public QDialog {
     Q_OBJECT
 public:
     // `parts`: FindDrumParts of the file, at least one. The split starts halfway between the
-    // song's two velocities (DefaultStrongSplit).
+    // song's two velocities (DefaultStrongSplit). Without an open song (`songOpen` false) the
+    // import can only make a new one.
     MidiImportDialog(const std::string& fileName, const std::vector<DrumPart>& parts,
-                     std::int32_t strongVelocity, std::int32_t weakVelocity,
+                     std::int32_t strongVelocity, std::int32_t weakVelocity, bool songOpen,
                      QWidget* parent = nullptr);
     ~MidiImportDialog() override;
 

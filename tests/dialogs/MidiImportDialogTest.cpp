@@ -27,13 +27,14 @@ QStringList Items(const QComboBox& box) {
 class MidiImportDialogTest : public DialogTest {};
 
 TEST_F(MidiImportDialogTest, OpensAtTheImportsFirstChoices) {
-    MidiImportDialog dialog("groove.mid", kParts, 127, 67);
+    MidiImportDialog dialog("groove.mid", kParts, 127, 67, true);
     dialog.show();
 
     EXPECT_EQ(dialog.windowTitle(), "MIDIファイルの読み込み");
     EXPECT_EQ(Control<QLabel>(dialog, 1000).text(), "groove.mid");
     EXPECT_TRUE(Control<QRadioButton>(dialog, 1001).isChecked());
     EXPECT_FALSE(Control<QRadioButton>(dialog, 1002).isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(dialog, 1002).isEnabled());
     auto& part = Control<QComboBox>(dialog, 1003);
     EXPECT_EQ(Items(part), (QStringList{"トラック2「Drums」のチャンネル1（音120個）",
                                         "トラック1のチャンネル2（音30個）"}));
@@ -41,10 +42,14 @@ TEST_F(MidiImportDialogTest, OpensAtTheImportsFirstChoices) {
     EXPECT_TRUE(part.isEnabled());
     EXPECT_EQ(Control<QSpinBox>(dialog, 1004).value(), 97);
 
-    // One part leaves nothing to choose.
-    MidiImportDialog single("a.mid", {kParts[0]}, 100, 51);
+    // One part leaves nothing to choose; without a song there is none to add to.
+    MidiImportDialog single("a.mid", {kParts[0]}, 100, 51, false);
     single.show();
     EXPECT_FALSE(Control<QComboBox>(single, 1003).isEnabled());
+    EXPECT_FALSE(Control<QRadioButton>(single, 1002).isEnabled());
+    ClickIndicator(Control<QRadioButton>(single, 1002));
+    ClickButton(single, 1);
+    EXPECT_EQ(single.Choice().mode, MidiImportChoice::Mode::ReplaceSong);
     EXPECT_EQ(Control<QSpinBox>(single, 1004).value(), 76);
 }
 
@@ -75,7 +80,7 @@ TEST_F(MidiImportDialogTest, OkTakesWhatTheUserChoseAndCancelKeepsTheFirstChoice
          Mode::ReplaceSong, 0, 97},
     };
     for (const auto& c : cases) {
-        MidiImportDialog dialog("groove.mid", kParts, 127, 67);
+        MidiImportDialog dialog("groove.mid", kParts, 127, 67, true);
         dialog.show();
 
         c.user(dialog);
