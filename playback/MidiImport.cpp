@@ -227,6 +227,7 @@ private:
         ImportReport& report = import_.report;
         for (const MidiNote& note : content_.notes) {
             if (!InPart(note)) {
+                ++report.notesOfOtherParts;
                 continue;
             }
             if (FindDrumInstrument(note.note) == nullptr) {
@@ -462,6 +463,10 @@ std::vector<std::string> ImportReport::Lines() const {
     }
     if (notesOutsideTable > 0) {
         lines.push_back("打楽器の表にない音" + std::to_string(notesOutsideTable) +
+                        "個は取り込んでいません。");
+    }
+    if (notesOfOtherParts > 0) {
+        lines.push_back("ドラムのパート以外の音" + std::to_string(notesOfOtherParts) +
                         "個は取り込んでいません。");
     }
     for (const auto& [meter, count] : meters) {

@@ -61,6 +61,7 @@ struct ImportReport {
     std::size_t notesMoved = 0;        // of those, notes that quantising moved
     double largestShiftMs = 0;         // the longest such move
     std::size_t notesOutsideTable = 0; // notes of the part that the percussion table lacks
+    std::size_t notesOfOtherParts = 0; // notes of the file outside the part
     // Meters other than 4/4 ("3/4") with their number of bars, in order of first appearance.
     std::vector<std::pair<std::string, std::size_t>> meters;
     double fileTempo = 120;   // the file's first tempo, beats per minute

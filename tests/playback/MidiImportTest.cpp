@@ -234,6 +234,7 @@ TEST(MidiImportTest, TheDrumPartIsChannel10OfAllTracksElseTheChannelWithMostPerc
     const MidiImport both = ImportDrumPart(twoDrumTracks, channel10[0], kSplit, "two.mid");
     EXPECT_EQ(both.patterns[both.rows[0]]->HitCount(), 2u);
     EXPECT_FALSE(both.report.partByMostNotes);
+    EXPECT_EQ(both.report.notesOfOtherParts, 1u);
 
     const MidiFileContent noChannel10 = Content(
         fixtures::Smf(1, 96,
@@ -248,6 +249,9 @@ TEST(MidiImportTest, TheDrumPartIsChannel10OfAllTracksElseTheChannelWithMostPerc
     EXPECT_EQ(parts[2].description, "トラック2「Drums」のチャンネル3");
     const MidiImport drums = ImportDrumPart(noChannel10, parts[0], kSplit, "band.mid");
     EXPECT_EQ(drums.report.notesPlaced, 3u);
+    EXPECT_EQ(drums.report.notesOfOtherParts, 4u);
+    EXPECT_THAT(drums.report.Lines(),
+                ::testing::Contains("ドラムのパート以外の音4個は取り込んでいません。"));
     EXPECT_THAT(drums.report.Lines()[1],
                 HasSubstr("チャンネル10の音がないため、打楽器の音域の音が最も多いトラック2「Drums」"
                           "のチャンネル1を取り込みました。"));
