@@ -149,7 +149,16 @@ SaveResult RefusalToReplace(const std::filesystem::path& path, const struct stat
     if (S_ISDIR(old.st_mode)) {
         return SaveResult::SystemError(EISDIR);
     }
-    // rename() would replace a file the user made read-only, since it asks the folder only.
+    // rename() would put a regular file where a device, FIFO or socket was.
+    if (!S_ISREG(old.st_mode)) {
+        return SaveResult::NotARegularFile();
+    }
+    // A file without any write permission bit is read-only also for a process that could
+    // write it anyway (root).
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return SaveResult::ReadOnlyFile();
+    }
+    // rename() would replace a file the user may not write, since it asks the folder only.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         return errno == EACCES ? SaveResult::ReadOnlyFile() : SaveResult::SystemError(errno);
     }
