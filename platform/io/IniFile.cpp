@@ -266,7 +266,9 @@ SaveResult IniFile::Save() {
     }
     // Only a file that was read whole is replaced, and never anything but a regular file.
     if (KindOf(path_) == FileKind::Other) {
-        return SaveResult::NotARegularFile();
+        std::error_code error;
+        return std::filesystem::is_directory(path_, error) ? SaveResult::SystemError(EISDIR)
+                                                           : SaveResult::NotARegularFile();
     }
     if (!readable_) {
         return SaveResult::SystemError(EACCES);
