@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -57,10 +56,6 @@ pid_t WriterOf(std::string_view entry, const std::string& prefix) {
     return error == std::errc() && end == tail.data() + dash && pid > 0 ? pid : 0;
 }
 
-bool IsGone(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 // Removes what earlier saves of the file `name` left in `folder` when they were killed: the
 // regular files with its temporary names whose writers no longer run.
 void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
@@ -72,7 +67,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
     while (const dirent* entry = ::readdir(listing)) {
         const pid_t writer = WriterOf(entry->d_name, prefix);
         struct stat info {};
-        if (writer != 0 && IsGone(writer) &&
+        if (writer != 0 && ProcessIsGone(writer) &&
             ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode)) {
             ::unlinkat(::dirfd(listing), entry->d_name, 0);

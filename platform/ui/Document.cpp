@@ -89,6 +89,9 @@ bool Document::OnSaveDocument(const QString& path) {
         return false;
     }
     SetModifiedFlag(false);
+    if (Application* app = Application::Instance()) {
+        app->DropRecoveryCopy(this);
+    }
     return true;
 }
 
@@ -97,6 +100,9 @@ void Document::OnCloseDocument() {
         return;
     }
     closing_ = true;
+    if (Application* app = Application::Instance()) {
+        app->DropRecoveryCopy(this);
+    }
     std::vector<ChildFrame*> frames;
     for (View* view : views_) {
         if (ChildFrame* frame = view->GetParentFrame()) {
@@ -136,6 +142,18 @@ void Document::SetPathName(const QString& path, bool addToRecentFiles) {
             app->AddToRecentFileList(pathName_);
         }
     }
+}
+
+void Document::TakeRecoveredWork(const QString& path, const QString& title) {
+    if (path.isEmpty()) {
+        pathName_.clear();
+        SetTitle(title);
+        diskStamp_.reset();
+    } else {
+        SetPathName(path);
+        diskStamp_ = StampOf(ToPath(pathName_));
+    }
+    SetModifiedFlag(true);
 }
 
 void Document::SetModifiedFlag(bool modified) {

@@ -47,6 +47,11 @@ public:
     // and offers it to the application's recent-file list when `addToRecentFiles`.
     void SetPathName(const QString& path, bool addToRecentFiles = true);
 
+    // Makes the document, just opened from a recovery copy, the unsaved work it was: its file
+    // `path` (empty: a document without one, titled `title`) as the file on disk is now, and
+    // modified.
+    void TakeRecoveredWork(const QString& path, const QString& title);
+
     virtual bool IsModified() const { return modified_; }
     virtual void SetModifiedFlag(bool modified = true);
 
