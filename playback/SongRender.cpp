@@ -29,13 +29,11 @@ constexpr std::chrono::milliseconds kTailLimit{10000};
 // A note that rings longer than this (a looped sample that never ends) keeps the render in one
 // pass: no pre-roll would settle it.
 constexpr std::chrono::seconds kRingLimit{30};
-// The pre-roll: twice the longest ring of the song's notes and then this long for the reverb.
-// A note struck alone rings out and its reverb falls below the last bit of a 24-bit sample
-// within its ring and 2 s; in a dense groove (repeated crashes, hi-hats cutting each other) the
-// sound settles that closely only after about twice the ring and 4 s, measured with both sound
-// fonts the program is tested with.
-constexpr int kPreRollRings = 2;
-constexpr std::chrono::seconds kReverbSettle{5};
+// The pre-roll: the longest ring of the song's notes and then this long. Besides the reverb's
+// tail, FluidSynth's choice of voices for new notes remembers the notes before: measured with
+// the General MIDI font, a dense groove's render with the notes before a point left out comes
+// to the last bit of a 24-bit sample of the whole render within the ring and 6 s.
+constexpr std::chrono::seconds kSettleAfterRing{8};
 // A range is at least this long and twice its pre-roll, so that a split render costs at most
 // half as much again as one pass and every synth has enough to do for its loading to pay.
 constexpr std::chrono::seconds kShortestRange{30};
@@ -386,11 +384,11 @@ bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                    : RangesFor(shape.bars, shape.tempo, preRoll, split.workers);
     };
     bool written = false;
-    if (split.workers < 2 || shape.bars < 2 || ranges(kReverbSettle).size() < 2) {
+    if (split.workers < 2 || shape.bars < 2 || ranges(kSettleAfterRing).size() < 2) {
         written = RenderInOnePass(song, soundFont, file, cancel, onProgress);
     } else {
         const microseconds ring = OfflineSynth::LongestRing(soundFont, shape.strikes, kRingLimit);
-        const microseconds preRoll = kPreRollRings * ring + kReverbSettle;
+        const microseconds preRoll = ring + kSettleAfterRing;
         std::vector<BarRange> splitRanges = ranges(preRoll);
         const int inFlight = RangesInFlight(splitRanges, shape.tempo);
         const int workers =

@@ -102,19 +102,22 @@ std::unique_ptr<MidiOutput> OfflineSynth::OpenOutput() {
 }
 
 void OfflineSynth::Restart(FrameWindow window) {
-    if (window.renderFrom < kGridFrames && engineFrames_ > 0) {
+    window.renderFrom -= window.renderFrom % kGridFrames;
+    const std::uint64_t start = window.renderFrom - window.renderFrom % kCycleFrames;
+    if (start == 0 && engineFrames_ > 0) {
         engine_ = std::make_unique<Engine>(soundFont_);
         engineFrames_ = 0;
     } else {
         fluid_synth_all_sounds_off(engine_->synth(), -1);
-        // FluidSynth keeps the rest of a block it has begun; the window starts on a new one.
-        const std::uint64_t begun = engineFrames_ % kGridFrames;
-        if (begun != 0) {
-            RenderBlock(kGridFrames - begun, false);
+        for (std::uint64_t rest = (kCycleFrames - engineFrames_ % kCycleFrames) % kCycleFrames;
+             rest > 0;) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kSinkFrames));
+            RenderBlock(count, false);
+            rest -= count;
         }
     }
-    window.renderFrom -= window.renderFrom % kGridFrames;
     window_ = window;
+    startFrom_ = start;
     limiter_ = std::make_unique<PeakLimiter>(kSampleRate);
     elapsedMicros_ = 0;
     songFrames_ = 0;
@@ -182,7 +185,7 @@ bool OfflineSynth::Hears() const {
 
 float OfflineSynth::Render(std::uint64_t frames) {
     const std::uint64_t target = songFrames_ + frames;
-    songFrames_ = std::max(songFrames_, std::min(target, window_.renderFrom));
+    songFrames_ = std::max(songFrames_, std::min(target, startFrom_));
     const std::uint64_t last = std::min(target, window_.end);
     float peak = 0;
     while (songFrames_ < last) {

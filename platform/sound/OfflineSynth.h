@@ -30,8 +30,9 @@ class PeakLimiter;
 
 // The stretch of a song's sound a synth renders, in frames from the song's start.
 struct FrameWindow {
-    // Where rendering starts: rounded down to the song's 64-frame block grid. Notes that would
-    // sound before it are dropped; up to it, time passes without sound.
+    // The first frame notes sound from, rounded down to the song's 64-frame block grid; notes
+    // that would sound before it are dropped. The synth renders silence from the last start of
+    // its cycle (kCycleFrames) before it, and up to there time passes without rendering.
     std::uint64_t renderFrom = 0;
     // The first frame that goes to the sink; the sound before it only settles the synth.
     std::uint64_t keepFrom = 0;
@@ -51,6 +52,11 @@ public:
     static constexpr int kChannels = 2;
     // FluidSynth renders in blocks of this many frames and starts a note on the next block.
     static constexpr std::uint64_t kGridFrames = 64;
+    // Its reverb modulates its delays once a second: what the synth makes of the same notes
+    // depends on the time since it was loaded, modulo the least common multiple of the two,
+    // 16 s. A synth that starts rendering a song's window on this cycle sounds as one that has
+    // rendered the song from its start.
+    static constexpr std::uint64_t kCycleFrames = 705600;
     // Takes `frames` frames of interleaved stereo samples in -1..1, valid during the call.
     using BlockSink = std::function<void(const float* samples, std::size_t frames)>;
 
@@ -69,8 +75,9 @@ public:
     std::unique_ptr<MidiOutput> OpenOutput();
 
     // Starts over at the song's start to render `window`: the clock reads 0 again and nothing
-    // sounds. A window from frame 0 gets a freshly loaded synth, as the whole song's render
-    // has; a later one lets what is left of the last sound die away in its settling part.
+    // sounds. A window whose rendering starts at frame 0 gets a freshly loaded synth, as the
+    // whole song's render has; a later one lets what is left of the last sound die away in its
+    // silence and settling part (the synth renders silence up to the start of its next cycle).
     void Restart(FrameWindow window);
 
     ClockTime Now() override;
@@ -104,6 +111,8 @@ private:
     BlockSink sink_;
     std::vector<float> block_;
     FrameWindow window_;
+    // Where rendering starts: the last start of the cycle at or before window_.renderFrom.
+    std::uint64_t startFrom_ = 0;
     std::uint64_t elapsedMicros_ = 0;
     // Frames of the song passed, rendered or not.
     std::uint64_t songFrames_ = 0;

@@ -19,16 +19,19 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 const std::filesystem::path kTestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+const std::filesystem::path kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
-// Four synths at once, two bars to a range: many boundaries in a short song.
-constexpr RenderSplit kSmallRanges{4, 2};
+// Four synths at once, four bars to a range: many boundaries in a short song.
+constexpr RenderSplit kSmallRanges{4, 4};
 constexpr RenderSplit kOnePass{1, 0};
 
 class SplitRenderTest : public SongDataTest {
 protected:
     // At tempo 150 a bar is 70560 frames, so every other bar starts half-way through a 64-frame
     // block. A crash on the last sixteenth of every bar rings across the next bar's start, and
-    // every range boundary, for seconds; the second pattern is in triplets.
+    // every range boundary, for seconds; the second pattern is in triplets. The song is 51 s
+    // long, so that the ranges from bar 20 on (after their pre-roll of some 17 s) start rendering
+    // later than the synth's first 16 s cycle.
     void SetUp() override {
         SongDataTest::SetUp();
         const auto patterns = fixtures::RegisterPatterns({0, 1});
@@ -45,7 +48,7 @@ protected:
         patterns[1]->SetAccent(46, 57, ACCENT_STRONG);
         std::lock_guard lock(SongDataMutex());
         GetSong().tempo.Set(SongDataLock(), 150);
-        for (std::size_t row = 0; row < 13; ++row) {
+        for (std::size_t row = 0; row < 32; ++row) {
             GetSong().SetEntry(row, {row % 3 == 2 ? 1 : 0, ""});
         }
     }
@@ -53,9 +56,9 @@ protected:
     bool Render(
         const std::string& name, RenderSplit split,
         platform::BitDepth depth = platform::BitDepth::Pcm16,
+        const std::filesystem::path& font = kTestSoundFont,
         const std::function<void(double)>& onProgress = [](double) {}) {
-        return RenderSong(GetSong(), kTestSoundFont, folder_ / name, depth, neverCancel_,
-                          onProgress, split);
+        return RenderSong(GetSong(), font, folder_ / name, depth, neverCancel_, onProgress, split);
     }
 
     const std::atomic<int> neverCancel_{0};
@@ -63,8 +66,11 @@ protected:
 };
 
 // Every sample of the split render within one step of the sample depth of the one-pass render,
-// as long, and as loud.
+// as long, and as loud, through the sound font users hear.
 TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
+    if (!std::filesystem::exists(kDefaultSoundFont)) {
+        GTEST_SKIP() << "no default sound font";
+    }
     const struct {
         const char* name;
         platform::BitDepth depth;
@@ -72,8 +78,9 @@ TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
     } cases[] = {{".wav", platform::BitDepth::Pcm16, 1.0f / 32768},
                  {".flac", platform::BitDepth::Pcm24, 1.0f / 8388608}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(Render(std::string("whole") + c.name, kOnePass, c.depth));
-        ASSERT_TRUE(Render(std::string("split") + c.name, kSmallRanges, c.depth));
+        ASSERT_TRUE(Render(std::string("whole") + c.name, kOnePass, c.depth, kDefaultSoundFont));
+        ASSERT_TRUE(
+            Render(std::string("split") + c.name, kSmallRanges, c.depth, kDefaultSoundFont));
 
         const fixtures::AudioFile whole =
             fixtures::ReadAudioFile(folder_ / (std::string("whole") + c.name));
@@ -162,10 +169,11 @@ TEST_F(SplitRenderTest, TellsTheProgressInRisingOrderOnTheCallingThread) {
     std::vector<double> shares;
     const std::thread::id caller = std::this_thread::get_id();
     bool elsewhere = false;
-    ASSERT_TRUE(Render("song.wav", kSmallRanges, platform::BitDepth::Pcm16, [&](double share) {
-        shares.push_back(share);
-        elsewhere = elsewhere || std::this_thread::get_id() != caller;
-    }));
+    ASSERT_TRUE(Render("song.wav", kSmallRanges, platform::BitDepth::Pcm16, kTestSoundFont,
+                       [&](double share) {
+                           shares.push_back(share);
+                           elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                       }));
     EXPECT_FALSE(elsewhere);
     ASSERT_GE(shares.size(), 3u);
     EXPECT_EQ(shares.front(), 0);
