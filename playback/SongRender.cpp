@@ -338,8 +338,14 @@ std::vector<BarRange> RangesFor(std::int64_t bars, std::int32_t tempo, microseco
     const auto affordable = static_cast<std::int64_t>(
         std::max<std::uint64_t>(kWaitingBudget / (kFrameBytes * barFrames * workers), 1));
     const std::int64_t length = std::max(std::min(CeilDiv(bars, workers), affordable), shortest);
-    return EvenRanges(bars,
-                      std::max<std::int64_t>(std::min(CeilDiv(bars, length), bars / shortest), 1));
+    const std::int64_t most = bars / shortest;
+    std::int64_t count = std::max<std::int64_t>(std::min(CeilDiv(bars, length), most), 1);
+    // Whole rounds for the workers, so that none is left alone with the last ranges.
+    if (count > workers) {
+        const std::int64_t rounded = CeilDiv(count, workers) * workers;
+        count = rounded <= most ? rounded : count / workers * workers;
+    }
+    return EvenRanges(bars, count);
 }
 
 platform::FrameWindow WindowOf(BarRange range, std::int64_t bars, std::int32_t tempo,

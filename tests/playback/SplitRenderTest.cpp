@@ -124,17 +124,17 @@ TEST_F(SplitRenderTest, RangesAreOfTheirBarsAndStartOnTheirBarsFrames) {
         // Every range at least twice its pre-roll (here 30 s, 15 bars): 2 ranges, not 8.
         {32, 120, seconds(15), 8, {{0, 16}, {16, 32}}},
         // The budget of waiting samples: 256 MB are 760 s of sound, 47 s (23 bars) for each of
-        // 16 workers: 45 ranges of 22 or 23 bars.
+        // 16 workers: 45 ranges of 23 bars, made three whole rounds of 48 ranges of 21 or 22.
         {1024, 120, seconds(10), 16, {}},
     };
     for (const Case& c : cases) {
         const std::vector<BarRange> ranges =
             RangesFor(c.bars, c.tempo, microseconds(c.preRoll), c.workers);
         if (c.ranges.empty()) {
-            ASSERT_EQ(ranges.size(), 45u);
+            ASSERT_EQ(ranges.size(), 48u);
             for (const BarRange& range : ranges) {
-                EXPECT_GE(range.end - range.first, 22);
-                EXPECT_LE(range.end - range.first, 23);
+                EXPECT_GE(range.end - range.first, 21);
+                EXPECT_LE(range.end - range.first, 22);
             }
         } else {
             EXPECT_THAT(ranges, ElementsAreArray(c.ranges)) << c.bars << " bars";
