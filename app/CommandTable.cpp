@@ -68,7 +68,7 @@ std::span<const Row> Table() {
          &App::OnPlayFromSelection},
         {cmd::Stop, None, nullptr, false, nullptr, 10, false, NeedsSong, false, &App::OnStop},
         {cmd::SongToFront, None, nullptr, false, nullptr, 12, true, NeedsSong, false,
-         &App::ActivateSongWindow},
+         &App::OnSongToFront},
     };
     return rows;
 }

@@ -113,12 +113,12 @@ bool VorrelApp::InitInstance() {
     QObject::connect(&model_->History(), &QUndoStack::indexChanged, qApp,
                      [this] { ShowHistoryCommands(); });
     const QString docString = LoadString(kDocStringId);
-    patternTemplate_ = AddDocTemplate(std::make_unique<platform::DocTemplate>(
+    platform::DocTemplate* patterns = AddDocTemplate(std::make_unique<platform::DocTemplate>(
         platform::DocTemplate::Factories{
             [this] { return std::make_unique<PatternDocument>(*model_); },
             [] { return new PatternFrame; }, [this] { return new PatternEditor(*model_); }},
         docString));
-    songTemplate_ = AddDocTemplate(std::make_unique<platform::DocTemplate>(
+    platform::DocTemplate* songs = AddDocTemplate(std::make_unique<platform::DocTemplate>(
         platform::DocTemplate::Factories{[this] { return std::make_unique<SongDocument>(*model_); },
                                          [] { return new SongFrame; },
                                          [this] { return new SongEditor(*model_); }},
@@ -133,6 +133,7 @@ bool VorrelApp::InitInstance() {
     Commands().Action(cmd::LoopPlayback)->setChecked(settings_.loopPlayback);
     // The pattern list exists before any document, which refreshes it.
     patternListWindow_ = std::make_unique<PatternListWindow>(*model_);
+    windows_.Attach(songs, patterns, model_.get(), patternListWindow_.get());
 
     if (!ProcessShellCommand()) {
         return false;
@@ -154,8 +155,7 @@ int VorrelApp::ExitInstance() {
     }
     patternListWindow_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    songTemplate_ = nullptr;
-    patternTemplate_ = nullptr;
+    windows_.Attach(nullptr, nullptr, nullptr, nullptr);
     model_.reset();
     DestroySongData();
     imageList_.clear();
@@ -171,7 +171,7 @@ bool VorrelApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
 
 platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
     CloseSong();
-    auto* document = static_cast<SongDocument*>(songTemplate_->OpenDocumentFile(path));
+    auto* document = static_cast<SongDocument*>(windows_.OpenSongWindow(path));
     if (document == nullptr) {
         // What a damaged file gave before it ended goes: the next song starts from nothing.
         model_->Reset();
@@ -183,7 +183,7 @@ platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
             patterns.push_back(pattern);
         }
         for (PatternPtr& pattern : patterns) {
-            OpenPatternWindow(std::move(pattern));
+            windows_.OpenPatternWindow(std::move(pattern));
         }
     }
     return document;
@@ -211,14 +211,6 @@ void VorrelApp::ShowPlayingRow(int row) {
         return;
     }
     view->ShowPlayPosition(row);
-}
-
-SongDocument* VorrelApp::GetSongDocument() const {
-    if (songTemplate_ == nullptr) {
-        return nullptr;
-    }
-    const std::vector<platform::Document*> documents = songTemplate_->Documents();
-    return documents.empty() ? nullptr : static_cast<SongDocument*>(documents.front());
 }
 
 void VorrelApp::ShowHistoryCommands() {
@@ -255,75 +247,8 @@ void VorrelApp::StepHistory(void (SongModel::*step)()) {
     (model_.get()->*step)();
 }
 
-PatternDocument* VorrelApp::FindPatternDocument(int id) const {
-    if (patternTemplate_ == nullptr) {
-        return nullptr;
-    }
-    for (platform::Document* document : patternTemplate_->Documents()) {
-        auto* patternDocument = static_cast<PatternDocument*>(document);
-        if (patternDocument->GetPattern() && patternDocument->GetPattern()->id == id) {
-            return patternDocument;
-        }
-    }
-    return nullptr;
-}
-
-void VorrelApp::ShowPatternWindow(const Pattern& pattern) {
-    if (PatternDocument* document = FindPatternDocument(pattern.id)) {
-        if (platform::View* view = document->GetFirstView()) {
-            GetMainFrame()->MDIActivate(view->GetParentFrame());
-        }
-        return;
-    }
-    if (PatternPtr registered = GetPatternRegistry().FindPattern(pattern.id)) {
-        OpenPatternWindow(std::move(registered));
-    }
-}
-
-void VorrelApp::OpenPatternWindow(PatternPtr pattern) {
-    patternTemplate_->OpenNewDocument(
-        std::make_unique<PatternDocument>(*model_, std::move(pattern)));
-}
-
-void VorrelApp::PatternWindowActivated(std::int32_t id) {
-    if (patternListWindow_) {
-        patternListWindow_->SelectPattern(id);
-    }
-}
-
-void VorrelApp::ShowPatternWindowBehindSong(const Pattern& pattern) {
-    ShowPatternWindow(pattern);
-    ActivateSongWindow();
-}
-
-void VorrelApp::ActivateSongWindow() {
-    SongDocument* document = GetSongDocument();
-    if (document == nullptr || document->GetFirstView() == nullptr) {
-        return;
-    }
-    GetMainFrame()->MDIActivate(document->GetFirstView()->GetParentFrame());
-}
-
-void VorrelApp::CloseAllPatternWindows() {
-    if (patternTemplate_ == nullptr) {
-        return;
-    }
-    for (platform::Document* document : patternTemplate_->Documents()) {
-        if (platform::View* view = document->GetFirstView()) {
-            view->GetParentFrame()->close();
-        }
-    }
-}
-
-void VorrelApp::CloseSongWindow() {
-    SongDocument* document = GetSongDocument();
-    if (document == nullptr) {
-        return;
-    }
-    document->SetModifiedFlag(false);
-    if (platform::View* view = document->GetFirstView()) {
-        view->GetParentFrame()->close();
-    }
+void VorrelApp::OnSongToFront() {
+    windows_.ActivateSongWindow();
 }
 
 void VorrelApp::DeletePattern(const Pattern& pattern) {
@@ -335,24 +260,6 @@ std::optional<std::filesystem::path> VorrelApp::StartupSolo() const {
         return std::nullopt;
     }
     return files_.startupPattern;
-}
-
-QWidget* VorrelApp::PatternListOwner() const {
-    return GetMainFrame();
-}
-
-QPoint VorrelApp::PatternListAnchor() const {
-    return GetMainFrame()->GetPatternListAnchor();
-}
-
-void VorrelApp::SetPatternListButton(bool shown) {
-    if (MainWindow* frame = GetMainFrame()) {
-        frame->SetPatternListButton(shown);
-    }
-}
-
-QAction* VorrelApp::CommandAction(int id) {
-    return Commands().Action(id);
 }
 
 MainWindow* VorrelApp::GetMainFrame() const {
@@ -458,14 +365,14 @@ void VorrelApp::OnClose() {
 }
 
 void VorrelApp::CloseSong() {
-    CloseAllPatternWindows();
-    CloseSongWindow();
+    windows_.CloseAllPatternWindows();
+    windows_.CloseSongWindow();
 }
 
 void VorrelApp::OnAddPattern() {
     platform::ChildFrame* frame = GetMainFrame()->GetActiveFrame();
     if (frame != nullptr && frame->GetActiveView() != nullptr) {
-        patternTemplate_->OpenDocumentFile(std::nullopt);
+        windows_.OpenNewPatternWindow();
     } else {
         NewSong();
     }
@@ -486,7 +393,7 @@ void VorrelApp::ApplyPatternCopy(const Pattern& source) {
     if (!copy->added.empty()) {
         GetMainFrame()->StatusBar()->showMessage(AddedInstrumentsText(copy->added));
     }
-    OpenPatternWindow(std::move(copy->pattern));
+    windows_.OpenPatternWindow(std::move(copy->pattern));
 }
 
 void VorrelApp::OnTogglePatternList() {
@@ -578,5 +485,5 @@ void VorrelApp::BuildImageList() {
 }
 
 void VorrelApp::NewSong() {
-    songTemplate_->OpenDocumentFile(std::nullopt);
+    windows_.OpenSongWindow(std::nullopt);
 }

@@ -5,7 +5,7 @@
 #include "app/CommandTable.h"
 #include "app/PlayheadDisplay.h"
 #include "app/Settings.h"
-#include "editors/EditorHost.h"
+#include "app/WindowCoordinator.h"
 #include "platform/io/FileLocations.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialog.h"
@@ -32,7 +32,7 @@ namespace platform {
 class DocTemplate;
 }
 
-class VorrelApp : public platform::Application, public EditorHost, public PlayListener {
+class VorrelApp : public platform::Application, public PlayListener {
 public:
     VorrelApp();
     ~VorrelApp() override;
@@ -55,31 +55,20 @@ public:
     void OnPlayPositionMoved(const PlayPosition& position) override;
     // Play thread: the loop playback command is checked.
     bool LoopPlayback() const override { return settings_.loopPlayback; }
-    PlayListener* GetPlayListener() override { return this; }
 
     // Window coordination (user-interface thread).
-    SongDocument* GetSongDocument() const;
+    // The song document, or nullptr.
+    SongDocument* GetSongDocument() const { return windows_.GetSongDocument(); }
     // The song model; exists from InitInstance to ExitInstance.
     SongModel& Model() const { return *model_; }
-    PatternDocument* FindPatternDocument(int id) const;
-    void ShowPatternWindow(const Pattern& pattern) override;
-    void ShowPatternWindowBehindSong(const Pattern& pattern) override;
-    void PatternWindowActivated(std::int32_t id) override;
-    void ActivateSongWindow();
-    void CloseAllPatternWindows();
-    // Closes the song window, which empties the song data.
-    void CloseSongWindow();
+    // The windows of the song and what the editors ask of the application.
+    WindowCoordinator& Windows() { return windows_; }
     // Removes the pattern from the registry, a step of the history; its window closes.
     void DeletePattern(const Pattern& pattern);
 
     MainWindow* GetMainFrame() const;
     // The pattern list window; exists from InitInstance to ExitInstance.
     PatternListWindow* GetPatternList() const { return patternListWindow_.get(); }
-    QWidget* PatternListOwner() const override;
-    QPoint PatternListAnchor() const override;
-    void SetPatternListButton(bool shown) override;
-    QAction* CommandAction(int id) override;
-    const platform::FileLocations& Files() const override { return files_; }
 
     // Save and save as of the song, also offered by the pattern windows.
     void OnFileSave();
@@ -145,8 +134,7 @@ private:
     // The undo and redo commands name the step of the song's history they would take back or
     // do again.
     void ShowHistoryCommands();
-    // Opens the window of `pattern`, a registered pattern.
-    void OpenPatternWindow(PatternPtr pattern);
+    void OnSongToFront();
     void BuildImageList();
     // The folder of the song's file; empty for a song not saved yet or no song.
     QString SongFolder() const;
@@ -155,8 +143,7 @@ private:
     void NewSong();
 
     std::unique_ptr<SongModel> model_;
-    platform::DocTemplate* songTemplate_ = nullptr;
-    platform::DocTemplate* patternTemplate_ = nullptr;
+    WindowCoordinator windows_{*this};
     PlayheadDisplay playhead_{*this};
 };
 

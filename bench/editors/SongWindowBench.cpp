@@ -62,8 +62,8 @@ std::filesystem::path SongFile(int rows) {
 }
 
 void CloseEverything() {
-    theApp.CloseAllPatternWindows();
-    theApp.CloseSongWindow();
+    theApp.Windows().CloseAllPatternWindows();
+    theApp.Windows().CloseSongWindow();
     ResetSongData();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -106,7 +106,7 @@ void ExpectViewsShowTheSong() {
     }
     for (const auto& [key, pattern] : GetPatternRegistry().Patterns()) {
         PatternEditor* view = nullptr;
-        if (PatternDocument* document = theApp.FindPatternDocument(pattern->id)) {
+        if (PatternDocument* document = theApp.Windows().FindPatternDocument(pattern->id)) {
             view = document->GetPatternView();
         }
         if (view == nullptr) {
@@ -164,13 +164,13 @@ protected:
     static void MakeSongOfThreeBars() {
         AddPattern();
         AddPattern().GetDocument()->GetPattern()->SetName("B");
-        theApp.CloseAllPatternWindows();
+        theApp.Windows().CloseAllPatternWindows();
         ProcessDeferred();
         for (const char* id : {"0", "1", "0"}) {
             TypeIntoCell(SongGrid(), SongGrid().GetRowCount() - 1, kId, id);
         }
         ActivateMainWindow();
-        theApp.ActivateSongWindow();
+        theApp.Windows().ActivateSongWindow();
     }
     // Presses `key` in `widget` once the commands have followed what came before, as they
     // have when a user presses the next key.
@@ -450,7 +450,7 @@ TEST_F(HistoryTest, UndoTakesAnIdStillBeingTypedAsTheLastStep) {
 TEST_F(HistoryTest, BarsAreInsertedAboveAndDeletedAtTheFocusRow) {
     MakeSongOfThreeBars();
     ActivateMainWindow();
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     GridControl& grid = SongGrid();
     TypeIntoCell(grid, 3, kComment, "end");
 
@@ -502,7 +502,7 @@ TEST_F(HistoryTest, InsertTakesAnIdStillBeingTypedFirst) {
 
 TEST_F(HistoryTest, SongTableMenuInsertsAndDeletesTheRightClickedBar) {
     MakeSongOfThreeBars();
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     GridControl& grid = SongGrid();
     QRect rect;
     ASSERT_TRUE(grid.GetCellRect(2, kName, &rect));
@@ -515,10 +515,10 @@ TEST_F(HistoryTest, SongTableMenuInsertsAndDeletesTheRightClickedBar) {
 }
 
 TEST_F(HistoryTest, BarCommandsNeedTheSongWindowAndABar) {
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     EXPECT_FALSE(Action(cmd::InsertBar).isEnabled()); // no bar to repeat
     MakeSongOfThreeBars();
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     FocusCell(SongGrid(), 1, kId);
     EXPECT_TRUE(Action(cmd::InsertBar).isEnabled());
     EXPECT_TRUE(Action(cmd::DeleteBar).isEnabled());
