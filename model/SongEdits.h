@@ -37,8 +37,8 @@ class PatternEdit : public SongEdit {
 public:
     // Consecutive name edits of one pattern merge into one step.
     enum class Merge { No, NameEdits };
-    PatternEdit(SongModel& model, const QString& text, const Pattern& before,
-                const Pattern& after, Merge merge, QUndoCommand* parent = nullptr);
+    PatternEdit(SongModel& model, const QString& text, const Pattern& before, const Pattern& after,
+                Merge merge, QUndoCommand* parent = nullptr);
     int id() const override;
     bool mergeWith(const QUndoCommand* other) override;
 
