@@ -195,24 +195,6 @@ void VorrelApp::AddToRecentFileList(const QString& path) {
     }
 }
 
-void VorrelApp::OnPositionChanged(int row) {
-    QMetaObject::invokeMethod(
-        qApp, [this, row] { ShowPlayingRow(row); }, Qt::QueuedConnection);
-}
-
-void VorrelApp::OnPlayPositionMoved(const PlayPosition& position) {
-    playhead_.Post(position);
-}
-
-void VorrelApp::ShowPlayingRow(int row) {
-    SongDocument* document = GetSongDocument();
-    SongEditor* view = document == nullptr ? nullptr : document->GetSongView();
-    if (view == nullptr) {
-        return;
-    }
-    view->ShowPlayPosition(row);
-}
-
 void VorrelApp::ShowHistoryCommands() {
     const QUndoStack& history = model_->History();
     const struct {
@@ -283,24 +265,19 @@ QString VorrelApp::SongFolder() const {
 }
 
 void VorrelApp::OnPlayFromStart() {
-    PlayFromStart(GetPlayThread(), GetSong(), this);
+    playback_.PlayFromStart();
 }
 
 void VorrelApp::OnPlayFromSelection() {
-    SongDocument* document = GetSongDocument();
-    SongEditor* view = document == nullptr ? nullptr : document->GetSongView();
-    const int entry = view == nullptr ? -1 : view->FocusEntry();
-    PlayFromRow(GetPlayThread(), GetSong(), std::max(entry, 0), this);
+    playback_.PlayFromSelection();
 }
 
 void VorrelApp::OnStop() {
-    StopPlaying(GetPlayThread(), this);
+    playback_.Stop();
 }
 
 void VorrelApp::OnToggleLoopPlayback() {
-    settings_.loopPlayback = !settings_.loopPlayback;
-    settings_.SaveLoopPlayback();
-    Commands().Action(cmd::LoopPlayback)->setChecked(settings_.loopPlayback);
+    playback_.ToggleLoop();
 }
 
 bool VorrelApp::OnCommand(int id) {

@@ -3,7 +3,7 @@
 // coordination the editors and the pattern list use. One instance, theApp.
 
 #include "app/CommandTable.h"
-#include "app/PlayheadDisplay.h"
+#include "app/PlaybackCommands.h"
 #include "app/Settings.h"
 #include "app/WindowCoordinator.h"
 #include "platform/io/FileLocations.h"
@@ -32,7 +32,7 @@ namespace platform {
 class DocTemplate;
 }
 
-class VorrelApp : public platform::Application, public PlayListener {
+class VorrelApp : public platform::Application {
 public:
     VorrelApp();
     ~VorrelApp() override;
@@ -48,13 +48,8 @@ public:
     // Only song files: paths ending in "vrl".
     void AddToRecentFileList(const QString& path) override;
 
-    // Play thread: the song row about to play. The focus move is queued to the user-interface
-    // thread.
-    void OnPositionChanged(int row) override;
-    // Play thread: shown on the user-interface thread, coalesced (PlayheadDisplay).
-    void OnPlayPositionMoved(const PlayPosition& position) override;
-    // Play thread: the loop playback command is checked.
-    bool LoopPlayback() const override { return settings_.loopPlayback; }
+    // The playback commands and the listener of every play.
+    PlaybackCommands& Playback() { return playback_; }
 
     // Window coordination (user-interface thread).
     // The song document, or nullptr.
@@ -96,12 +91,10 @@ private:
     // The enable rule of the table.
     std::optional<bool> IsEnabledBy(command::Enable rule) const;
 
-    // Focus and scroll of the song editor onto song row `row`.
-    void ShowPlayingRow(int row);
+    // The playback commands (PlaybackCommands.h).
     void OnPlayFromStart();
     void OnPlayFromSelection();
     void OnStop();
-    // Checks or unchecks loop playback and writes it to the settings file at once.
     void OnToggleLoopPlayback();
     // Asks to save first, then lets the user pick a song in the song's folder.
     void OnOpen();
@@ -144,7 +137,7 @@ private:
 
     std::unique_ptr<SongModel> model_;
     WindowCoordinator windows_{*this};
-    PlayheadDisplay playhead_{*this};
+    PlaybackCommands playback_{*this};
 };
 
 extern VorrelApp theApp;

@@ -133,5 +133,5 @@ const platform::FileLocations& WindowCoordinator::Files() const {
 }
 
 PlayListener* WindowCoordinator::GetPlayListener() {
-    return &app_;
+    return &app_.Playback();
 }
