@@ -38,7 +38,7 @@ struct Row {
     Enable enable;
     bool checkable;
     // nullptr: the active view, its document or the platform handles it.
-    void (VorrelApp::*handler)();
+    void (*handler)(VorrelApp& app);
 };
 
 // The rows in menu order; the recent-file entries of the file menu come before its row of

@@ -6,19 +6,14 @@
 #include "app/PlaybackKey.h"
 #include "app/SongFrame.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/DrumSetDialog.h"
-#include "dialogs/PatternCopyDialog.h"
 #include "dialogs/SoundOutputDialog.h"
 #include "dialogs/SystemSettingDialog.h"
-#include "dialogs/TempoDialog.h"
 #include "dialogs/TitleWindow.h"
-#include "dialogs/VolumeDialog.h"
 #include "editors/PatternDocument.h"
 #include "editors/PatternEditor.h"
 #include "editors/PatternListWindow.h"
 #include "editors/SongDocument.h"
 #include "editors/SongEditor.h"
-#include "grid/GridControl.h"
 #include "model/SongModel.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
@@ -40,14 +35,10 @@
 #include "songdata/SongData.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMetaObject>
-#include <QStatusBar>
-#include <QStringList>
 #include <QUndoStack>
-#include <mutex>
 #include <utility>
 
 VorrelApp theApp;
@@ -64,15 +55,6 @@ constexpr int kPictureCount = 12;
 bool IsInteractiveSession() {
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-// The status bar's note after a copy added `added` to the drum set.
-QString AddedInstrumentsText(const std::vector<const DrumInstrument*>& added) {
-    QStringList names;
-    for (const DrumInstrument* instrument : added) {
-        names << QString::fromStdString(instrument->name);
-    }
-    return QStringLiteral("ドラムセットに %1 を追加しました").arg(names.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -111,7 +93,7 @@ bool VorrelApp::InitInstance() {
 
     model_ = std::make_unique<SongModel>();
     QObject::connect(&model_->History(), &QUndoStack::indexChanged, qApp,
-                     [this] { ShowHistoryCommands(); });
+                     [this] { songCommands_.ShowHistoryCommands(); });
     const QString docString = LoadString(kDocStringId);
     platform::DocTemplate* patterns = AddDocTemplate(std::make_unique<platform::DocTemplate>(
         platform::DocTemplate::Factories{
@@ -195,44 +177,6 @@ void VorrelApp::AddToRecentFileList(const QString& path) {
     }
 }
 
-void VorrelApp::ShowHistoryCommands() {
-    const QUndoStack& history = model_->History();
-    const struct {
-        int id;
-        QString step;
-    } commands[] = {{cmd::Undo, history.undoText()}, {cmd::Redo, history.redoText()}};
-    for (const auto& command : commands) {
-        // "prompt\nname": without a step the plain prompt, else the name and the step for both.
-        const QString text = LoadString(command.id);
-        const QString named =
-            text.section(QLatin1Char('\n'), 1) + QStringLiteral(": ") + command.step;
-        Commands().SetPrompt(command.id, command.step.isEmpty() ? text : named + '\n' + named);
-    }
-    Commands().RequestUpdate();
-}
-
-void VorrelApp::OnUndo() {
-    StepHistory(&SongModel::Undo);
-}
-
-void VorrelApp::OnRedo() {
-    StepHistory(&SongModel::Redo);
-}
-
-void VorrelApp::StepHistory(void (SongModel::*step)()) {
-    SongDocument* song = GetSongDocument();
-    if (song == nullptr) {
-        return;
-    }
-    // An id or comment still being typed is a change of its own: it is taken first.
-    song->EndPendingEdits();
-    (model_.get()->*step)();
-}
-
-void VorrelApp::OnSongToFront() {
-    windows_.ActivateSongWindow();
-}
-
 void VorrelApp::DeletePattern(const Pattern& pattern) {
     model_->DeletePattern(pattern.id);
 }
@@ -264,22 +208,6 @@ QString VorrelApp::SongFolder() const {
     return FolderOfSong(GetSongDocument());
 }
 
-void VorrelApp::OnPlayFromStart() {
-    playback_.PlayFromStart();
-}
-
-void VorrelApp::OnPlayFromSelection() {
-    playback_.PlayFromSelection();
-}
-
-void VorrelApp::OnStop() {
-    playback_.Stop();
-}
-
-void VorrelApp::OnToggleLoopPlayback() {
-    playback_.ToggleLoop();
-}
-
 bool VorrelApp::OnCommand(int id) {
     if (id >= cmd::RecentFile && id <= platform::stdcmd::RecentFileLast) {
         // Asked first, unlike a plain reopen: picking a recent file would otherwise drop the
@@ -293,7 +221,7 @@ bool VorrelApp::OnCommand(int id) {
     if (row == nullptr || row->handler == nullptr) {
         return platform::Application::OnCommand(id);
     }
-    (this->*row->handler)();
+    row->handler(*this);
     return true;
 }
 
@@ -355,24 +283,6 @@ void VorrelApp::OnAddPattern() {
     }
 }
 
-void VorrelApp::OnCopyPattern() {
-    PatternCopyDialog dialog(GetPatternRegistry(), GetMainFrame());
-    if (dialog.exec() == QDialog::Accepted && dialog.SelectedPattern()) {
-        ApplyPatternCopy(*dialog.SelectedPattern());
-    }
-}
-
-void VorrelApp::ApplyPatternCopy(const Pattern& source) {
-    std::optional<SongModel::Copy> copy = model_->CopyPattern(source);
-    if (!copy) {
-        return;
-    }
-    if (!copy->added.empty()) {
-        GetMainFrame()->StatusBar()->showMessage(AddedInstrumentsText(copy->added));
-    }
-    windows_.OpenPatternWindow(std::move(copy->pattern));
-}
-
 void VorrelApp::OnTogglePatternList() {
     // The menu check follows the window's visibility; the toolbar button follows here.
     if (patternListWindow_->isVisible()) {
@@ -381,40 +291,6 @@ void VorrelApp::OnTogglePatternList() {
     } else {
         patternListWindow_->show();
         GetMainFrame()->SetPatternListButton(true);
-    }
-}
-
-void VorrelApp::OnExportMidi() {
-    ExportMidiFile(GetSongDocument(), GetMainFrame());
-}
-
-void VorrelApp::OnExportAudio() {
-    ExportAudioFile(GetSongDocument(), GetMainFrame(), settings_.soundOutput.soundFont);
-}
-
-void VorrelApp::OnDrumSet() {
-    DrumSetDialog dialog(imageList_, GetDrumSet().instruments, GetMainFrame());
-    if (dialog.exec() == QDialog::Accepted) {
-        ApplyDrumSet(dialog.Instruments());
-    }
-}
-
-void VorrelApp::ApplyDrumSet(std::vector<const DrumInstrument*> instruments) {
-    model_->SetDrumSet(std::move(instruments));
-}
-
-void VorrelApp::OnVolume() {
-    const Song& song = GetSong();
-    VolumeDialog dialog(song.strongVelocity, song.weakVelocity, GetMainFrame());
-    if (dialog.exec() == QDialog::Accepted) {
-        model_->SetVelocities(dialog.StrongVelocity(), dialog.WeakVelocity());
-    }
-}
-
-void VorrelApp::OnTempo() {
-    TempoDialog dialog(GetSong().tempo, GetMainFrame());
-    if (dialog.exec() == QDialog::Accepted) {
-        model_->SetTempo(dialog.Tempo());
     }
 }
 

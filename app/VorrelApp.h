@@ -5,6 +5,7 @@
 #include "app/CommandTable.h"
 #include "app/PlaybackCommands.h"
 #include "app/Settings.h"
+#include "app/SongCommands.h"
 #include "app/WindowCoordinator.h"
 #include "platform/io/FileLocations.h"
 #include "platform/ui/Application.h"
@@ -86,48 +87,23 @@ public:
     std::unique_ptr<PatternListWindow> patternListWindow_;
 
 private:
-    // The command table names the handlers below.
+    // The command table names the handlers below and those of the command objects.
     friend std::span<const command::Row> command::Table();
     // The enable rule of the table.
     std::optional<bool> IsEnabledBy(command::Enable rule) const;
 
-    // The playback commands (PlaybackCommands.h).
-    void OnPlayFromStart();
-    void OnPlayFromSelection();
-    void OnStop();
-    void OnToggleLoopPlayback();
     // Asks to save first, then lets the user pick a song in the song's folder.
     void OnOpen();
     void OnNewData();
     void OnClose();
+    // A new pattern in a window of its own; a new song when no window is active.
     void OnAddPattern();
-    void OnCopyPattern();
-    // Makes a new pattern with the content of `source` (the copy dialog's choice), adds the
-    // instruments it plays that the drum set lacks, and opens it.
-    void ApplyPatternCopy(const Pattern& source);
     void OnTogglePatternList();
-    // The song's exports (ExportCommands.h).
-    void OnExportMidi();
-    void OnExportAudio();
-    void OnDrumSet();
-    // Makes `instruments` (the drum set dialog's result) the song's drum set; nothing happens
-    // when it is the drum set already.
-    void ApplyDrumSet(std::vector<const DrumInstrument*> instruments);
-    void OnVolume();
-    void OnTempo();
     void OnSystemSettings();
     // The sound-output dialog at the settings' choice; OK's choice is written to the settings
     // file and used from the next play.
     void OnSoundOutput();
     void OnAbout();
-    void OnUndo();
-    void OnRedo();
-    // Takes the song's history one step back or on.
-    void StepHistory(void (SongModel::*step)());
-    // The undo and redo commands name the step of the song's history they would take back or
-    // do again.
-    void ShowHistoryCommands();
-    void OnSongToFront();
     void BuildImageList();
     // The folder of the song's file; empty for a song not saved yet or no song.
     QString SongFolder() const;
@@ -138,6 +114,7 @@ private:
     std::unique_ptr<SongModel> model_;
     WindowCoordinator windows_{*this};
     PlaybackCommands playback_{*this};
+    SongCommands songCommands_{*this};
 };
 
 extern VorrelApp theApp;
