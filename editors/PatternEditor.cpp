@@ -217,7 +217,7 @@ void PatternEditor::CloseWhenGone() {
     }
 }
 
-Pattern& PatternEditor::ShownPattern() const {
+const Pattern& PatternEditor::ShownPattern() const {
     return *GetDocument()->GetPattern();
 }
 

@@ -91,7 +91,7 @@ private:
     void FollowModel();
     // Closes the window when its pattern is not the one registered under its id any more.
     void CloseWhenGone();
-    Pattern& ShownPattern() const;
+    const Pattern& ShownPattern() const;
     // The steps of the pattern's division among its slots.
     StepLayout Layout() const;
     void OnNameChanged();
