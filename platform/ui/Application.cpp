@@ -253,14 +253,14 @@ void Application::OfferRecoveryCopies() {
 }
 
 bool Application::Restore(const RecoveryCopy& copy) {
-    const QString copyPath = QString::fromStdString(copy.file.string());
-    Document* document = OpenDocumentFile(copyPath);
+    // The copy is no file of the user's: the recent-file list stays as it was.
+    const RecentFileList recentFiles = recentFiles_;
+    Document* document = OpenDocumentFile(QString::fromStdString(copy.file.string()));
+    recentFiles_ = recentFiles;
+    SaveRecentFiles();
     if (document == nullptr) {
         return false;
     }
-    // The copy is no file of the user's: it leaves the recent-file list it was put on.
-    recentFiles_.Remove(static_cast<int>(recentFiles_.Entries().indexOf(document->GetPathName())));
-    SaveRecentFiles();
     document->TakeRecoveredWork(QString::fromStdString(copy.documentPath),
                                 QString::fromStdString(copy.title));
     if (WriteRecoveryCopy(*document)) {
