@@ -30,9 +30,9 @@ Application* g_running = nullptr;
 
 constexpr int kRecoveryIntervalMs = 60 * 1000;
 
-// exit() called while the program runs: the window system's library lost the display. The
-// work is kept, and the process ends before exit() frees what the windows and the play still
-// use.
+// exit() called while the program runs, as the window system's library does when it loses the
+// display: the work is kept, and the process ends before exit() frees what the windows and the
+// play still use.
 void KeepWorkAtExitWhileRunning() {
     if (Application* app = std::exchange(g_running, nullptr)) {
         app->EndSession(Application::kDisplayLost);
