@@ -67,8 +67,8 @@ struct ImportReport {
     std::size_t notesPlaced = 0;         // notes of the percussion table, each now a hit
     std::size_t notesMerged = 0;         // of those, notes that fell onto a hit of the same note
     std::size_t notesMoved = 0;          // of those, notes that quantising moved
-    std::size_t hitsWithOwnVelocity = 0; // hits (in every bar) keeping a velocity of their own
     double largestShiftMs = 0;           // the longest such move
+    std::size_t hitsWithOwnVelocity = 0; // hits (in every bar) keeping a velocity of their own
     std::size_t notesOutsideTable = 0;   // notes of the part that the percussion table lacks
     std::size_t notesOfOtherParts = 0;   // notes of the file outside the part
     // Meters other than 4/4 ("3/4") with their number of bars, in order of first appearance.
