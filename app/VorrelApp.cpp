@@ -38,7 +38,9 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMetaObject>
+#include <QStatusBar>
 #include <QUndoStack>
+#include <algorithm>
 #include <utility>
 
 VorrelApp theApp;
@@ -164,8 +166,19 @@ platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
         for (const auto& [id, pattern] : GetPatternRegistry().Patterns()) {
             patterns.push_back(pattern);
         }
-        for (PatternPtr& pattern : patterns) {
-            windows_.OpenPatternWindow(std::move(pattern));
+        // A window each for the first few: a song of a thousand patterns would keep the window
+        // busy for seconds and bury the song window; the rest are in the pattern list.
+        constexpr std::size_t kMostWindowsAtOpen = 16;
+        const std::size_t count = patterns.size();
+        for (std::size_t i = 0; i < std::min(count, kMostWindowsAtOpen); ++i) {
+            windows_.OpenPatternWindow(std::move(patterns[i]));
+        }
+        if (count > kMostWindowsAtOpen) {
+            GetMainFrame()->StatusBar()->showMessage(
+                QStringLiteral("%1 個のパターンのうち最初の %2 個を開きました。"
+                               "ほかのパターンはパターン一覧から開けます")
+                    .arg(count)
+                    .arg(kMostWindowsAtOpen));
         }
     }
     return document;
