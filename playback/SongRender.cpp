@@ -31,13 +31,14 @@ std::string RenderFailureMessage(const platform::MidiOutputError& error) {
 
 bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
-                const std::atomic<int>& cancel,
-                const std::function<void(double share)>& onProgress) {
+                const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
+                int sampleRate) {
     using platform::OfflineSynth;
-    platform::AudioFileWriter file(path, OfflineSynth::kSampleRate, OfflineSynth::kChannels, depth);
-    OfflineSynth synth(soundFont, [&file](const float* samples, std::size_t frames) {
-        file.Write(samples, frames);
-    });
+    platform::AudioFileWriter file(path, sampleRate, OfflineSynth::kChannels, depth);
+    OfflineSynth synth(
+        soundFont,
+        [&file](const float* samples, std::size_t frames) { file.Write(samples, frames); },
+        sampleRate);
     MidiPlayer player([&synth] { return synth.OpenOutput(); }, synth);
     TakeSongSettings(player, song);
 

@@ -7,6 +7,7 @@
 
 #include "platform/sound/AudioFileWriter.h"
 #include "platform/sound/MidiOutput.h"
+#include "platform/sound/OfflineSynth.h"
 
 #include <atomic>
 #include <filesystem>
@@ -22,10 +23,11 @@ class Song;
 // `cancel` was set first; then there is no file and an old one is untouched. Throws
 // platform::MidiOutputError when the sound font cannot be loaded and platform::AudioFileError when
 // the file cannot be written, also leaving no file.
+// `sampleRate`: the synth's and the file's sample rate.
 bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
-                const std::atomic<int>& cancel,
-                const std::function<void(double share)>& onProgress);
+                const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
+                int sampleRate = platform::OfflineSynth::kSampleRate);
 
 // Any thread. What the user is told when RenderSong throws platform::MidiOutputError: a render
 // needs no MIDI device, only the built-in synth's sound font, so a font that does not load is

@@ -40,11 +40,11 @@ private:
 
 class OfflineSynth::Engine {
 public:
-    explicit Engine(const std::filesystem::path& soundFont) {
+    Engine(const std::filesystem::path& soundFont, int sampleRate) {
         PrepareSoundLibraries();
         settings_ = new_fluid_settings();
         if (settings_ != nullptr) {
-            fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
+            fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
             fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
             fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
             // Drums have no chorus send: the chorus would only cost time.
@@ -84,9 +84,9 @@ private:
     fluid_synth_t* synth_ = nullptr;
 };
 
-OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink)
-    : engine_(std::make_unique<Engine>(soundFont)),
-      limiter_(std::make_unique<PeakLimiter>(kSampleRate)), sink_(std::move(sink)),
+OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink, int sampleRate)
+    : sampleRate_(sampleRate), engine_(std::make_unique<Engine>(soundFont, sampleRate)),
+      limiter_(std::make_unique<PeakLimiter>(sampleRate)), sink_(std::move(sink)),
       block_(kBlockFrames * kChannels) {}
 
 OfflineSynth::~OfflineSynth() = default;
@@ -105,7 +105,7 @@ void OfflineSynth::Sleep(std::chrono::microseconds duration) {
         return;
     }
     elapsedMicros_ += static_cast<std::uint64_t>(duration.count());
-    const std::uint64_t frames = elapsedMicros_ * kSampleRate / 1000000;
+    const std::uint64_t frames = elapsedMicros_ * sampleRate_ / 1000000;
     if (frames > renderedFrames_) {
         Render(frames - renderedFrames_);
     }
@@ -119,7 +119,7 @@ void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
         }
         const std::uint64_t before = renderedFrames_;
         elapsedMicros_ += std::chrono::microseconds(kSilenceBlock).count();
-        const float peak = Render(elapsedMicros_ * kSampleRate / 1000000 - before);
+        const float peak = Render(elapsedMicros_ * sampleRate_ / 1000000 - before);
         if (peak < kSilencePeak) {
             return;
         }

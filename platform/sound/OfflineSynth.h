@@ -23,14 +23,16 @@ class PeakLimiter;
 
 class OfflineSynth final : public Clock {
 public:
+    // The sample rate when none is asked for.
     static constexpr int kSampleRate = 44100;
     static constexpr int kChannels = 2;
     // Takes `frames` frames of interleaved stereo samples in -1..1, valid during the call.
     using BlockSink = std::function<void(const float* samples, std::size_t frames)>;
 
-    // Loads `soundFont` (its samples as the notes need them); throws MidiOutputError (NoSoundFont
-    // when the font cannot be loaded).
-    OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink);
+    // Loads `soundFont` (its samples as the notes need them) to render at `sampleRate` (8000 to
+    // 96000); throws MidiOutputError (NoSoundFont when the font cannot be loaded).
+    OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink,
+                 int sampleRate = kSampleRate);
     ~OfflineSynth() override;
 
     // An output that sends into this synth; note-ons and note-offs.
@@ -47,6 +49,7 @@ private:
     float Render(std::uint64_t frames);
 
     class Engine;
+    int sampleRate_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<PeakLimiter> limiter_;
     BlockSink sink_;
