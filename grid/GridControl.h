@@ -261,6 +261,7 @@ private:
     // What a body cell without text or marks looks like.
     struct TileKey {
         QSize size;
+        qreal pixelRatio;
         int image;
         QPoint pictureOrigin;
         QRgb background;
@@ -306,6 +307,11 @@ private:
         int bottom = 0;
     };
 
+    // `color`, given for a light palette, as it is drawn in the grid's palette: unchanged in a
+    // light one; in a dark one (base darker than text) with its lightness mirrored between the
+    // palette's base and text, hue and saturation kept, so that white becomes the base, black
+    // the text, and tints keep their order.
+    QColor InPalette(const QColor& color) const;
     // A copy of `font` in the weight of the headings of the focus row and column.
     static QFont SemiBold(QFont font);
     GridCell* Cell(int row, int col);

@@ -1,6 +1,8 @@
 #pragma once
 // A list of equally sized pictures cut from one horizontal strip, left to right, with one
-// colour of the strip (white by default) made transparent.
+// colour of the strip (white by default) made transparent. A strip with a device pixel ratio
+// (drawn for a high-density screen) gives pictures of that ratio: the same size in points,
+// drawn sharp.
 
 #include <QColor>
 #include <QPixmap>

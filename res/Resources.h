@@ -5,6 +5,8 @@
 
 // The program's pictures, drawn from the SVG files under res/pictures and rasterised on the
 // first load of each; later loads share that picture. User-interface thread only (QPixmap).
+// The bitmaps are drawn at the application's device pixel ratio (QT_SCALE_FACTOR=2, a
+// high-density screen): their sizes below are in points, their pixels that many times more.
 //
 // Bitmaps:
 //   102  title picture, 320 x 200, opaque.
