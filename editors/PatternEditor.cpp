@@ -194,6 +194,7 @@ void PatternEditor::InitGrid() {
     ResizeParentToFit(true);
     imageList_ = std::make_unique<ImageList>(LoadBitmapResource(130).toImage(), QSize(20, 20),
                                              QColor(255, 255, 255));
+    imageList_->SetImageNames(LoadBitmapPictureNames(130)); // the hits, for a screen reader
     grid_->SetImageList(imageList_.get());
 
     grid_->SetEditable(false);

@@ -131,6 +131,7 @@ public:
     QFont GetItemFont(int row, int col) const;
     // Pictures for the cells; not owned, the owner keeps the list alive.
     void SetImageList(const ImageList* imageList);
+    const ImageList* GetImageList() const { return imageList_; }
     // With a cell (row > 0 and col > 0): true marks the cell and the grid modified, false
     // clears the cell's mark. Without: sets the grid's flag. A grid not modified clears every
     // cell's mark.
@@ -150,6 +151,7 @@ public:
     bool IsTitleTipsEnabled() const { return titleTips_; }
     // Clears the selection before and after switching.
     void SetSelectionEnabled(bool enabled);
+    bool IsSelectionEnabled() const { return selectionEnabled_; }
     void SetGridLines(int lines) { gridLines_ = lines; }
     int GetGridLines() const { return gridLines_; }
 

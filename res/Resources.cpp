@@ -186,6 +186,13 @@ QPixmap LoadBitmapResource(int id) {
     return Cached<QPixmap>(id, [id] { return DrawBitmap(id); });
 }
 
+std::vector<QString> LoadBitmapPictureNames(int id) {
+    if (id != 130) {
+        return {};
+    }
+    return {QString(), QStringLiteral("弱"), QStringLiteral("強")};
+}
+
 QIcon LoadIconResource(int id) {
     RegisterPictures();
     const auto* source = std::find_if(std::begin(kIcons), std::end(kIcons),
