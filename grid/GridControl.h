@@ -311,8 +311,8 @@ private:
 
     // `color`, given for a light palette, as it is drawn in the grid's palette: unchanged in a
     // light one; in a dark one (base darker than text) with its lightness mirrored between the
-    // palette's base and text, hue and saturation kept, so that white becomes the base, black
-    // the text, and tints keep their order.
+    // palette's base and text, hue and chroma kept, so that white becomes the base, black the
+    // text, and tints keep their order and strength.
     QColor InPalette(const QColor& color) const;
     // A copy of `font` in the weight of the headings of the focus row and column.
     static QFont SemiBold(QFont font);

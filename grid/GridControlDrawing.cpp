@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -192,9 +193,14 @@ QColor GridControl::InPalette(const QColor& color) const {
     if (!color.isValid() || base >= text) {
         return color;
     }
+    // Hue and chroma (how coloured it is, whatever its lightness) are kept, so a pale tint stays
+    // a pale tint on the dark base.
     const QColor hsl = color.toHsl();
-    return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(),
-                            base + (1 - hsl.lightnessF()) * (text - base), hsl.alphaF());
+    const float chroma = (1 - std::abs(2 * hsl.lightnessF() - 1)) * hsl.hslSaturationF();
+    const float lightness = base + (1 - hsl.lightnessF()) * (text - base);
+    const float room = 1 - std::abs(2 * lightness - 1);
+    const float saturation = room > 0 ? std::min(1.0f, chroma / room) : 0.0f;
+    return QColor::fromHslF(hsl.hslHueF(), saturation, lightness, hsl.alphaF());
 }
 
 void GridControl::DrawCellGridLines(QPainter& painter, const QRect& rect) const {

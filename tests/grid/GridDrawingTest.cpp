@@ -252,6 +252,13 @@ TEST_F(GridDrawingTest, UnderADarkPaletteCellColoursFollowThePaletteAndKeepTheir
     // eighth; the playhead keeps its hue.
     EXPECT_GT(Contrast(shown(1, 2), base), 0.02);
     EXPECT_GT(Contrast(shown(1, 3), base), Contrast(shown(1, 2), base));
+    const auto chroma = [](const QColor& c) {
+        return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+    };
+    for (int col = 2; col <= 4; ++col) {
+        EXPECT_NEAR(chroma(shown(1, col)), chroma(colours[col - 1]), 3)
+            << "cell " << col << " is as coloured as on a light palette";
+    }
     EXPECT_NEAR(shown(1, 4).hslHue(), playing.hslHue(), 2);
     EXPECT_NEAR(shown(1, 3).hslHue(), halfMeasure.hslHue(), 2);
     // A picture is drawn on the dark cell, not on a white box.
