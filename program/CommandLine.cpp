@@ -11,6 +11,8 @@
 #include "platform/thread/TimerSlack.h"
 #include "platform/thread/TimingPriority.h"
 #include "playback/MidiFile.h"
+#include "playback/MidiFileReader.h"
+#include "playback/MidiImport.h"
 #include "playback/MidiPlayer.h"
 #include "playback/SongPlayback.h"
 #include "playback/SongRender.h"
@@ -45,6 +47,7 @@ constexpr std::string_view kUsageLine =
 constexpr std::string_view kHelp =
     "使い方: vorrel [--] [SONG.vrl]\n"
     "        vorrel --export-midi SONG.vrl [-o] OUT.mid\n"
+    "        vorrel --import-midi IN.mid [-o] OUT.vrl\n"
     "        vorrel --render [--bits=16|24] [--rate=44100|48000|96000] SONG.vrl\n"
     "               [-o] OUT.wav|OUT.flac|OUT.ogg\n"
     "        vorrel --play SONG.vrl\n"
@@ -52,6 +55,7 @@ constexpr std::string_view kHelp =
     "\n"
     "  SONG.vrl           曲をウィンドウで開きます\n"
     "  --export-midi      曲をスタンダードMIDIファイルに書き出します\n"
+    "  --import-midi      スタンダードMIDIファイルのドラムパートから曲を作ります\n"
     "  --render           曲を内蔵シンセで WAV、FLAC、Ogg Vorbis のファイルに書き出します\n"
     "                     （拡張子で選びます。--render-wav も同じです）\n"
     "  --bits=BITS        WAV と FLAC の1サンプルのビット数: 16（既定）か 24\n"
@@ -67,7 +71,7 @@ constexpr std::string_view kHelp =
     "143 SIGTERM で停止。\n";
 
 // What the command line asks for; the window when it names none of the others.
-enum class Command { Window, ExportMidi, Render, Play, Help, Version };
+enum class Command { Window, ExportMidi, ImportMidi, Render, Play, Help, Version };
 
 // The options that name a command. At most one is given.
 constexpr struct {
@@ -76,6 +80,7 @@ constexpr struct {
     Command command;
 } kCommandOptions[] = {
     {"export-midi", 0, Command::ExportMidi},
+    {"import-midi", 0, Command::ImportMidi},
     {"render", 0, Command::Render},
     {"render-wav", 0, Command::Render},
     {"play", 0, Command::Play},
@@ -104,8 +109,8 @@ constexpr struct {
     {"output",
      'o',
      &OptionValues::output,
-     {Command::ExportMidi, Command::Render},
-     "--export-midi と --render"},
+     {Command::ExportMidi, Command::ImportMidi, Command::Render},
+     "--export-midi、--import-midi と --render"},
 };
 
 // The window system's own options (Qt's); one that takes a value is also taken as
@@ -209,6 +214,33 @@ int ExportMidi(const fs::path& songPath, const fs::path& outPath) {
     }
     if (const platform::SaveResult saved = WriteMidiFile(GetSong(), outPath); !saved) {
         return CannotWrite(outPath, saved);
+    }
+    return 0;
+}
+
+// Makes a song of the drum part of `midiPath` (as the import command would with its first
+// choices), saves it as `outPath` and reports on standard error.
+int ImportMidi(const fs::path& midiPath, const fs::path& outPath) {
+    std::lock_guard lock(SongDataMutex());
+    ResetSongData();
+    const Song& song = GetSong();
+    std::vector<std::string> report;
+    try {
+        const MidiFileContent content = ReadMidiFile(midiPath);
+        const MidiImport import =
+            ImportDrumPart(content, FirstDrumPart(content),
+                           DefaultStrongSplit(song.strongVelocity, song.weakVelocity), midiPath);
+        ReplaceSongData(import);
+        report = import.report.Lines();
+    } catch (const MidiFileError& failure) {
+        return Fail(AboutFile(midiPath, failure.what()));
+    }
+    if (const platform::SaveResult saved = platform::SaveFileAtomically(outPath, SerializeAll);
+        !saved) {
+        return CannotWrite(outPath, saved);
+    }
+    for (const std::string& line : report) {
+        std::cerr << "vorrel: " << line << '\n';
     }
     return 0;
 }
@@ -462,7 +494,8 @@ std::variant<std::string, RenderFormat> RenderFormatOf(const OptionValues& value
     return format;
 }
 
-// The song and the output of a command that writes a file: two files, or one with --output.
+// The file read and the file written of a command that writes a file: two files, or one with
+// --output.
 std::optional<std::pair<fs::path, fs::path>> SongAndOutput(const Arguments& parsed) {
     if (parsed.values.output && parsed.operands.size() == 1) {
         return std::pair(parsed.operands[0], fs::path(*parsed.values.output));
@@ -483,23 +516,31 @@ std::variant<int, WindowStart> RunWindowStart(Arguments& parsed) {
     return std::move(parsed.window);
 }
 
-// --export-midi and --render.
+// --export-midi, --import-midi and --render: a file read, a file written.
 int RunFileWriter(const Arguments& parsed) {
     const auto files = SongAndOutput(parsed);
     if (!files) {
         return Usage(std::string(parsed.commandOption) +
-                     ": 曲のファイルと書き出し先のファイルを1つずつ指定してください。");
+                     (parsed.command == Command::ImportMidi
+                          ? ": MIDIファイルと書き出し先の曲のファイルを1つずつ指定してください。"
+                          : ": 曲のファイルと書き出し先のファイルを1つずつ指定してください。"));
     }
     const std::variant<std::string, RenderFormat> format = RenderFormatOf(parsed.values);
     if (const std::string* problem = std::get_if<std::string>(&format)) {
         return Usage(*problem);
     }
-    const auto& [song, out] = *files;
-    if (platform::IsSameFile(song, out)) {
+    const auto& [in, out] = *files;
+    if (platform::IsSameFile(in, out)) {
         return CannotWrite(out, platform::SaveResult::SourceFile());
     }
-    return parsed.command == Command::Render ? Render(song, out, std::get<RenderFormat>(format))
-                                             : ExportMidi(song, out);
+    switch (parsed.command) {
+    case Command::Render:
+        return Render(in, out, std::get<RenderFormat>(format));
+    case Command::ImportMidi:
+        return ImportMidi(in, out);
+    default:
+        return ExportMidi(in, out);
+    }
 }
 
 std::variant<int, WindowStart> RunArguments(Arguments& parsed) {
@@ -516,6 +557,7 @@ std::variant<int, WindowStart> RunArguments(Arguments& parsed) {
         std::cout << "vorrel " << VORREL_VERSION << '\n';
         return 0;
     case Command::ExportMidi:
+    case Command::ImportMidi:
     case Command::Render:
         return RunFileWriter(parsed);
     case Command::Play:

@@ -3,6 +3,9 @@
 //   [--] [SONG.vrl]                  the window, with a new song or the one named
 //   --export-midi SONG.vrl [-o] OUT.mid
 //                                    the MIDI file the export command would write
+//   --import-midi IN.mid [-o] OUT.vrl
+//                                    the song the MIDI import makes of the file's drum part
+//                                    (its first choices), with the import's report
 //   --render [--bits=16|24] [--rate=44100|48000|96000] SONG.vrl [-o] OUT.wav|OUT.flac|OUT.ogg
 //                                    the song rendered offline through the built-in synth
 //                                    (also --render-wav); --bits for WAV and FLAC
@@ -17,7 +20,7 @@
 // 1 a failure, with the file and the reason; 2 a usage error (an unknown option, a wrong
 // number of files, a bad value), with one usage line; 128 + the signal (130 Ctrl+C, 143
 // SIGTERM) for a play that a signal stopped. An output that is the song file itself (under
-// any name) is refused.
+// any name), or the MIDI file imported, is refused.
 
 #include <optional>
 #include <string>
