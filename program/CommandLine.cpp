@@ -68,7 +68,7 @@ constexpr std::string_view kHelp =
     "\n"
     "値をとるオプションは --bits=24 とも --bits 24 とも書けます。\n"
     "終了コード: 0 成功、1 失敗、2 コマンドラインの誤り、130 Ctrl+C で停止、\n"
-    "143 SIGTERM で停止。\n";
+    "143 SIGTERM で停止、129 SIGHUP で終了（ウィンドウ）。\n";
 
 // What the command line asks for; the window when it names none of the others.
 enum class Command { Window, ExportMidi, ImportMidi, Render, Play, Help, Version };
