@@ -343,8 +343,10 @@ void VorrelApp::OnAbout() {
 void VorrelApp::BuildImageList() {
     imageList_.clear();
     const QPixmap bitmap = LoadBitmapResource(kPicturesId);
+    // The bitmap's pixels per point (2 at a scale of 2): each picture is that many times wider.
+    const int size = qRound(kPictureSize * bitmap.devicePixelRatio());
     for (int index = 0; index < kPictureCount; ++index) {
-        QPixmap picture = bitmap.copy(index * kPictureSize, 0, kPictureSize, kPictureSize);
+        QPixmap picture = bitmap.copy(index * size, 0, size, size);
         picture.setMask(picture.createMaskFromColor(Qt::white));
         imageList_.push_back(picture);
     }

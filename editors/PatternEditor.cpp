@@ -116,9 +116,13 @@ PatternEditor::PatternEditor(SongModel& model) : model_(model), stepWidth_(kStep
     connect(editName_, &QLineEdit::textEdited, this, &PatternEditor::OnNameChanged);
 
     QPushButton* play = AddIconButton(this, IDC_PLAY);
+    play->setToolTip(QStringLiteral("パターンを演奏します"));
+    play->setAccessibleName(QStringLiteral("演奏"));
     units.Place(play, 196, 7, 14, 14);
     connect(play, &QPushButton::clicked, this, [this] { SendCommand(PatternDocument::ID_PLAY); });
     QPushButton* clear = AddIconButton(this, IDC_CLEAR);
+    clear->setToolTip(QStringLiteral("パターンのヒットをすべて消します"));
+    clear->setAccessibleName(QStringLiteral("クリア"));
     units.Place(clear, 214, 7, 14, 14);
     connect(clear, &QPushButton::clicked, this, [this] { SendCommand(PatternDocument::ID_CLEAR); });
 
@@ -130,6 +134,8 @@ PatternEditor::PatternEditor(SongModel& model) : model_(model), stepWidth_(kStep
     connect(comboDivision_, &QComboBox::activated, this, &PatternEditor::OnDivisionChanged);
 
     QPushButton* save = AddIconButton(this, IDC_SAVE);
+    save->setToolTip(QStringLiteral("パターンをプリセットとして保存します"));
+    save->setAccessibleName(QStringLiteral("プリセットとして保存"));
     units.Place(save, 322, 7, 18, 14);
     connect(save, &QPushButton::clicked, this, &PatternEditor::OnSave);
 
@@ -232,6 +238,7 @@ void PatternEditor::InitGrid() {
     ResizeParentToFit(true);
     imageList_ = std::make_unique<ImageList>(LoadBitmapResource(130).toImage(), QSize(20, 20),
                                              QColor(255, 255, 255));
+    imageList_->SetImageNames(LoadBitmapPictureNames(130)); // the hits, for a screen reader
     grid_->SetImageList(imageList_.get());
 
     const int rows = static_cast<int>(GetDrumSet().instruments.size());

@@ -14,6 +14,7 @@
 #include "platform/ui/MessageBox.h"
 #include "res/CommandIds.h"
 #include "res/Resources.h"
+#include "res/StringTable.h"
 #include "songdata/PatternRegistry.h"
 #include "songdata/Song.h"
 
@@ -77,10 +78,16 @@ SongEditor::SongEditor(SongModel& model) : model_(model) {
     const struct {
         int id;
         int x;
-    } buttons[] = {{ID_PLAY_FROM_START, 7}, {ID_PLAY_FROM_SELECTION, 21}, {ID_STOP, 35}};
+        const char* name;
+    } buttons[] = {{ID_PLAY_FROM_START, 7, "最初から演奏"},
+                   {ID_PLAY_FROM_SELECTION, 21, "選択位置から演奏"},
+                   {ID_STOP, 35, "停止"}};
     for (const auto& entry : buttons) {
         auto* button = new QPushButton(this);
         button->setObjectName(QString::number(entry.id));
+        // The command's tooltip, as on the toolbar.
+        button->setToolTip(LoadString(entry.id).section(QLatin1Char('\n'), 1));
+        button->setAccessibleName(QString::fromUtf8(entry.name));
         units.Place(button, entry.x, 7, 14, 14);
         const int id = entry.id;
         connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });

@@ -2,6 +2,7 @@
 
 #include "grid/GridControl.h"
 
+#include "grid/GridAccessible.h"
 #include "grid/GridInPlaceEdit.h"
 #include "grid/GridListener.h"
 #include "grid/ImageList.h"
@@ -52,6 +53,7 @@ void RebuildOffsets(const std::vector<int>& sizes, std::vector<int>& offsets) {
 
 GridControl::GridControl(int rows, int cols, int fixedRows, int fixedCols, QWidget* parent)
     : QAbstractScrollArea(parent) {
+    InstallGridAccessibility();
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     // The grid takes the keyboard focus itself, on a left press and after telling the listener;
@@ -617,6 +619,7 @@ CellId GridControl::SetFocusCell(int row, int col) {
         RedrawFixedOf(next.col, prev.col, true);
         RedrawFixedOf(next.row, prev.row, false);
         Notify(GN_FOCUSCHANGED, next.row, next.col);
+        AnnounceGridFocus(*this, next.row, next.col);
     }
     return prev;
 }

@@ -131,6 +131,7 @@ public:
     QFont GetItemFont(int row, int col) const;
     // Pictures for the cells; not owned, the owner keeps the list alive.
     void SetImageList(const ImageList* imageList);
+    const ImageList* GetImageList() const { return imageList_; }
     // With a cell (row > 0 and col > 0): true marks the cell and the grid modified, false
     // clears the cell's mark. Without: sets the grid's flag. A grid not modified clears every
     // cell's mark.
@@ -146,6 +147,7 @@ public:
     void SetColumnResizeAllowed(bool allowed) { colResize_ = allowed; }
     // Clears the selection before and after switching.
     void SetSelectionEnabled(bool enabled);
+    bool IsSelectionEnabled() const { return selectionEnabled_; }
     void SetGridLines(int lines) { gridLines_ = lines; }
     int GetGridLines() const { return gridLines_; }
 
@@ -257,6 +259,7 @@ private:
     // What a body cell without text or marks looks like.
     struct TileKey {
         QSize size;
+        qreal pixelRatio;
         int image;
         QPoint pictureOrigin;
         QRgb background;
@@ -302,6 +305,11 @@ private:
         int bottom = 0;
     };
 
+    // `color`, given for a light palette, as it is drawn in the grid's palette: unchanged in a
+    // light one; in a dark one (base darker than text) with its lightness mirrored between the
+    // palette's base and text, hue and chroma kept, so that white becomes the base, black the
+    // text, and tints keep their order and strength.
+    QColor InPalette(const QColor& color) const;
     // A copy of `font` in the weight of the headings of the focus row and column.
     static QFont SemiBold(QFont font);
     GridCell* Cell(int row, int col);

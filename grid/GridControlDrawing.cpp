@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -163,7 +164,10 @@ void GridControl::DrawCells(QPainter& painter, const QRect& clip, const CellRang
     if (composer.isActive()) {
         composer.end();
     }
-    painter.drawPixmap(area, shown_, area);
+    // The source rectangle is in the kept picture's device pixels.
+    const qreal ratio = shown_.devicePixelRatio();
+    painter.drawPixmap(QRectF(area), shown_,
+                       QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
 }
 
 void GridControl::FillBackground(QPainter& painter, const QRect& clip, QPoint reached) {
@@ -182,9 +186,26 @@ void GridControl::FillBackground(QPainter& painter, const QRect& clip, QPoint re
     }
 }
 
+QColor GridControl::InPalette(const QColor& color) const {
+    const QPalette& colors = palette();
+    const float base = colors.color(QPalette::Base).lightnessF();
+    const float text = colors.color(QPalette::Text).lightnessF();
+    if (!color.isValid() || base >= text) {
+        return color;
+    }
+    // Hue and chroma (how coloured it is, whatever its lightness) are kept, so a pale tint stays
+    // a pale tint on the dark base.
+    const QColor hsl = color.toHsl();
+    const float chroma = (1 - std::abs(2 * hsl.lightnessF() - 1)) * hsl.hslSaturationF();
+    const float lightness = base + (1 - hsl.lightnessF()) * (text - base);
+    const float room = 1 - std::abs(2 * lightness - 1);
+    const float saturation = room > 0 ? std::min(1.0f, chroma / room) : 0.0f;
+    return QColor::fromHslF(hsl.hslHueF(), saturation, lightness, hsl.alphaF());
+}
+
 void GridControl::DrawCellGridLines(QPainter& painter, const QRect& rect) const {
     // The lines lie on the last pixel column and row of the cell.
-    const QColor color(0xC0, 0xC0, 0xC0);
+    const QColor color = InPalette(QColor(0xC0, 0xC0, 0xC0));
     if (gridLines_ & GVL_VERT) {
         painter.fillRect(rect.right(), rect.top(), 1, rect.height(), color);
     }
@@ -199,8 +220,8 @@ QPoint GridControl::BodyPictureOrigin(const QRect& rect, int image) const {
 }
 
 std::size_t GridControl::TileKeyHash::operator()(const TileKey& key) const noexcept {
-    return qHashMulti(0, key.size.width(), key.size.height(), key.image, key.pictureOrigin.x(),
-                      key.pictureOrigin.y(), key.background, key.gridLines);
+    return qHashMulti(0, key.size.width(), key.size.height(), key.pixelRatio, key.image,
+                      key.pictureOrigin.x(), key.pictureOrigin.y(), key.background, key.gridLines);
 }
 
 bool GridControl::DrawPlainCell(QPainter& painter, const GridCell& cell, const QRect& rect,
@@ -220,14 +241,17 @@ bool GridControl::DrawPlainCell(QPainter& painter, const GridCell& cell, const Q
     if (hasPicture && !tileRect.contains(QRect(origin, imageList_->GetImageSize()))) {
         return false;
     }
-    const TileKey key{rect.size(), hasPicture ? cell.image : -1, origin, background.rgb(),
-                      gridLines_};
+    const qreal pixelRatio = painter.device()->devicePixelRatioF();
+    const TileKey key{rect.size(), pixelRatio,       hasPicture ? cell.image : -1,
+                      origin,      background.rgb(), gridLines_};
     auto it = tiles_.find(key);
     if (it == tiles_.end()) {
         if (tiles_.size() >= kMaxTiles) {
             tiles_.clear();
         }
-        QPixmap tile(rect.size());
+        // In device pixels, so that pictures stay sharp at any scale.
+        QPixmap tile(rect.size() * pixelRatio);
+        tile.setDevicePixelRatio(pixelRatio);
         tile.fill(background);
         QPainter composer(&tile);
         if (hasPicture) {
@@ -274,7 +298,8 @@ bool GridControl::DrawHeaderCell(QPainter& painter, int row, int col, QRect rect
         return false;
     }
     const QPalette& colors = palette();
-    const QColor bk = cell->bkColor.isValid() ? cell->bkColor : colors.color(QPalette::Button);
+    const QColor bk =
+        cell->bkColor.isValid() ? InPalette(cell->bkColor) : colors.color(QPalette::Button);
     if (bk.alpha() != 255) {
         painter.fillRect(rect, colors.color(QPalette::Button));
     }
@@ -305,7 +330,7 @@ bool GridControl::DrawHeaderCell(QPainter& painter, int row, int col, QRect rect
         rect.setLeft(rect.left() + PictureExtentWidth(cell->image) + margin_);
     }
     if (!cell->text.isEmpty()) {
-        painter.setPen(cell->fgColor.isValid() ? cell->fgColor
+        painter.setPen(cell->fgColor.isValid() ? InPalette(cell->fgColor)
                                                : colors.color(QPalette::ButtonText));
         painter.setFont(headsFocus ? SemiBold(CellFont(*cell)) : CellFont(*cell));
         DrawCellText(painter, *cell, rect);
@@ -319,13 +344,15 @@ bool GridControl::DrawBodyCell(QPainter& painter, int row, int col, QRect rect) 
         return false;
     }
     const QPalette& colors = palette();
-    const QColor bk = cell->bkColor.isValid() ? cell->bkColor : colors.color(QPalette::Base);
+    const QColor bk =
+        cell->bkColor.isValid() ? InPalette(cell->bkColor) : colors.color(QPalette::Base);
     const unsigned marks = GCS_FOCUSED | GCS_SELECTED | GCS_DROPHILITED;
     if (cell->text.isEmpty() && !(cell->state & marks) && DrawPlainCell(painter, *cell, rect, bk)) {
         return true;
     }
     const QRect cellRect = rect;
-    QColor fg = cell->fgColor.isValid() ? cell->fgColor : colors.color(QPalette::Text);
+    QColor fg = cell->fgColor.isValid() ? InPalette(cell->fgColor) : colors.color(QPalette::Text);
+    const QColor frame = InPalette(Qt::black);
     QColor fill = bk;
     QRect filled = rect;
     if (bk.alpha() != 255) {
@@ -334,7 +361,7 @@ bool GridControl::DrawBodyCell(QPainter& painter, int row, int col, QRect rect) 
     if (cell->state & GCS_FOCUSED) {
         painter.fillRect(rect, bk);
         // The frame lies inside the cell's grid lines.
-        FrameRect(painter, rect.adjusted(0, 0, -1, -1), Qt::black);
+        FrameRect(painter, rect.adjusted(0, 0, -1, -1), frame);
         rect.adjust(1, 1, -1, -1);
         filled = rect.adjusted(0, 0, -1, -1);
     } else if (cell->state & GCS_SELECTED) {
@@ -345,7 +372,7 @@ bool GridControl::DrawBodyCell(QPainter& painter, int row, int col, QRect rect) 
         painter.fillRect(rect, bk);
     }
     if (cell->state & GCS_DROPHILITED) {
-        FrameRect(painter, rect.adjusted(0, 0, -1, -1), Qt::black);
+        FrameRect(painter, rect.adjusted(0, 0, -1, -1), frame);
         filled = rect.adjusted(1, 1, -2, -2);
     }
     const int pictureWidth = PictureExtentWidth(cell->image);

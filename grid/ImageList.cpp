@@ -11,11 +11,14 @@ ImageList::ImageList(const QImage& strip, QSize pictureSize, QColor transparent)
     }
     const QImage image = strip.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = transparent.rgb() & RGB_MASK;
-    const int count = image.width() / pictureSize.width();
+    // A strip drawn for a high-density screen holds its pictures at that many pixels a point.
+    const qreal ratio = strip.devicePixelRatio();
+    const QSize pixels = pictureSize * ratio;
+    const int count = image.width() / pixels.width();
     pictures_.reserve(count);
     for (int i = 0; i < count; ++i) {
-        QImage picture = image.copy(i * pictureSize.width(), 0, pictureSize.width(),
-                                    std::min(pictureSize.height(), image.height()));
+        QImage picture = image.copy(i * pixels.width(), 0, pixels.width(),
+                                    std::min(pixels.height(), image.height()));
         for (int y = 0; y < picture.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
             for (int x = 0; x < picture.width(); ++x) {
@@ -24,6 +27,7 @@ ImageList::ImageList(const QImage& strip, QSize pictureSize, QColor transparent)
                 }
             }
         }
+        picture.setDevicePixelRatio(ratio);
         pictures_.push_back(QPixmap::fromImage(std::move(picture)));
     }
 }
@@ -50,10 +54,12 @@ void ImageList::Draw(QPainter& painter, int index, QPoint topLeft, const QColor&
         if (composed_.size() >= kMaxComposed) {
             composed_.clear();
         }
-        QPixmap composed(pictureSize_);
+        const QPixmap& picture = pictures_[index];
+        QPixmap composed(picture.size());
+        composed.setDevicePixelRatio(picture.devicePixelRatio());
         composed.fill(background);
         QPainter composer(&composed);
-        composer.drawPixmap(0, 0, pictures_[index]);
+        composer.drawPixmap(0, 0, picture);
         composer.end();
         it = composed_.emplace(key, std::move(composed)).first;
     }

@@ -7,6 +7,7 @@
 #include "songdata/Song.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -82,7 +83,7 @@ void AppendBigEndian32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
 std::uint64_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Pattern& pattern,
                                   std::uint64_t pendingDelta, const Song& song) {
     const SongFeel feel(song);
-    const Swing swing = feel.CurrentSwing();
+    const std::array<std::uint64_t, kSlotCount + 1> ticks = SwungSlotTicks(feel.CurrentSwing());
     StepNotes notes;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         feel.TakeStepNotes(pattern, slot, song.strongVelocity, song.weakVelocity, notes);
@@ -94,7 +95,7 @@ std::uint64_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Patter
             Append(bytes, events);
             pendingDelta = 0;
         }
-        pendingDelta += SwungSlotTicks(slot + 1, swing) - SwungSlotTicks(slot, swing);
+        pendingDelta += ticks[slot + 1] - ticks[slot];
     }
     return pendingDelta;
 }

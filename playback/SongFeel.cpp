@@ -1,7 +1,6 @@
 #include "playback/SongFeel.h"
 
 #include "playback/MidiPlayer.h"
-#include "songdata/Pattern.h"
 
 namespace {
 
@@ -40,9 +39,13 @@ std::int64_t SwungTimelineMicros(std::int32_t tempo, std::int64_t measure, int s
                                                 (beatsPerMinute * kSlotCount * kHundredths);
 }
 
-std::uint64_t SwungSlotTicks(int slot, const Swing& swing) {
-    return static_cast<std::uint64_t>(
-        (SwungSlotHundredths(slot, swing) * kTicksPerSlot + kHundredths / 2) / kHundredths);
+std::array<std::uint64_t, kSlotCount + 1> SwungSlotTicks(const Swing& swing) {
+    std::array<std::uint64_t, kSlotCount + 1> ticks{};
+    for (int slot = 0; slot <= kSlotCount; ++slot) {
+        ticks[slot] = static_cast<std::uint64_t>(
+            (SwungSlotHundredths(slot, swing) * kTicksPerSlot + kHundredths / 2) / kHundredths);
+    }
+    return ticks;
 }
 
 void SongFeel::TakeStepNotes(const Pattern& pattern, int slot, std::int32_t strongVelocity,

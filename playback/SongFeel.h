@@ -7,13 +7,13 @@
 // Threads: any; a SongFeel is read with SongDataMutex() held, or on the user-interface thread,
 // which is the only one that changes song data.
 
+#include "songdata/Pattern.h"
 #include "songdata/Song.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-class Pattern;
 
 // The note-ons of one step: (note, velocity).
 using StepNotes = std::vector<std::pair<int, std::int32_t>>;
@@ -29,9 +29,9 @@ std::int64_t SwungSlotHundredths(int slot, const Swing& swing);
 std::int64_t SwungTimelineMicros(std::int32_t tempo, std::int64_t measure, int slot,
                                  const Swing& swing);
 
-// Ticks (8 a slot) from the measure's start to slot `slot` (0..48) with `swing`, rounded to the
-// nearest tick.
-std::uint64_t SwungSlotTicks(int slot, const Swing& swing);
+// Ticks (8 a slot) from the measure's start to each slot 0..48 with `swing`, each rounded to the
+// nearest tick; slot 48 is the next measure's start.
+std::array<std::uint64_t, kSlotCount + 1> SwungSlotTicks(const Swing& swing);
 
 class SongFeel {
 public:

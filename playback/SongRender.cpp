@@ -125,10 +125,11 @@ std::size_t RowCount(const Song& song) {
 
 bool RenderInOnePass(const Song& song, const std::filesystem::path& soundFont,
                      platform::AudioFileWriter& file, const std::atomic<int>& cancel,
-                     const std::function<void(double share)>& onProgress) {
-    OfflineSynth synth(soundFont, [&file](const float* samples, std::size_t frames) {
-        file.Write(samples, frames);
-    });
+                     const std::function<void(double share)>& onProgress, int sampleRate) {
+    OfflineSynth synth(
+        soundFont,
+        [&file](const float* samples, std::size_t frames) { file.Write(samples, frames); },
+        sampleRate);
     const double rows = static_cast<double>(std::max<std::size_t>(RowCount(song), 1));
     PlayThrough(
         synth, song, cancel, [&](int row) { onProgress(row / rows); }, true);
@@ -370,17 +371,17 @@ std::string RenderFailureMessage(const platform::MidiOutputError& error) {
 
 bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
-                const std::atomic<int>& cancel,
-                const std::function<void(double share)>& onProgress) {
+                const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
+                int sampleRate) {
     return RenderSong(song, soundFont, path, depth, cancel, onProgress,
-                      {platform::UsableProcessorCount(), 0});
+                      {platform::UsableProcessorCount(), 0}, sampleRate);
 }
 
 bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
                 const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
-                RenderSplit split) {
-    platform::AudioFileWriter file(path, OfflineSynth::kSampleRate, OfflineSynth::kChannels, depth);
+                RenderSplit split, int sampleRate) {
+    platform::AudioFileWriter file(path, sampleRate, OfflineSynth::kChannels, depth);
     const SongShape shape = ShapeOf(song);
     // The pre-roll is at least the reverb's settling: a song too short to split even so is
     // rendered in one pass without measuring how long its notes ring.
@@ -390,8 +391,10 @@ bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                    : RangesFor(shape.bars, shape.tempo, preRoll, split.workers);
     };
     bool written = false;
-    if (split.workers < 2 || shape.bars < 2 || ranges(kSettleAfterRing).size() < 2) {
-        written = RenderInOnePass(song, soundFont, file, cancel, onProgress);
+    // Ranges are cut on the block and cycle grid of the default rate; other rates take one pass.
+    if (sampleRate != OfflineSynth::kSampleRate || split.workers < 2 || shape.bars < 2 ||
+        ranges(kSettleAfterRing).size() < 2) {
+        written = RenderInOnePass(song, soundFont, file, cancel, onProgress, sampleRate);
     } else {
         const microseconds ring = OfflineSynth::LongestRing(soundFont, shape.strikes, kRingLimit);
         const microseconds preRoll = ring + kSettleAfterRing;
@@ -400,7 +403,7 @@ bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
         const int workers =
             std::min({split.workers, inFlight, static_cast<int>(splitRanges.size())});
         if (ring >= kRingLimit || workers < 2) {
-            written = RenderInOnePass(song, soundFont, file, cancel, onProgress);
+            written = RenderInOnePass(song, soundFont, file, cancel, onProgress, sampleRate);
         } else {
             onProgress(0.0);
             SplitRender render(song, soundFont, shape, std::move(splitRanges), preRoll, inFlight,

@@ -62,16 +62,17 @@ platform::FrameWindow WindowOf(BarRange range, std::int64_t bars, std::int32_t t
 // `cancel` was set first; then there is no file and an old one is untouched. Throws
 // platform::MidiOutputError when the sound font cannot be loaded and platform::AudioFileError
 // when the file cannot be written, also leaving no file; a failure of any one synth fails the
-// whole render so.
+// whole render so. `sampleRate`: the synth's and the file's; a rate other than the default
+// renders in one pass.
 bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
-                const std::atomic<int>& cancel,
-                const std::function<void(double share)>& onProgress);
+                const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
+                int sampleRate = platform::OfflineSynth::kSampleRate);
 // The same on `split.workers` synths; one worker renders in one pass, on the calling thread.
 bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
                 const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
-                RenderSplit split);
+                RenderSplit split, int sampleRate = platform::OfflineSynth::kSampleRate);
 
 // Any thread. What the user is told when RenderSong throws platform::MidiOutputError: a render
 // needs no MIDI device, only the built-in synth's sound font, so a font that does not load is

@@ -1,20 +1,25 @@
 #pragma once
 // The command line, read before any window is made:
 //   [--] [SONG.vrl]                  the window, with a new song or the one named
-//   --export-midi SONG.vrl OUT.mid   the MIDI file the export command would write
-//   --import-midi IN.mid OUT.vrl     the song the MIDI import makes of the file's drum part
+//   --export-midi SONG.vrl [-o] OUT.mid
+//                                    the MIDI file the export command would write
+//   --import-midi IN.mid [-o] OUT.vrl
+//                                    the song the MIDI import makes of the file's drum part
 //                                    (its first choices), with the import's report
-//   --render [--bits 16|24] SONG.vrl OUT.wav|OUT.flac|OUT.ogg
+//   --render [--bits=16|24] [--rate=44100|48000|96000] SONG.vrl [-o] OUT.wav|OUT.flac|OUT.ogg
 //                                    the song rendered offline through the built-in synth
 //                                    (also --render-wav); --bits for WAV and FLAC
 //   --play SONG.vrl                  the song on the configured output, after a line on the
-//                                    scheduling the play got; Ctrl+C stops it
+//                                    scheduling the play got; Ctrl+C or SIGTERM stops it
 //   -h, --help                       the list of options
-//   --version                        the version
-// "--" ends the options. The window system's own options (-platform NAME, -display HOST, ...)
-// are kept for the window. Failures print one line on standard error, with the reason a file
-// could not be written, and give exit code 1; an unknown option or a wrong number of files
-// prints the usage too and gives exit code 2. An output that is the song file itself (under
+//   -v, --version                    the version
+// An option's value follows it as "--name=VALUE" or "--name VALUE" ("-oFILE" or "-o FILE");
+// -o/--output names the output instead of the second file. "--" ends the options. The window
+// system's own options (-platform NAME, -display HOST, ...) are kept for the window. Every
+// message is one line in the program's words (Japanese) on standard error. Exit codes: 0 done;
+// 1 a failure, with the file and the reason; 2 a usage error (an unknown option, a wrong
+// number of files, a bad value), with one usage line; 128 + the signal (130 Ctrl+C, 143
+// SIGTERM) for a play that a signal stopped. An output that is the song file itself (under
 // any name), or the MIDI file imported, is refused.
 
 #include <optional>

@@ -2,8 +2,7 @@
 #include "app/VorrelApp.h"
 #include "platform/sound/SoundLibraries.h"
 #include "program/CommandLine.h"
-
-#include <QApplication>
+#include "program/WindowSystemStart.h"
 
 int main(int argc, char** argv) {
     // Before any thread starts: readying the sound libraries sets an environment variable.
@@ -16,7 +15,8 @@ int main(int argc, char** argv) {
     WindowStart& start = std::get<WindowStart>(outcome);
     int windowArgc = static_cast<int>(start.windowSystemArguments.size());
     start.windowSystemArguments.push_back(nullptr);
-    QApplication application(windowArgc, start.windowSystemArguments.data());
+    const std::unique_ptr<QApplication> application =
+        StartWindowSystem(windowArgc, start.windowSystemArguments.data());
     QStringList songs;
     if (start.song) {
         songs << QString::fromLocal8Bit(*start.song);

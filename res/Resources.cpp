@@ -1,10 +1,11 @@
 #include "res/Resources.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 
@@ -77,13 +78,28 @@ bool DrawPicture(QPainter& painter, const char* file, const QRectF& target) {
     return true;
 }
 
+// The pixels a point of the pictures has: the application's device pixel ratio (that of its
+// densest screen), to the nearest half so that every picture is a whole number of pixels.
+qreal PictureRatio() {
+    const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+    return std::max(1.0, std::round(ratio * 2) / 2);
+}
+
+// An image of `size` points at the pictures' pixel ratio, filled with `background`.
+QImage PictureImage(QSize size, QImage::Format format, QColor background) {
+    const qreal ratio = PictureRatio();
+    QImage image(size * ratio, format);
+    image.setDevicePixelRatio(ratio);
+    image.fill(background);
+    return image;
+}
+
 // Lays the sources side by side in square cells of the given size on the background; a null
 // source leaves its cell blank.
 template <size_t N>
 QImage DrawStrip(const char* const (&files)[N], int cell, QImage::Format format,
                  QColor background) {
-    QImage strip(cell * static_cast<int>(N), cell, format);
-    strip.fill(background);
+    QImage strip = PictureImage(QSize(cell * static_cast<int>(N), cell), format, background);
     QPainter painter(&strip);
     for (size_t i = 0; i < N; ++i) {
         const QRectF target(static_cast<qreal>(i) * cell, 0, cell, cell);
@@ -106,8 +122,7 @@ QPixmap LoadInstrumentStrip() {
 }
 
 QPixmap LoadTitlePicture() {
-    QImage title(kTitleSize, QImage::Format_RGB32);
-    title.fill(Qt::white);
+    QImage title = PictureImage(kTitleSize, QImage::Format_RGB32, Qt::white);
     QPainter painter(&title);
     if (!DrawPicture(painter, "title.svg", QRectF(QPointF(0, 0), kTitleSize))) {
         return {};
@@ -169,6 +184,13 @@ QPixmap DrawBitmap(int id) {
 QPixmap LoadBitmapResource(int id) {
     RegisterPictures();
     return Cached<QPixmap>(id, [id] { return DrawBitmap(id); });
+}
+
+std::vector<QString> LoadBitmapPictureNames(int id) {
+    if (id != 130) {
+        return {};
+    }
+    return {QString(), QStringLiteral("弱"), QStringLiteral("強")};
 }
 
 QIcon LoadIconResource(int id) {

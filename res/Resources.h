@@ -2,9 +2,13 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
+#include <vector>
 
 // The program's pictures, drawn from the SVG files under res/pictures and rasterised on the
 // first load of each; later loads share that picture. User-interface thread only (QPixmap).
+// The bitmaps are drawn at the application's device pixel ratio (QT_SCALE_FACTOR=2, a
+// high-density screen): their sizes below are in points, their pixels that many times more.
 //
 // Bitmaps:
 //   102  title picture, 320 x 200, opaque.
@@ -19,6 +23,11 @@
 //        8 hi-hat, 9 bass drum, 10 cowbell, 11 conga.
 // Any other id gives a null pixmap.
 QPixmap LoadBitmapResource(int id);
+
+// What the pictures of bitmap `id` show, for a screen reader, in their order; an empty name for
+// a picture that a cell's text names already. Bitmap 130: the hit marks "弱" and "強"; the
+// instrument pictures sit beside the instrument's name. None for any other id.
+std::vector<QString> LoadBitmapPictureNames(int id);
 
 // Icons (every size from 16 to 64 pixels, transparent background):
 //   128  the program           132  play (filled triangle)    133  clear the pattern

@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang libclang-rt-14-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-ipafont-gothic
-  qt6-translations-l10n qt6-qpa-plugins
+  qt6-translations-l10n
   # sound
   # (librtmidi-dev brings the JACK client headers, of either JACK)
   libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont librtmidi-dev libasound2-dev libsndfile1-dev
@@ -18,9 +18,9 @@ packages=(
   libgtest-dev googletest libgmock-dev libbenchmark-dev clang-format clang-tidy
   # end-to-end checks with other software
   xvfb xauth xdotool timidity python3-mido
-  # installing and packaging: the desktop files' validators, the MIME database, the manual
-  # page reader, the .deb's dependencies (dpkg-shlibdeps)
-  desktop-file-utils appstream shared-mime-info man-db dpkg-dev
+  # installing and packaging: the desktop files' validators, the MIME database and a reader of
+  # it (gio), the manual page reader, the .deb's dependencies (dpkg-shlibdeps) and its checker
+  desktop-file-utils appstream shared-mime-info libglib2.0-bin man-db dpkg-dev lintian
 )
 
 missing=()
@@ -41,5 +41,8 @@ fi
 
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt-get or an unattended upgrade may hold the package locks: wait for it (up to ten
+# minutes) instead of failing at once.
+apt_get=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600)
+"${apt_get[@]}" update -qq
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

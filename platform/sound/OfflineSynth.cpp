@@ -24,11 +24,11 @@ constexpr int kRingFrames = 441;
 
 class OfflineSynth::Engine {
 public:
-    explicit Engine(const std::filesystem::path& soundFont) {
+    Engine(const std::filesystem::path& soundFont, int sampleRate) {
         PrepareSoundLibraries();
         settings_ = new_fluid_settings();
         if (settings_ != nullptr) {
-            fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
+            fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
             fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
             fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
             // Drums have no chorus send: the chorus would only cost time.
@@ -92,9 +92,10 @@ private:
     OfflineSynth& synth_;
 };
 
-OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink)
-    : soundFont_(soundFont), engine_(std::make_unique<Engine>(soundFont)),
-      limiter_(std::make_unique<PeakLimiter>(kSampleRate)), sink_(std::move(sink)),
+OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink, int sampleRate)
+    : soundFont_(soundFont), sampleRate_(sampleRate),
+      engine_(std::make_unique<Engine>(soundFont, sampleRate)),
+      limiter_(std::make_unique<PeakLimiter>(sampleRate)), sink_(std::move(sink)),
       block_(kSinkFrames * kChannels) {}
 
 OfflineSynth::~OfflineSynth() = default;
@@ -107,7 +108,7 @@ void OfflineSynth::Restart(FrameWindow window) {
     window.renderFrom -= window.renderFrom % kGridFrames;
     const std::uint64_t start = window.renderFrom - window.renderFrom % kCycleFrames;
     if (start == 0 && engineFrames_ > 0) {
-        engine_ = std::make_unique<Engine>(soundFont_);
+        engine_ = std::make_unique<Engine>(soundFont_, sampleRate_);
         engineFrames_ = 0;
     } else {
         fluid_synth_all_sounds_off(engine_->synth(), -1);
@@ -120,7 +121,7 @@ void OfflineSynth::Restart(FrameWindow window) {
     }
     window_ = window;
     startFrom_ = start;
-    limiter_ = std::make_unique<PeakLimiter>(kSampleRate);
+    limiter_ = std::make_unique<PeakLimiter>(sampleRate_);
     elapsedMicros_ = 0;
     songFrames_ = 0;
 }
@@ -135,7 +136,7 @@ void OfflineSynth::Sleep(std::chrono::microseconds duration) {
         return;
     }
     elapsedMicros_ += static_cast<std::uint64_t>(duration.count());
-    const std::uint64_t frames = FrameAt(std::chrono::microseconds(elapsedMicros_));
+    const std::uint64_t frames = FrameAt(std::chrono::microseconds(elapsedMicros_), sampleRate_);
     if (frames > songFrames_) {
         Render(frames - songFrames_);
     }
@@ -149,7 +150,8 @@ void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
         }
         const std::uint64_t before = songFrames_;
         elapsedMicros_ += std::chrono::microseconds(kSilenceBlock).count();
-        const float peak = Render(FrameAt(std::chrono::microseconds(elapsedMicros_)) - before);
+        const float peak =
+            Render(FrameAt(std::chrono::microseconds(elapsedMicros_), sampleRate_) - before);
         if (peak < kSilencePeak) {
             return;
         }
@@ -159,7 +161,7 @@ void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
 std::chrono::microseconds OfflineSynth::LongestRing(const std::filesystem::path& soundFont,
                                                     std::span<const Strike> strikes,
                                                     std::chrono::microseconds limit) {
-    Engine engine(soundFont);
+    Engine engine(soundFont, kSampleRate);
     std::vector<float> block(static_cast<std::size_t>(kRingFrames) * kChannels);
     const std::uint64_t limitFrames = FrameAt(limit);
     std::uint64_t longest = 0;

@@ -48,6 +48,8 @@ struct Strike {
 
 class OfflineSynth final : public Clock {
 public:
+    // The sample rate when none is asked for, and the only one a song's window is rendered at:
+    // the block and cycle grid of a split render is counted at it.
     static constexpr int kSampleRate = 44100;
     static constexpr int kChannels = 2;
     // FluidSynth renders in blocks of this many frames and starts a note on the next block.
@@ -61,14 +63,17 @@ public:
     using BlockSink = std::function<void(const float* samples, std::size_t frames)>;
 
     // The frame that sounds `time` after the song's start (the clock's reading then).
-    static constexpr std::uint64_t FrameAt(std::chrono::microseconds time) {
-        return static_cast<std::uint64_t>(time.count()) * kSampleRate / 1000000;
+    static constexpr std::uint64_t FrameAt(std::chrono::microseconds time,
+                                           int sampleRate = kSampleRate) {
+        return static_cast<std::uint64_t>(time.count()) * sampleRate / 1000000;
     }
 
     // Loads `soundFont` (its samples as the notes need them; FluidSynth keeps one copy of a
     // font's samples for every synth of the process that loads it); renders the whole song.
-    // Throws MidiOutputError (NoSoundFont when the font cannot be loaded).
-    OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink);
+    // Throws MidiOutputError (NoSoundFont when the font cannot be loaded). `sampleRate`: 8000 to
+    // 96000; a synth at another rate than kSampleRate renders the whole song, never a window.
+    OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink,
+                 int sampleRate = kSampleRate);
     ~OfflineSynth() override;
 
     // An output that sends into this synth; note-ons and note-offs.
@@ -106,6 +111,7 @@ private:
     bool Hears() const;
 
     std::filesystem::path soundFont_;
+    int sampleRate_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<PeakLimiter> limiter_;
     BlockSink sink_;

@@ -12,6 +12,7 @@ namespace {
 
 sem_t g_wakeUp;
 std::atomic<bool> g_interrupted{false};
+std::atomic<int> g_signal{0};
 struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
 
@@ -22,12 +23,13 @@ void OnSignal(int signal) {
         std::raise(signal);
         return;
     }
+    g_signal = signal;
     sem_post(&g_wakeUp);
 }
 
 } // namespace
 
-InterruptWatcher::InterruptWatcher(std::function<void()> onInterrupt)
+InterruptWatcher::InterruptWatcher(std::function<void(int signal)> onInterrupt)
     : onInterrupt_(std::move(onInterrupt)) {
     g_interrupted = false;
     sem_init(&g_wakeUp, 0, 0);
@@ -53,7 +55,7 @@ void InterruptWatcher::Watch() {
         // Interrupted by a signal before the semaphore was posted: wait again.
     }
     if (g_interrupted) {
-        onInterrupt_();
+        onInterrupt_(g_signal);
     }
 }
 

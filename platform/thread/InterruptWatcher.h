@@ -9,9 +9,10 @@ namespace platform {
 
 class InterruptWatcher {
 public:
-    // While this object lives, the first SIGINT or SIGTERM calls `onInterrupt` on a thread of
-    // the watcher's own; a second one ends the process as usual. One watcher at a time.
-    explicit InterruptWatcher(std::function<void()> onInterrupt);
+    // While this object lives, the first SIGINT or SIGTERM calls `onInterrupt` with the signal's
+    // number on a thread of the watcher's own; a second one ends the process as usual. One
+    // watcher at a time.
+    explicit InterruptWatcher(std::function<void(int signal)> onInterrupt);
     // Restores the previous signal handling.
     ~InterruptWatcher();
 
@@ -21,7 +22,7 @@ public:
 private:
     void Watch();
 
-    std::function<void()> onInterrupt_;
+    std::function<void(int signal)> onInterrupt_;
     std::thread thread_;
 };
 

@@ -24,6 +24,27 @@ int DarkPixels(const QImage& image, const QRect& area) {
     return count;
 }
 
+// A dark theme's colours: light text on a dark base.
+QPalette DarkPalette() {
+    QPalette colors;
+    colors.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+    colors.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    colors.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    colors.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xE6));
+    colors.setColor(QPalette::Button, QColor(0x38, 0x38, 0x38));
+    colors.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
+    colors.setColor(QPalette::Light, QColor(0x50, 0x50, 0x50));
+    colors.setColor(QPalette::Midlight, QColor(0x44, 0x44, 0x44));
+    colors.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+    colors.setColor(QPalette::Shadow, QColor(0x08, 0x08, 0x08));
+    return colors;
+}
+
+// How far `color` stands out from `base`, in lightness.
+float Contrast(const QColor& color, const QColor& base) {
+    return std::abs(color.lightnessF() - base.lightnessF());
+}
+
 class GridDrawingTest : public GridTest {
 protected:
     QRgb Role(QPalette::ColorRole role) const { return grid->palette().color(role).rgb(); }
@@ -196,6 +217,106 @@ TEST_F(GridDrawingTest, PicturesSitAfterTheMarginAndCentredVertically) {
     EXPECT_EQ(Pixel(screen, left, 30 + 30 + 4), Role(QPalette::Base)) << "white is transparent";
 }
 
+// The editors colour their cells for a light theme: white steps, green beats, an amber
+// playhead. Under a dark theme the grid is dark, and reads the same.
+TEST_F(GridDrawingTest, UnderADarkPaletteCellColoursFollowThePaletteAndKeepTheirReading) {
+    const ImageList pictures(PictureStrip(), QSize(20, 20));
+    grid->SetImageList(&pictures);
+    MakeGrid(3, 6);
+    const QColor white(255, 255, 255);
+    const QColor eighth(230, 255, 230);
+    const QColor halfMeasure(190, 220, 190);
+    const QColor playing(255, 232, 150);
+    const QColor colours[] = {white, eighth, halfMeasure, playing};
+    for (int col = 1; col <= 4; ++col) {
+        grid->SetItemBkColor(1, col, colours[col - 1]);
+        grid->SetItemBkColor(2, col, colours[col - 1]);
+        grid->SetItemImage(2, col, 0); // the blank picture: white made transparent
+    }
+    grid->SetItemImage(1, 5, 3);
+    grid->SetItemBkColor(1, 5, white);
+    grid->setPalette(DarkPalette());
+    const QImage screen = Screen();
+    const QColor base = DarkPalette().color(QPalette::Base);
+    const QColor text = DarkPalette().color(QPalette::Text);
+    const auto shown = [&](int row, int col) { return screen.pixelColor(CellCentre(row, col)); };
+
+    EXPECT_EQ(shown(1, 1), base) << "a white cell is the palette's base";
+    EXPECT_EQ(shown(2, 1), base) << "and so is a blank picture on it";
+    for (int col = 1; col <= 4; ++col) {
+        EXPECT_LT(shown(1, col).lightnessF(), text.lightnessF() / 2)
+            << "cell " << col << " is dark";
+        EXPECT_EQ(shown(2, col), shown(1, col)) << "a blank picture sits on its cell's colour";
+    }
+    // The beats stand out from the steps as much as before, the half measure more than the
+    // eighth; the playhead keeps its hue.
+    EXPECT_GT(Contrast(shown(1, 2), base), 0.02);
+    EXPECT_GT(Contrast(shown(1, 3), base), Contrast(shown(1, 2), base));
+    const auto chroma = [](const QColor& c) {
+        return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+    };
+    for (int col = 2; col <= 4; ++col) {
+        EXPECT_NEAR(chroma(shown(1, col)), chroma(colours[col - 1]), 3)
+            << "cell " << col << " is as coloured as on a light palette";
+    }
+    EXPECT_NEAR(shown(1, 4).hslHue(), playing.hslHue(), 2);
+    EXPECT_NEAR(shown(1, 3).hslHue(), halfMeasure.hslHue(), 2);
+    // A picture is drawn on the dark cell, not on a white box.
+    QRect rect;
+    ASSERT_TRUE(grid->GetCellRect(1, 5, &rect));
+    const QPoint picture(rect.left() + Margin(), rect.top() + 4); // as in a 30-pixel row
+    EXPECT_EQ(screen.pixel(picture + QPoint(10, 10)), QColor::fromHsv(90, 255, 200).rgb());
+    EXPECT_EQ(screen.pixelColor(picture - QPoint(1, 1)), base);
+    // The grid lines are a dark grey, not the light theme's light one.
+    EXPECT_LT(screen.pixelColor(rect.right(), rect.center().y()).lightnessF(), 0.5);
+    EXPECT_GT(screen.pixelColor(rect.right(), rect.center().y()).lightnessF(), base.lightnessF());
+}
+
+// Run with QT_SCALE_FACTOR=2 (test grid_at_scale_2): a strip drawn at two pixels a point
+// shows every one of its pixels, in body cells and in headings alike, not a 1x picture
+// doubled.
+TEST_F(GridDrawingTest, AtScaleTwoPicturesAreDrawnInDevicePixels) {
+    if (grid->devicePixelRatioF() != 2) {
+        GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
+    }
+    // Picture 1: one-pixel columns of red and blue, which only a sharp drawing keeps apart.
+    QImage strip(2 * 20 * 2, 20 * 2, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    for (int x = 40; x < 80; ++x) {
+        for (int y = 0; y < 40; ++y) {
+            strip.setPixel(x, y, x % 2 == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+        }
+    }
+    strip.setDevicePixelRatio(2);
+    const ImageList pictures(strip, QSize(20, 20));
+    ASSERT_EQ(pictures.GetImageCount(), 2);
+    ASSERT_EQ(pictures.GetImageSize(), QSize(20, 20));
+    grid->SetImageList(&pictures);
+    MakeGrid(3, 3);
+    grid->SetItemImage(1, 1, 1); // a body cell
+    grid->SetItemImage(1, 0, 1); // a heading
+    const QImage shown = grid->viewport()->grab().toImage();
+    ASSERT_EQ(shown.devicePixelRatio(), 2);
+    for (const int col : {1, 0}) {
+        QRect rect;
+        ASSERT_TRUE(grid->GetCellRect(1, col, &rect));
+        const QRect cell(rect.topLeft() * 2, rect.size() * 2);
+        int red = 0;
+        int blue = 0;
+        int alternations = 0;
+        const int y = cell.center().y();
+        for (int x = cell.left() + 1; x < cell.right(); ++x) {
+            red += shown.pixel(x, y) == qRgb(255, 0, 0);
+            blue += shown.pixel(x, y) == qRgb(0, 0, 255);
+            alternations += shown.pixel(x, y) != shown.pixel(x - 1, y) &&
+                            shown.pixel(x, y) != grid->palette().color(QPalette::Base).rgb();
+        }
+        EXPECT_EQ(red, 20) << "column " << col;
+        EXPECT_EQ(blue, 20) << "column " << col;
+        EXPECT_GE(alternations, 39) << "column " << col;
+    }
+}
+
 TEST_F(GridDrawingTest, LineScrollingStopsAtTheEndOfTheRange) {
     MakeGrid(12, 3);
     QScrollBar* bar = grid->verticalScrollBar();
@@ -306,6 +427,7 @@ TEST_F(GridDrawingTest, RepaintsAfterChangesMatchAFreshGrid) {
             colors.setColor(QPalette::Button, QColor(90, 90, 90));
             g.setPalette(colors);
         },
+        [](GridControl& g) { g.setPalette(DarkPalette()); },
         [](GridControl& g) { g.SetGridLines(GridControl::GVL_HORZ); },
         [](GridControl& g) { g.SetColumnWidth(1, 55); },
         [](GridControl& g) { g.setEnabled(false); },

@@ -15,7 +15,10 @@
 
 namespace {
 
+using ::testing::ContainsRegex;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // What the command line asked for: an exit code, or the window with these window-system
@@ -115,7 +118,10 @@ TEST_F(CommandLineTest, UnknownOptionsAndWrongCombinationsAreRefusedWithTheUsage
         EXPECT_EQ(RunTool(arguments), 2) << ::testing::PrintToString(arguments);
         const std::string error = ::testing::internal::GetCapturedStderr();
         EXPECT_THAT(error, StartsWith("vorrel: ")) << ::testing::PrintToString(arguments);
-        EXPECT_THAT(error, HasSubstr("Usage: vorrel"));
+        // The problem, then one usage line, not the whole help.
+        EXPECT_THAT(error, EndsWith("\n使い方: vorrel [オプション] [SONG.vrl]（詳しくは vorrel "
+                                    "--help）\n"));
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 2) << error;
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     }
 }
@@ -125,14 +131,17 @@ TEST_F(CommandLineTest, HelpListsTheOptionsAndVersionNamesTheVersion) {
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(RunTool({help}), 0);
         const std::string text = ::testing::internal::GetCapturedStdout();
-        for (const char* option : {"--export-midi", "--render", "--render-wav", "--bits", "--play",
-                                   "--help", "-h", "--version", "--"}) {
+        for (const char* option :
+             {"--export-midi", "--render", "--render-wav", "--bits", "--rate", "--output", "-o",
+              "--play", "--help", "-h", "--version", "-v", "--"}) {
             EXPECT_THAT(text, HasSubstr(option));
         }
     }
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(RunTool({"--version"}), 0);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "vorrel " VORREL_VERSION "\n");
+    for (const char* version : {"--version", "-v"}) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(RunTool({version}), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "vorrel " VORREL_VERSION "\n");
+    }
 }
 
 TEST_F(CommandLineTest, WrongNumberOfOperandsIsAUsageError) {
@@ -173,16 +182,20 @@ TEST_F(CommandLineTest, FailuresPrintOneLineAndExitNonZero) {
         std::vector<std::string> arguments;
         const char* says;
     } cases[] = {
-        {{"--export-midi", Path("missing.vrl"), Path("out.mid")}, "missing.vrl"},
-        {{"--export-midi", Path("damaged.vrl"), Path("out.mid")}, "damaged.vrl"},
+        {{"--export-midi", Path("missing.vrl"), Path("out.mid")},
+         "missing.vrl: ファイルがありません。"},
+        {{"--export-midi", Path("damaged.vrl"), Path("out.mid")},
+         "damaged.vrl: 曲のファイルではないか、壊れています。"},
+        {{"--export-midi", folder_.Path().string(), Path("out.mid")}, ": フォルダです。"},
         {{"--export-midi", good, Path("no/such/folder/out.mid")},
          "out.mid: 保存先のフォルダがありません。"},
-        {{"--render-wav", Path("damaged.vrl"), Path("out.wav")}, "damaged.vrl"},
+        {{"--render-wav", Path("damaged.vrl"), Path("out.wav")},
+         "damaged.vrl: 曲のファイルではないか、壊れています。"},
         {{"--render-wav", good, Path("no/such/folder/out.wav")},
          "out.wav: 保存先のフォルダがありません。"},
         {{"--render", good, Path("out.mp3")},
          "out.mp3: 拡張子が .wav、.flac、.ogg のどれでもありません。"},
-        {{"--play", Path("missing.vrl")}, "missing.vrl"},
+        {{"--play", Path("missing.vrl")}, "missing.vrl: ファイルがありません。"},
         // The song file itself, under any of its names, is never an output.
         {{"--export-midi", good, good}, "good.vrl: 書き出し元と同じファイルです。"},
         {{"--export-midi", good, Path("link.mid")}, "link.mid: 書き出し元と同じファイルです。"},
@@ -195,6 +208,9 @@ TEST_F(CommandLineTest, FailuresPrintOneLineAndExitNonZero) {
         EXPECT_THAT(error, StartsWith("vorrel: "));
         EXPECT_THAT(error, HasSubstr(c.says));
         EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+        // In the program's words only: no sentence of the system's or the libraries' own.
+        EXPECT_THAT(error, Not(ContainsRegex("cannot |No such |failed|[A-Za-z]+ [a-z]+ [a-z]+")))
+            << error;
     }
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out.mid"));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out.wav"));
@@ -236,14 +252,20 @@ TEST_F(CommandLineTest, BitsOtherThanARendersSixteenOrTwentyFourAreRefused) {
         int exitCode;
         const char* says;
     } cases[] = {
-        {{"--render", "--bits", "32", song, Path("out.wav")}, 2, "--bits takes 16 or 24, not 32"},
-        {{"--render", "--bits", "", song, Path("out.wav")}, 2, "--bits takes 16 or 24, not \n"},
-        {{"--render", song, Path("out.wav"), "--bits"}, 2, "--bits takes a value"},
-        {{"--render", "--bits", "24", "--bits", "16", song, Path("out.wav")},
+        {{"--render", "--bits", "32", song, Path("out.wav")},
          2,
-         "--bits is given twice"},
-        {{"--export-midi", "--bits", "24", song, Path("out.mid")}, 2, "--bits is for --render"},
-        {{"--bits", "24", song}, 2, "--bits is for --render"},
+         "vorrel: --bits: 16 か 24 です。「32」は使えません。\n"},
+        {{"--render", "--bits", "", song, Path("out.wav")},
+         2,
+         "vorrel: --bits: 16 か 24 です。「」は使えません。\n"},
+        {{"--render", song, Path("out.wav"), "--bits"}, 2, "vorrel: --bits: 値がありません。\n"},
+        {{"--render", "--bits", "24", "--bits=16", song, Path("out.wav")},
+         2,
+         "vorrel: --bits: 2回指定されています。\n"},
+        {{"--export-midi", "--bits", "24", song, Path("out.mid")},
+         2,
+         "vorrel: --bits: --render でだけ使えます。\n"},
+        {{"--bits", "24", song}, 2, "vorrel: --bits: --render でだけ使えます。\n"},
         {{"--render", "--bits", "24", song, Path("out.ogg")},
          1,
          "out.ogg: 24ビットで保存できるのは WAV と FLAC だけです。"},
@@ -257,18 +279,105 @@ TEST_F(CommandLineTest, BitsOtherThanARendersSixteenOrTwentyFourAreRefused) {
     EXPECT_EQ(folder_.Names(), std::vector<std::string>{"song.vrl"});
 }
 
-// An output that counts what it is sent and presses Ctrl+C at the first note.
+TEST_F(CommandLineTest, OptionsTakeTheirValuesInEveryFormAndTheOutputAsAnOption) {
+    const std::string song = SaveOneHitSong();
+    const struct {
+        std::vector<std::string> arguments;
+        const char* out;
+        int format;
+        int sampleRate;
+    } cases[] = {
+        {{"--render", "--bits=24", song, "-o", Path("a.wav")},
+         "a.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         44100},
+        {{"--render", song, "--output=" + Path("b.flac"), "--rate", "48000"},
+         "b.flac",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+         48000},
+        {{"--rate=96000", "-o" + Path("c.wav"), "--render-wav", song},
+         "c.wav",
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         96000},
+        {{"--render", "--output", Path("d.ogg"), "--rate=44100", song},
+         "d.ogg",
+         SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+         44100},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunTool(c.arguments), 0) << ::testing::PrintToString(c.arguments);
+
+        const fixtures::AudioFile audio = fixtures::ReadAudioFile(folder_ / c.out);
+        EXPECT_EQ(audio.format, c.format) << c.out;
+        EXPECT_EQ(audio.sampleRate, c.sampleRate) << c.out;
+    }
+    ASSERT_TRUE(WriteMidiFile(GetSong(), folder_ / "expected.mid"));
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--export-midi", song, "-o", Path("e.mid")},
+             {"--export-midi", "--output=" + Path("e.mid"), song},
+             {"-o" + Path("e.mid"), "--export-midi", song},
+         }) {
+        std::filesystem::remove(folder_ / "e.mid");
+
+        EXPECT_EQ(RunTool(arguments), 0) << ::testing::PrintToString(arguments);
+
+        EXPECT_EQ(fixtures::ReadFile(folder_ / "e.mid"),
+                  fixtures::ReadFile(folder_ / "expected.mid"))
+            << ::testing::PrintToString(arguments);
+    }
+}
+
+TEST_F(CommandLineTest, WrongValuesAndMisplacedOptionsAreUsageErrorsInTheProgramsWords) {
+    const std::string song = SaveOneHitSong();
+    const struct {
+        std::vector<std::string> arguments;
+        const char* says;
+    } cases[] = {
+        {{"--render", "--rate", "22050", song, Path("out.wav")},
+         "--rate: 44100、48000、96000 のどれかです。「22050」は使えません。"},
+        {{"--render", "--rate=", song, Path("out.wav")},
+         "--rate: 44100、48000、96000 のどれかです。「」は使えません。"},
+        {{"--rate=48000", song}, "--rate: --render でだけ使えます。"},
+        {{"--play", song, "-o", Path("out.mid")},
+         "--output: --export-midi、--import-midi と --render でだけ使えます。"},
+        {{"--render", song, Path("out.wav"), "-o", Path("other.wav")},
+         "--render: 曲のファイルと書き出し先のファイルを1つずつ指定してください。"},
+        {{"--export-midi", "-o", Path("out.mid")},
+         "--export-midi: 曲のファイルと書き出し先のファイルを1つずつ指定してください。"},
+        {{"--export-midi", song, "-o"}, "-o: 値がありません。"},
+        {{"--export-midi", song, "-o", Path("a.mid"), "--output", Path("b.mid")},
+         "--output: 2回指定されています。"},
+        {{"--version=2"}, "--version: 値はとりません。"},
+        {{"-v", "--help"}, "-v と --help は一緒に使えません。"},
+        {{"--bogus=1", song}, "--bogus=1: そのようなオプションはありません。"},
+        {{"-x"}, "-x: そのようなオプションはありません。"},
+        {{"a.vrl", "b.vrl"}, "ウィンドウで開ける曲は1つだけです。"},
+        {{"--play"}, "--play: 曲のファイルを1つ指定してください。"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTool(c.arguments), 2) << ::testing::PrintToString(c.arguments);
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                    StartsWith(std::string("vorrel: ") + c.says + "\n使い方: "))
+            << ::testing::PrintToString(c.arguments);
+    }
+    EXPECT_EQ(folder_.Names(), std::vector<std::string>{"song.vrl"});
+}
+
+// An output that counts what it is sent and sends `signal` at the first note, as Ctrl+C or a
+// `kill` would.
 class InterruptingOutput final : public platform::MidiOutput {
 public:
-    explicit InterruptingOutput(int& sent) : sent_(sent) {}
+    InterruptingOutput(int& sent, int signal) : sent_(sent), signal_(signal) {}
     void Send(std::uint32_t) override {
         if (sent_++ == 0) {
-            std::raise(SIGINT);
+            std::raise(signal_);
         }
     }
 
 private:
     int& sent_;
+    int signal_;
 };
 
 class PlayOptionTest : public CommandLineTest {
@@ -279,7 +388,7 @@ protected:
     }
 };
 
-TEST_F(PlayOptionTest, CtrlCStopsThePlayCleanly) {
+TEST_F(PlayOptionTest, CtrlCAndSigtermStopThePlayCleanlyWithTheShellsExitCodes) {
     const auto patterns = fixtures::RegisterPatterns({0});
     for (int slot = 0; slot < kSlotCount; slot += 3) {
         patterns[0]->SetAccent(slot, 42, ACCENT_WEAK);
@@ -287,21 +396,27 @@ TEST_F(PlayOptionTest, CtrlCStopsThePlayCleanly) {
     fixtures::SetRows(GetSong(), {0, 0, 0});
     GetSong().tempo.Set(SongDataLock(), 180);
     const std::string song = SaveSong("song.vrl");
-    int sent = 0;
-    int opened = 0;
-    platform::SetDefaultMidiOutputOpener([&] {
-        ++opened;
-        return std::make_unique<InterruptingOutput>(sent);
-    });
+    const struct {
+        int signal;
+        int exitCode;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        int sent = 0;
+        int opened = 0;
+        platform::SetDefaultMidiOutputOpener([&] {
+            ++opened;
+            return std::make_unique<InterruptingOutput>(sent, c.signal);
+        });
 
-    ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
 
-    EXPECT_EQ(RunTool({"--play", song}), 130);
+        EXPECT_EQ(RunTool({"--play", song}), c.exitCode) << c.signal;
 
-    EXPECT_EQ(opened, 1);
-    EXPECT_LT(sent, 16); // the first row did not play to its end
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
-                StartsWith("vorrel: 演奏スレッドの優先度: "));
+        EXPECT_EQ(opened, 1);
+        EXPECT_LT(sent, 16); // the first row did not play to its end
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                    StartsWith("vorrel: 演奏スレッドの優先度: "));
+    }
 }
 
 TEST_F(PlayOptionTest, NoOutputIsReportedInTheProgramsWords) {
@@ -385,6 +500,27 @@ TEST_F(CommandLineTest, RenderPutsEveryOnsetWhereThePlayersTimelinePutsIt) {
     EXPECT_LT(lengthMs, expected.back() + 2000 + 500 + 10000);
 }
 
+TEST_F(CommandLineTest, ARenderAtAnotherRateKeepsTheTimeline) {
+    const auto patterns = fixtures::RegisterPatterns({0});
+    patterns[0]->SetAccent(0, 76, ACCENT_STRONG);
+    patterns[0]->SetAccent(36, 76, ACCENT_WEAK); // three quarters into the measure
+    fixtures::SetRows(GetSong(), {0, 0});
+    const std::string song = SaveSong("song.vrl");
+
+    for (const char* rate : {"48000", "96000"}) {
+        ASSERT_EQ(RunTool({"--render", "--rate", rate, song, Path("out.wav")}), 0);
+
+        const fixtures::AudioFile wav = fixtures::ReadAudioFile(folder_ / "out.wav");
+        EXPECT_EQ(wav.sampleRate, std::stoi(rate));
+        const std::vector<double> expected = {0, 1500, 2000, 3500};
+        const std::vector<double> onsets = Onsets(wav);
+        ASSERT_EQ(onsets.size(), expected.size()) << rate << ::testing::PrintToString(onsets);
+        for (std::size_t i = 1; i < expected.size(); ++i) {
+            EXPECT_NEAR(onsets[i] - onsets[0], expected[i], 1.5) << rate << " onset " << i;
+        }
+    }
+}
+
 // A groove of two bars on channel 10 at 100 beats a minute, the second bar a little late.
 fixtures::Bytes TwoBarGroove() {
     using fixtures::Concat;
@@ -410,10 +546,14 @@ TEST_F(CommandLineTest, ImportMidiSavesTheSongTheImportMakesAndReportsOnStandard
               "vorrel: groove.mid から2小節、パターン2個、音5個を取り込みました。\n"
               "vorrel: クオンタイズで音2個の位置を動かしました（最大12.5ミリ秒）。\n");
     EXPECT_EQ(fixtures::ReadFile(folder_ / "out.vrl"), fixtures::ReadFile(expected));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunTool({"--import-midi", "--output=" + Path("named.vrl"), Path("groove.mid")}), 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fixtures::ReadFile(folder_ / "named.vrl"), fixtures::ReadFile(expected));
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(RunTool({"--help"}), 0);
     EXPECT_THAT(::testing::internal::GetCapturedStdout(),
-                HasSubstr("vorrel --import-midi IN.mid OUT.vrl"));
+                HasSubstr("vorrel --import-midi IN.mid [-o] OUT.vrl"));
 }
 
 TEST_F(CommandLineTest, ImportMidiFailuresWriteNothing) {
@@ -427,7 +567,7 @@ TEST_F(CommandLineTest, ImportMidiFailuresWriteNothing) {
     } cases[] = {
         {{"--import-midi", Path("song.vrl"), Path("out.vrl")},
          1,
-         "cannot import " + Path("song.vrl") + ": MIDIファイルではありません。"},
+         Path("song.vrl") + ": MIDIファイルではありません。"},
         {{"--import-midi", Path("missing.mid"), Path("out.vrl")},
          1,
          "missing.mid: ファイルが見つかりません。"},
@@ -442,7 +582,7 @@ TEST_F(CommandLineTest, ImportMidiFailuresWriteNothing) {
          "out.vrl: 保存先のフォルダがありません。"},
         {{"--import-midi", Path("groove.mid")},
          2,
-         "--import-midi takes a MIDI file and a song file"},
+         "--import-midi: MIDIファイルと書き出し先の曲のファイルを1つずつ指定してください。"},
     };
     for (const auto& c : cases) {
         ::testing::internal::CaptureStderr();

@@ -1,5 +1,6 @@
 #include "res/Resources.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -99,6 +100,39 @@ TEST(ResourcesTest, TitlePictureIsOpaqueAndDrawn) {
         }
     }
     EXPECT_GT(colours.size(), 50);
+}
+
+// Run with QT_SCALE_FACTOR=2 (test resources_at_scale_2): the bitmaps keep their sizes in
+// points and are drawn with two pixels a point, so that nothing is scaled up on the screen.
+TEST(ResourcesTest, AtScaleTwoBitmapsAreDrawnAtTwoPixelsAPoint) {
+    if (qApp->devicePixelRatio() != 2) {
+        GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
+    }
+    const struct {
+        int id;
+        QSize size;
+    } cases[] = {{102, {320, 200}}, {128, {286, 22}}, {130, {240, 20}}};
+    for (const auto& c : cases) {
+        const QPixmap bitmap = LoadBitmapResource(c.id);
+        EXPECT_EQ(bitmap.devicePixelRatio(), 2) << c.id;
+        EXPECT_EQ(bitmap.deviceIndependentSize().toSize(), c.size) << c.id;
+        EXPECT_EQ(bitmap.size(), c.size * 2) << c.id;
+    }
+    // A toolbar picture cut from the strip keeps the ratio, as the toolbar's icons do.
+    const QPixmap strip = LoadBitmapResource(128);
+    EXPECT_EQ(strip.copy(0, 0, 44, 44).devicePixelRatio(), 2);
+    // The instrument strip's pictures have edges one device pixel wide: the drawing has more
+    // distinct colours than the same drawing at one pixel a point, doubled.
+    const QImage instruments = LoadBitmapResource(130).toImage();
+    QSet<QRgb> oddColumns;
+    for (int y = 0; y < instruments.height(); ++y) {
+        for (int x = 1; x < instruments.width(); x += 2) {
+            if (instruments.pixel(x, y) != instruments.pixel(x - 1, y)) {
+                oddColumns.insert(instruments.pixel(x, y));
+            }
+        }
+    }
+    EXPECT_GT(oddColumns.size(), 10) << "not a 1x picture doubled";
 }
 
 } // namespace

@@ -86,21 +86,23 @@ TEST(WorkerThreadTest, QuitDropsWhatIsQueuedAndLaterPosts) {
     EXPECT_THAT(handled.Ids(), ElementsAre(99));
 }
 
-TEST(InterruptWatcherTest, TurnsCtrlCIntoACallOnItsThread) {
-    std::mutex mutex;
-    std::condition_variable called;
-    bool interrupted = false;
-    {
-        platform::InterruptWatcher watcher([&] {
-            std::lock_guard lock(mutex);
-            interrupted = true;
-            called.notify_all();
-        });
-        std::raise(SIGINT);
-        std::unique_lock lock(mutex);
-        called.wait(lock, [&] { return interrupted; });
+TEST(InterruptWatcherTest, TurnsCtrlCAndSigtermIntoACallOnItsThreadWithTheSignal) {
+    for (const int sent : {SIGINT, SIGTERM}) {
+        std::mutex mutex;
+        std::condition_variable called;
+        int received = 0;
+        {
+            platform::InterruptWatcher watcher([&](int signal) {
+                std::lock_guard lock(mutex);
+                received = signal;
+                called.notify_all();
+            });
+            std::raise(sent);
+            std::unique_lock lock(mutex);
+            called.wait(lock, [&] { return received != 0; });
+        }
+        EXPECT_EQ(received, sent);
     }
-    EXPECT_TRUE(interrupted);
 }
 
 } // namespace
