@@ -63,7 +63,7 @@ void PlayThread::RequestSong(Song& song) {
 void PlayThread::Quit() {
     quitting_ = true;
     stopRequested = 1;
-    player.stopFlag = 1;
+    player.Stop();
     worker_.Post({PTM_QUIT, 0, {}});
     worker_.Join();
 }
@@ -250,5 +250,5 @@ void PlayPatternOfWindow(PlayThread& thread, PatternPtr pattern, PlayListener* l
 void StopPlaying(PlayThread& thread, PlayListener* listener) {
     thread.listener = listener;
     thread.stopRequested = 1;
-    thread.player.stopFlag = 1;
+    thread.player.Stop();
 }

@@ -188,7 +188,7 @@ int Play(const fs::path& songPath) {
     {
         const platform::InterruptWatcher watcher([&] {
             stopRequested = 1;
-            player.stopFlag = 1;
+            player.Stop();
         });
         PlaySongRows(player, song, 0, stopRequested, nullptr);
     }

@@ -2,7 +2,12 @@
 
 #include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
+#include "platform/sound/SynthSchedule.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <fluidsynth.h>
 #include <string>
 #include <vector>
@@ -28,30 +33,47 @@ std::vector<const char*> DriversOf(MidiSettings::Audio audio) {
     return {"pulseaudio", "alsa"};
 }
 
+// Microseconds of the steady clock the system clock reads.
+std::int64_t SteadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The steady clock's time of the system clock's reading `when`.
+std::int64_t SteadyMicrosOf(ClockTime when) {
+    const ClockTime now = SystemClock().Now();
+    return SteadyMicros() + MicrosecondsBetween(now, when);
+}
+
+// A player that wakes this much late still hands its notes over before the audio callback that
+// renders them: the sample clock is placed that much short of the lookahead.
+constexpr std::int64_t kWakeMarginMicros = 4000;
+// How fast the sample clock's place may move later against the steady clock: more than the two
+// clocks' crystals differ, so the place follows the audio device's clock.
+constexpr std::int64_t kDriftPerMillion = 200;
+
+// The most buffers of each kind a driver hands the audio callback.
+constexpr int kMaxBuffers = 8;
+
+// Hands the notes to the synth's schedule, stamped on the steady clock.
 class SynthOutput final : public MidiOutput {
 public:
-    explicit SynthOutput(fluid_synth_t* synth) : synth_(synth) {}
+    SynthOutput(SynthSchedule& schedule, std::chrono::microseconds latency)
+        : schedule_(schedule), latency_(latency) {}
+    ~SynthOutput() override { Withdraw(); }
 
-    // Note-ons and note-offs; the program sends nothing else.
-    void Send(std::uint32_t message) override {
-        const int status = message & 0xFF;
-        const int channel = status & 0x0F;
-        const int key = (message >> 8) & 0x7F;
-        const int velocity = (message >> 16) & 0x7F;
-        switch (status & 0xF0) {
-        case 0x90:
-            fluid_synth_noteon(synth_, channel, key, velocity);
-            break;
-        case 0x80:
-            fluid_synth_noteoff(synth_, channel, key);
-            break;
-        default:
-            break;
-        }
+    void Send(std::uint32_t message) override { SendAt(message, SystemClock().Now()); }
+    void SendAt(std::uint32_t message, ClockTime when) override {
+        schedule_.Add(SteadyMicrosOf(when), message, this);
     }
+    std::chrono::microseconds Lookahead() const override { return kScheduledLookahead; }
+    std::chrono::microseconds Latency() const override { return latency_; }
+    void Withdraw() override { schedule_.Withdraw(this); }
 
 private:
-    fluid_synth_t* synth_;
+    SynthSchedule& schedule_;
+    const std::chrono::microseconds latency_;
 };
 
 } // namespace
@@ -71,11 +93,15 @@ public:
     }
 
     // Caller holds engineMutex_.
-    fluid_synth_t* Ready(const std::filesystem::path& soundFont, MidiSettings::Audio audio) {
+    void Ready(const std::filesystem::path& soundFont, MidiSettings::Audio audio) {
         CreateSynth();
         LoadSoundFont(soundFont);
         StartAudio(audio);
-        return synth_;
+    }
+
+    // Caller holds engineMutex_, after Ready.
+    std::unique_ptr<MidiOutput> OpenOutput() {
+        return std::make_unique<SynthOutput>(*schedule_, OutputLatency());
     }
 
     // Caller holds engineMutex_. Whether the back end `audio` opens: the one playing now does.
@@ -130,6 +156,10 @@ private:
             throw MidiOutputError(MidiOutputError::Kind::OpenFailed,
                                   "cannot create the synthesizer");
         }
+        double sampleRate = 0;
+        fluid_settings_getnum(settings_, "synth.sample-rate", &sampleRate);
+        sampleRate_ = static_cast<int>(sampleRate);
+        schedule_ = std::make_unique<SynthSchedule>(sampleRate_);
     }
 
     // Another font replaces the one loaded once it has loaded; a font that does not load leaves
@@ -158,12 +188,11 @@ private:
             delete_fluid_audio_driver(driver_);
             driver_ = nullptr;
         }
-        double sampleRate = 0;
-        fluid_settings_getnum(settings_, "synth.sample-rate", &sampleRate);
-        limiter_ = std::make_unique<PeakLimiter>(static_cast<int>(sampleRate));
+        limiter_ = std::make_unique<PeakLimiter>(sampleRate_);
         const std::vector<const char*> names = DriversOf(audio);
         for (const char* name : names) {
             fluid_settings_setstr(settings_, "audio.driver", name);
+            placed_ = false; // the new stream's first period places the sample clock anew
             driver_ = new_fluid_audio_driver2(settings_, &Engine::Process, this);
             if (driver_ != nullptr) {
                 driverAudio_ = audio;
@@ -177,17 +206,67 @@ private:
         throw MidiOutputError(MidiOutputError::Kind::NoAudioOutput, tried);
     }
 
-    // Audio thread: renders the next `frames` frames into the driver's zeroed buffers and limits
-    // them as the render does. The effects go into the output when the driver gives no buffers
-    // for them.
+    // How long after its moment a note is heard: the sample clock's place behind the moment
+    // when a period is longer than the lookahead allows, and the stream's buffer.
+    std::chrono::microseconds OutputLatency() const {
+        int periodSize = 0;
+        int periods = 0;
+        fluid_settings_getint(settings_, "audio.period-size", &periodSize);
+        fluid_settings_getint(settings_, "audio.periods", &periods);
+        const std::int64_t rate = std::max(sampleRate_, 1);
+        return std::chrono::microseconds(PeriodShortfallMicros(periodSize) +
+                                         std::int64_t{periodSize} * periods * 1000000 / rate);
+    }
+
+    // How much earlier than the lookahead a period of `frames` needs its notes.
+    std::int64_t PeriodShortfallMicros(int frames) const {
+        const std::int64_t period = std::int64_t{frames} * 1000000 / std::max(sampleRate_, 1);
+        return std::max<std::int64_t>(0,
+                                      period - (kScheduledLookahead.count() - kWakeMarginMicros));
+    }
+
+    // Audio thread: where on the steady clock the synth's frame 0 lies, so that a note stamped
+    // for a moment is rendered by the period that starts at that moment (or one a little earlier,
+    // when a period is longer than the lookahead allows). The earliest start seen is kept, moved
+    // on only as far as the clocks can drift, so the place does not follow the periods' jitter.
+    std::int64_t PlaceSampleClock(int frames) {
+        const std::int64_t start =
+            SteadyMicros() - static_cast<std::int64_t>(renderedFrames_ * 1000000 /
+                                                       static_cast<std::uint64_t>(sampleRate_));
+        const std::int64_t drift = std::int64_t{frames} * kDriftPerMillion / sampleRate_;
+        earliestStart_ = placed_ ? std::min(start, earliestStart_ + drift) : start;
+        placed_ = true;
+        return earliestStart_ - PeriodShortfallMicros(frames);
+    }
+
+    // Audio thread: renders the next `frames` frames into the driver's zeroed buffers, the notes
+    // handed over starting on their blocks, and limits them as the render does. The effects go
+    // into the output when the driver gives no buffers for them.
     static int Process(void* engine, int frames, int effectCount, float* effects[], int outputCount,
                        float* outputs[]) {
         auto* self = static_cast<Engine*>(engine);
-        const int result = effects != nullptr
-                               ? fluid_synth_process(self->synth_, frames, effectCount, effects,
-                                                     outputCount, outputs)
-                               : fluid_synth_process(self->synth_, frames, outputCount, outputs,
-                                                     outputCount, outputs);
+        int result = FLUID_OK;
+        std::array<float*, kMaxBuffers> effectsAt{};
+        std::array<float*, kMaxBuffers> outputsAt{};
+        const int channels = std::min(outputCount, kMaxBuffers);
+        const int effectChannels = effects != nullptr ? std::min(effectCount, kMaxBuffers) : 0;
+        self->schedule_->Render(
+            self->synth_, self->renderedFrames_, frames, self->PlaceSampleClock(frames),
+            [&](int offset, int count) {
+                for (int i = 0; i < channels; ++i) {
+                    outputsAt[i] = outputs[i] + offset;
+                }
+                for (int i = 0; i < effectChannels; ++i) {
+                    effectsAt[i] = effects[i] + offset;
+                }
+                if (fluid_synth_process(self->synth_, count,
+                                        effects != nullptr ? effectChannels : channels,
+                                        effects != nullptr ? effectsAt.data() : outputsAt.data(),
+                                        channels, outputsAt.data()) != FLUID_OK) {
+                    result = FLUID_FAILED;
+                }
+            });
+        self->renderedFrames_ += static_cast<std::uint64_t>(frames);
         if (outputCount >= 2) {
             self->limiter_->Apply(outputs[0], outputs[1], frames, 1);
         }
@@ -199,6 +278,13 @@ private:
     fluid_audio_driver_t* driver_ = nullptr;
     // Used by the audio thread; made anew for each driver, at its sample rate.
     std::unique_ptr<PeakLimiter> limiter_;
+    int sampleRate_ = 0;
+    std::unique_ptr<SynthSchedule> schedule_;
+    // Used by the audio thread: frames rendered since the synth was made, and where its frame 0
+    // lies on the steady clock (placed_ false: not yet placed for the stream playing).
+    std::uint64_t renderedFrames_ = 0;
+    std::int64_t earliestStart_ = 0;
+    std::atomic<bool> placed_{false};
     MidiSettings::Audio driverAudio_ = MidiSettings::Audio::Automatic;
     int soundFontId_ = FLUID_FAILED;
     std::filesystem::path soundFont_;
@@ -237,7 +323,8 @@ void BuiltInSynth::WarmUp(const MidiSettings& settings) {
 // done; what failed is tried again here.
 std::unique_ptr<MidiOutput> BuiltInSynth::Open(const MidiSettings& settings) {
     std::lock_guard lock(engineMutex_);
-    return std::make_unique<SynthOutput>(engine_->Ready(settings.soundFont, settings.audio));
+    engine_->Ready(settings.soundFont, settings.audio);
+    return engine_->OpenOutput();
 }
 
 std::vector<MidiSettings::Audio> BuiltInSynth::WorkingAudio() {

@@ -2,6 +2,7 @@
 
 #include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
+#include "platform/sound/SynthSchedule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,25 +17,6 @@ constexpr float kSilencePeak = 0.0005f;
 constexpr std::chrono::milliseconds kSilenceBlock{10};
 // Frames handed to the sink at a time.
 constexpr std::size_t kBlockFrames = 4096;
-
-class OfflineOutput final : public MidiOutput {
-public:
-    explicit OfflineOutput(fluid_synth_t* synth) : synth_(synth) {}
-
-    void Send(std::uint32_t message) override {
-        const int status = message & 0xFF;
-        const int key = (message >> 8) & 0x7F;
-        const int velocity = (message >> 16) & 0x7F;
-        if ((status & 0xF0) == 0x90) {
-            fluid_synth_noteon(synth_, status & 0x0F, key, velocity);
-        } else if ((status & 0xF0) == 0x80) {
-            fluid_synth_noteoff(synth_, status & 0x0F, key);
-        }
-    }
-
-private:
-    fluid_synth_t* synth_;
-};
 
 } // namespace
 
@@ -67,6 +49,8 @@ public:
     ~Engine() { Free(); }
 
     fluid_synth_t* synth() const { return synth_; }
+    // The notes the outputs handed over, on the synth's clock: microseconds of sound rendered.
+    SynthSchedule& schedule() { return schedule_; }
 
 private:
     void Free() {
@@ -82,7 +66,33 @@ private:
 
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
+    SynthSchedule schedule_{kSampleRate};
 };
+
+namespace {
+
+// A scheduled output, as the built-in synth's is: the notes start where the live synth starts
+// them, on the block of their moment.
+class OfflineOutput final : public MidiOutput {
+public:
+    OfflineOutput(SynthSchedule& schedule, Clock& clock) : schedule_(schedule), clock_(clock) {}
+    ~OfflineOutput() override { Withdraw(); }
+
+    void Send(std::uint32_t message) override { SendAt(message, clock_.Now()); }
+    void SendAt(std::uint32_t message, ClockTime when) override {
+        const ClockTime now = clock_.Now();
+        const std::int64_t nowMicros = std::int64_t{now.ms} * 1000 + now.us;
+        schedule_.Add(nowMicros + MicrosecondsBetween(now, when), message, this);
+    }
+    std::chrono::microseconds Lookahead() const override { return kScheduledLookahead; }
+    void Withdraw() override { schedule_.Withdraw(this); }
+
+private:
+    SynthSchedule& schedule_;
+    Clock& clock_;
+};
+
+} // namespace
 
 OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink)
     : engine_(std::make_unique<Engine>(soundFont)),
@@ -92,7 +102,7 @@ OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont, BlockSink sin
 OfflineSynth::~OfflineSynth() = default;
 
 std::unique_ptr<MidiOutput> OfflineSynth::OpenOutput() {
-    return std::make_unique<OfflineOutput>(engine_->synth());
+    return std::make_unique<OfflineOutput>(engine_->schedule(), *this);
 }
 
 ClockTime OfflineSynth::Now() {
@@ -131,7 +141,12 @@ float OfflineSynth::Render(std::uint64_t frames) {
     while (frames > 0) {
         const auto count = static_cast<int>(std::min<std::uint64_t>(frames, kBlockFrames));
         float* out = block_.data();
-        fluid_synth_write_float(engine_->synth(), count, out, 0, kChannels, out, 1, kChannels);
+        engine_->schedule().Render(engine_->synth(), renderedFrames_, count, 0,
+                                   [&](int offset, int frames) {
+                                       float* at = out + std::ptrdiff_t{offset} * kChannels;
+                                       fluid_synth_write_float(engine_->synth(), frames, at, 0,
+                                                               kChannels, at, 1, kChannels);
+                                   });
         limiter_->Apply(out, out + 1, count, kChannels);
         for (int i = 0; i < count * kChannels; ++i) {
             peak = std::max(peak, std::abs(out[i]));

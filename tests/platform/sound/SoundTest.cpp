@@ -186,3 +186,44 @@ TEST(OfflineSynthTest, SleepingRendersIntoTheSinkAndNotesStartWhereTheyWereSent)
 }
 
 } // namespace
+
+namespace {
+
+// The sound of three notes handed over the lookahead ahead, stamped 100.0, 137.5 and 250.02 ms,
+// rendered by sleeps of `periodFrames` frames, as an audio callback of that period renders.
+std::vector<float> RenderStampedNotes(std::uint64_t periodFrames) {
+    std::vector<float> samples;
+    platform::OfflineSynth synth(kTestSoundFont, [&](const float* block, std::size_t frames) {
+        samples.insert(samples.end(), block, block + 2 * frames);
+    });
+    auto output = synth.OpenOutput();
+    const std::int64_t stamps[] = {100000, 137500, 250020};
+    std::size_t next = 0;
+    for (std::uint64_t frame = 0; frame < 44100 / 2; frame += periodFrames) {
+        const std::int64_t now = std::int64_t{synth.Now().ms} * 1000 + synth.Now().us;
+        while (next < std::size(stamps) &&
+               stamps[next] - now <= platform::kScheduledLookahead.count()) {
+            output->SendAt(0x7F2499, platform::MicrosecondsAfter({}, stamps[next++]));
+        }
+        const std::uint64_t to = (frame + periodFrames) * 1000000 / 44100;
+        synth.Sleep(std::chrono::microseconds(to - static_cast<std::uint64_t>(now)));
+    }
+    return samples;
+}
+
+// Each note starts on the 64-frame block its stamp falls in (or just after), whatever the audio
+// period up to the lookahead (882 frames): the sound is the same sample for sample.
+TEST(OfflineSynthTest, StampedNotesStartOnTheirOwnBlockWhateverThePeriod) {
+    const std::vector<float> reference = RenderStampedNotes(64);
+    const long onset = FirstLoudFrame(reference, 0.01f);
+    EXPECT_GE(onset, 4410);
+    EXPECT_LT(onset, 4410 + 64 + 44);
+    for (const std::uint64_t period : {100u, 256u, 512u, 882u}) {
+        const std::vector<float> samples = RenderStampedNotes(period);
+        const std::size_t common = std::min(samples.size(), reference.size());
+        EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + long(common), reference.begin()))
+            << period << "-frame periods";
+    }
+}
+
+} // namespace
