@@ -124,6 +124,17 @@ bool VorrelApp::InitInstance() {
             qApp, [text] { platform::MessageBox(theApp.GetMainFrame(), text); },
             Qt::QueuedConnection);
     });
+    platform::SetMidiOutputStatusHandler([](const std::string& news) {
+        const QString text = QString::fromStdString(news);
+        QMetaObject::invokeMethod(
+            qApp,
+            [text] {
+                if (MainWindow* frame = theApp.GetMainFrame()) {
+                    frame->StatusBar()->showMessage(text);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 
     const QString docString = LoadString(kDocStringId);
     patternTemplate_ = AddDocTemplate(std::make_unique<platform::DocTemplate>(
@@ -165,6 +176,7 @@ int VorrelApp::ExitInstance() {
     // The play stops and its thread ends before any song data is freed.
     QuitPlayThread();
     SetPlayErrorHandler(nullptr);
+    platform::SetMidiOutputStatusHandler(nullptr);
     if (GetMainWnd() != nullptr) {
         CloseAllDocuments();
         delete GetMainWnd();

@@ -184,6 +184,8 @@ int Play(const fs::path& songPath) {
     }
     std::cerr << "vorrel: 演奏スレッドの優先度: " << platform::DescribeTimingPriority(priority)
               << '\n';
+    platform::SetMidiOutputStatusHandler(
+        [](const std::string& news) { std::cerr << "vorrel: " << news << '\n'; });
     std::atomic<int> stopRequested{0};
     {
         const platform::InterruptWatcher watcher([&] {
@@ -193,6 +195,7 @@ int Play(const fs::path& songPath) {
         PlaySongRows(player, song, 0, stopRequested, nullptr);
     }
     player.Close();
+    platform::SetMidiOutputStatusHandler(nullptr);
     return stopRequested != 0 ? kExitInterrupted : 0;
 }
 

@@ -53,15 +53,27 @@ constexpr std::int64_t kWakeMarginMicros = 4000;
 // clocks' crystals differ, so the place follows the audio device's clock.
 constexpr std::int64_t kDriftPerMillion = 200;
 
+// A stream whose callback has not run for this long has lost its server.
+constexpr std::int64_t kLostAfterMicros = 1000000;
+// A stream with nothing to sound and no output open for this long is closed, so an idle program
+// costs no processor time; the next open starts it again.
+constexpr std::int64_t kIdleAfterMicros = 3000000;
+
 // The most buffers of each kind a driver hands the audio callback.
 constexpr int kMaxBuffers = 8;
 
 // Hands the notes to the synth's schedule, stamped on the steady clock.
 class SynthOutput final : public MidiOutput {
 public:
-    SynthOutput(SynthSchedule& schedule, std::chrono::microseconds latency)
-        : schedule_(schedule), latency_(latency) {}
-    ~SynthOutput() override { Withdraw(); }
+    SynthOutput(SynthSchedule& schedule, std::chrono::microseconds latency,
+                std::atomic<int>& openCount)
+        : schedule_(schedule), latency_(latency), openCount_(openCount) {
+        ++openCount_;
+    }
+    ~SynthOutput() override {
+        Withdraw();
+        --openCount_;
+    }
 
     void Send(std::uint32_t message) override { SendAt(message, SystemClock().Now()); }
     void SendAt(std::uint32_t message, ClockTime when) override {
@@ -74,6 +86,7 @@ public:
 private:
     SynthSchedule& schedule_;
     const std::chrono::microseconds latency_;
+    std::atomic<int>& openCount_;
 };
 
 } // namespace
@@ -92,16 +105,46 @@ public:
         }
     }
 
-    // Caller holds engineMutex_.
-    void Ready(const std::filesystem::path& soundFont, MidiSettings::Audio audio) {
+    // Caller holds engineMutex_. What the user is to be told (empty: nothing): a stream that
+    // comes back after it was lost.
+    std::string Ready(const std::filesystem::path& soundFont, MidiSettings::Audio audio) {
         CreateSynth();
         LoadSoundFont(soundFont);
         StartAudio(audio);
+        return TellBack();
     }
 
     // Caller holds engineMutex_, after Ready.
     std::unique_ptr<MidiOutput> OpenOutput() {
-        return std::make_unique<SynthOutput>(*schedule_, OutputLatency());
+        return std::make_unique<SynthOutput>(*schedule_, OutputLatency(), openOutputs_);
+    }
+
+    // Caller holds engineMutex_; every half second. Closes a stream that has lost its server
+    // (and tells so once) or that has been silent a while with no output open; reopens a lost
+    // one while an output is open (a play goes on sounding once the server is back). Returns
+    // what the user is to be told, empty for nothing.
+    std::string Watch() {
+        const std::int64_t now = SteadyMicros();
+        if (driver_ != nullptr) {
+            if (now - std::max(lastPeriodMicros_.load(), startedMicros_) > kLostAfterMicros) {
+                CloseAudio();
+                lost_ = true;
+                return "オーディオ出力（" + driverName_ +
+                       "）が止まりました。戻りしだい開き直します。";
+            }
+            if (openOutputs_ == 0 && !schedule_->HasPending() &&
+                now - std::max(lastSoundMicros_.load(), startedMicros_) > kIdleAfterMicros) {
+                CloseAudio();
+            }
+        } else if (lost_ && openOutputs_ > 0) {
+            try {
+                StartAudio(driverAudio_);
+            } catch (const MidiOutputError&) {
+                return {}; // not back yet
+            }
+            return TellBack();
+        }
+        return {};
     }
 
     // Caller holds engineMutex_. Whether the back end `audio` opens: the one playing now does.
@@ -179,23 +222,37 @@ private:
         soundFont_ = soundFont;
     }
 
+    std::string TellBack() {
+        if (!lost_ || driver_ == nullptr) {
+            return {};
+        }
+        lost_ = false;
+        return "オーディオ出力（" + driverName_ + "）を開き直しました。";
+    }
+
+    void CloseAudio() {
+        if (driver_ != nullptr) {
+            delete_fluid_audio_driver(driver_);
+            driver_ = nullptr;
+        }
+    }
+
     // Another choice of back end closes the one playing and opens the new one.
     void StartAudio(MidiSettings::Audio audio) {
         if (driver_ != nullptr && audio == driverAudio_) {
             return;
         }
-        if (driver_ != nullptr) {
-            delete_fluid_audio_driver(driver_);
-            driver_ = nullptr;
-        }
+        CloseAudio();
         limiter_ = std::make_unique<PeakLimiter>(sampleRate_);
         const std::vector<const char*> names = DriversOf(audio);
         for (const char* name : names) {
             fluid_settings_setstr(settings_, "audio.driver", name);
             placed_ = false; // the new stream's first period places the sample clock anew
+            startedMicros_ = SteadyMicros();
             driver_ = new_fluid_audio_driver2(settings_, &Engine::Process, this);
             if (driver_ != nullptr) {
                 driverAudio_ = audio;
+                driverName_ = name;
                 return;
             }
         }
@@ -229,9 +286,9 @@ private:
     // for a moment is rendered by the period that starts at that moment (or one a little earlier,
     // when a period is longer than the lookahead allows). The earliest start seen is kept, moved
     // on only as far as the clocks can drift, so the place does not follow the periods' jitter.
-    std::int64_t PlaceSampleClock(int frames) {
+    std::int64_t PlaceSampleClock(std::int64_t now, int frames) {
         const std::int64_t start =
-            SteadyMicros() - static_cast<std::int64_t>(renderedFrames_ * 1000000 /
+            now - static_cast<std::int64_t>(renderedFrames_ * 1000000 /
                                                        static_cast<std::uint64_t>(sampleRate_));
         const std::int64_t drift = std::int64_t{frames} * kDriftPerMillion / sampleRate_;
         earliestStart_ = placed_ ? std::min(start, earliestStart_ + drift) : start;
@@ -245,13 +302,18 @@ private:
     static int Process(void* engine, int frames, int effectCount, float* effects[], int outputCount,
                        float* outputs[]) {
         auto* self = static_cast<Engine*>(engine);
+        const std::int64_t now = SteadyMicros();
+        self->lastPeriodMicros_ = now;
+        if (fluid_synth_get_active_voice_count(self->synth_) > 0) {
+            self->lastSoundMicros_ = now;
+        }
         int result = FLUID_OK;
         std::array<float*, kMaxBuffers> effectsAt{};
         std::array<float*, kMaxBuffers> outputsAt{};
         const int channels = std::min(outputCount, kMaxBuffers);
         const int effectChannels = effects != nullptr ? std::min(effectCount, kMaxBuffers) : 0;
         self->schedule_->Render(
-            self->synth_, self->renderedFrames_, frames, self->PlaceSampleClock(frames),
+            self->synth_, self->renderedFrames_, frames, self->PlaceSampleClock(now, frames),
             [&](int offset, int count) {
                 for (int i = 0; i < channels; ++i) {
                     outputsAt[i] = outputs[i] + offset;
@@ -285,18 +347,63 @@ private:
     std::uint64_t renderedFrames_ = 0;
     std::int64_t earliestStart_ = 0;
     std::atomic<bool> placed_{false};
+    // Written by the audio thread: when its callback last ran and last found a voice sounding.
+    std::atomic<std::int64_t> lastPeriodMicros_{0};
+    std::atomic<std::int64_t> lastSoundMicros_{0};
+    std::int64_t startedMicros_ = 0; // when the stream playing was opened
+    std::atomic<int> openOutputs_{0};
+    bool lost_ = false; // the stream's server went away; not reopened since
     MidiSettings::Audio driverAudio_ = MidiSettings::Audio::Automatic;
+    std::string driverName_;
     int soundFontId_ = FLUID_FAILED;
     std::filesystem::path soundFont_;
 };
 
-BuiltInSynth::BuiltInSynth() : engine_(std::make_unique<Engine>()) {}
+BuiltInSynth::BuiltInSynth()
+    : engine_(std::make_unique<Engine>()), watcher_([this](const std::stop_token& stop) {
+          Watch(stop);
+      }) {}
 
 BuiltInSynth::~BuiltInSynth() {
+    watcher_.request_stop(); // wakes it
+    watcher_.join();
     std::lock_guard lock(warmUpMutex_);
     if (warmUp_.valid()) {
         warmUp_.wait();
     }
+}
+
+void BuiltInSynth::Watch(const std::stop_token& stop) {
+    constexpr std::chrono::milliseconds kWatchPeriod{500};
+    std::mutex mutex;
+    std::unique_lock wait(mutex);
+    while (!watchWake_.wait_for(wait, stop, kWatchPeriod, [&stop] { return stop.stop_requested(); })) {
+        std::string news;
+        {
+            std::lock_guard lock(engineMutex_);
+            news = engine_->Watch();
+        }
+        Tell(news);
+    }
+}
+
+void BuiltInSynth::Tell(const std::string& news) {
+    if (news.empty()) {
+        return;
+    }
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(statusMutex_);
+        handler = onStatus_;
+    }
+    if (handler) {
+        handler(news);
+    }
+}
+
+void BuiltInSynth::SetStatusHandler(std::function<void(const std::string&)> onStatus) {
+    std::lock_guard lock(statusMutex_);
+    onStatus_ = std::move(onStatus);
 }
 
 BuiltInSynth& BuiltInSynth::Instance() {
@@ -322,9 +429,15 @@ void BuiltInSynth::WarmUp(const MidiSettings& settings) {
 // A warm-up in progress holds the engine's lock, so this waits for it and then finds the work
 // done; what failed is tried again here.
 std::unique_ptr<MidiOutput> BuiltInSynth::Open(const MidiSettings& settings) {
-    std::lock_guard lock(engineMutex_);
-    engine_->Ready(settings.soundFont, settings.audio);
-    return engine_->OpenOutput();
+    std::string news;
+    std::unique_ptr<MidiOutput> output;
+    {
+        std::lock_guard lock(engineMutex_);
+        news = engine_->Ready(settings.soundFont, settings.audio);
+        output = engine_->OpenOutput();
+    }
+    Tell(news);
+    return output;
 }
 
 std::vector<MidiSettings::Audio> BuiltInSynth::WorkingAudio() {

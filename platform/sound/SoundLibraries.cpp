@@ -14,6 +14,10 @@ void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 void IgnoreJackMessage(const char*) {}
 
+constexpr const char* kPulseProperties =
+    "application.name='Vorrel' application.icon_name='org.vorrel.Vorrel' "
+    "application.id='org.vorrel.Vorrel' media.role='music'";
+
 } // namespace
 
 void PrepareSoundLibraries() {
@@ -27,6 +31,9 @@ void PrepareSoundLibraries() {
         jack_set_error_function(IgnoreJackMessage);
         jack_set_info_function(IgnoreJackMessage);
         setenv("JACK_NO_START_SERVER", "1", 0);
+        // PulseAudio and PipeWire list the synth's stream under the program's name and icon,
+        // not the sound library's.
+        setenv("PULSE_PROP_OVERRIDE", kPulseProperties, 0);
     });
 }
 
