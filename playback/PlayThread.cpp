@@ -183,7 +183,8 @@ void PlayThread::OnStepPlayed(const StepPlayed& step, std::int32_t row, std::int
         player.stopFlag = 1;
     }
     if (PlayListener* current = listener) {
-        current->OnPlayPositionMoved({step.patternId, row, pass, step.step, step.steps});
+        current->OnPlayPositionMoved(
+            {step.patternId, row, pass, step.step, step.steps, step.heardAt});
     }
 }
 

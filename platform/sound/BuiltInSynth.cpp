@@ -289,7 +289,7 @@ private:
     std::int64_t PlaceSampleClock(std::int64_t now, int frames) {
         const std::int64_t start =
             now - static_cast<std::int64_t>(renderedFrames_ * 1000000 /
-                                                       static_cast<std::uint64_t>(sampleRate_));
+                                            static_cast<std::uint64_t>(sampleRate_));
         const std::int64_t drift = std::int64_t{frames} * kDriftPerMillion / sampleRate_;
         earliestStart_ = placed_ ? std::min(start, earliestStart_ + drift) : start;
         placed_ = true;
@@ -360,9 +360,8 @@ private:
 };
 
 BuiltInSynth::BuiltInSynth()
-    : engine_(std::make_unique<Engine>()), watcher_([this](const std::stop_token& stop) {
-          Watch(stop);
-      }) {}
+    : engine_(std::make_unique<Engine>()),
+      watcher_([this](const std::stop_token& stop) { Watch(stop); }) {}
 
 BuiltInSynth::~BuiltInSynth() {
     watcher_.request_stop(); // wakes it
@@ -377,7 +376,8 @@ void BuiltInSynth::Watch(const std::stop_token& stop) {
     constexpr std::chrono::milliseconds kWatchPeriod{500};
     std::mutex mutex;
     std::unique_lock wait(mutex);
-    while (!watchWake_.wait_for(wait, stop, kWatchPeriod, [&stop] { return stop.stop_requested(); })) {
+    while (
+        !watchWake_.wait_for(wait, stop, kWatchPeriod, [&stop] { return stop.stop_requested(); })) {
         std::string news;
         {
             std::lock_guard lock(engineMutex_);

@@ -15,12 +15,12 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <string>
-#include <stop_token>
-#include <thread>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {

@@ -486,4 +486,26 @@ TEST_F(ScheduledPlayerTest, AnEditIsHeardFromTheNextStepHandedOver) {
     }
 }
 
+// The step observer is told of each step as it is handed over, with when it will be heard: its
+// place on the timeline and the output's latency, so a playhead can show what sounds.
+TEST_F(ScheduledPlayerTest, TellsEachStepWithTheMomentItIsHeard) {
+    constexpr auto kLatency = std::chrono::microseconds(23456);
+    player_ = std::make_unique<MidiPlayer>(recording_.Opener(clock_, kLookahead, kLatency), clock_);
+    player_->tempo = 120;
+    player_->Open();
+    std::vector<std::uint64_t> heard;
+    std::vector<std::uint64_t> toldAt;
+
+    player_->PlayPattern(Pattern(), [&](const StepPlayed& step) {
+        heard.push_back(MicrosOf(step.heardAt));
+        toldAt.push_back(clock_.Micros());
+    });
+
+    ASSERT_EQ(heard.size(), 16u);
+    for (std::size_t k = 0; k < heard.size(); ++k) {
+        EXPECT_EQ(heard[k], k * 125000 + kLatency.count()) << "step " << k;
+        EXPECT_EQ(toldAt[k], k == 0 ? 0 : k * 125000 - kLookahead.count()) << "step " << k;
+    }
+}
+
 } // namespace
