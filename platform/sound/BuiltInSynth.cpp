@@ -62,6 +62,18 @@ constexpr std::int64_t kIdleAfterMicros = 3000000;
 // The most buffers of each kind a driver hands the audio callback.
 constexpr int kMaxBuffers = 8;
 
+// A stream of FluidSynth's own drivers.
+class FluidStream final : public AudioStream {
+public:
+    explicit FluidStream(fluid_audio_driver_t* driver) : driver_(driver) {}
+    ~FluidStream() override { delete_fluid_audio_driver(driver_); }
+    FluidStream(const FluidStream&) = delete;
+    FluidStream& operator=(const FluidStream&) = delete;
+
+private:
+    fluid_audio_driver_t* driver_;
+};
+
 // Hands the notes to the synth's schedule, stamped on the steady clock.
 class SynthOutput final : public MidiOutput {
 public:
@@ -93,10 +105,10 @@ private:
 
 class BuiltInSynth::Engine {
 public:
+    // `openStream` empty: FluidSynth's own drivers.
+    explicit Engine(AudioStreamOpener openStream) : openStream_(std::move(openStream)) {}
     ~Engine() {
-        if (driver_ != nullptr) {
-            delete_fluid_audio_driver(driver_);
-        }
+        stream_.reset();
         if (synth_ != nullptr) {
             delete_fluid_synth(synth_);
         }
@@ -125,7 +137,7 @@ public:
     // what the user is to be told, empty for nothing.
     std::string Watch() {
         const std::int64_t now = SteadyMicros();
-        if (driver_ != nullptr) {
+        if (stream_) {
             if (now - std::max(lastPeriodMicros_.load(), startedMicros_) > kLostAfterMicros) {
                 CloseAudio();
                 lost_ = true;
@@ -149,7 +161,7 @@ public:
 
     // Caller holds engineMutex_. Whether the back end `audio` opens: the one playing now does.
     bool Opens(MidiSettings::Audio audio) {
-        if (driver_ != nullptr && audio == driverAudio_) {
+        if (stream_ && audio == driverAudio_) {
             return true;
         }
         PrepareSoundLibraries();
@@ -223,34 +235,36 @@ private:
     }
 
     std::string TellBack() {
-        if (!lost_ || driver_ == nullptr) {
+        if (!lost_ || !stream_) {
             return {};
         }
         lost_ = false;
         return "オーディオ出力（" + driverName_ + "）を開き直しました。";
     }
 
-    void CloseAudio() {
-        if (driver_ != nullptr) {
-            delete_fluid_audio_driver(driver_);
-            driver_ = nullptr;
-        }
+    void CloseAudio() { stream_.reset(); }
+
+    // A stream through FluidSynth's driver `name`, or nothing when it does not open.
+    std::unique_ptr<AudioStream> OpenFluidStream(const char* name) {
+        fluid_settings_setstr(settings_, "audio.driver", name);
+        fluid_audio_driver_t* driver = new_fluid_audio_driver2(settings_, &Engine::Process, this);
+        return driver != nullptr ? std::make_unique<FluidStream>(driver) : nullptr;
     }
 
     // Another choice of back end closes the one playing and opens the new one.
     void StartAudio(MidiSettings::Audio audio) {
-        if (driver_ != nullptr && audio == driverAudio_) {
+        if (stream_ && audio == driverAudio_) {
             return;
         }
         CloseAudio();
         limiter_ = std::make_unique<PeakLimiter>(sampleRate_);
         const std::vector<const char*> names = DriversOf(audio);
         for (const char* name : names) {
-            fluid_settings_setstr(settings_, "audio.driver", name);
             placed_ = false; // the new stream's first period places the sample clock anew
             startedMicros_ = SteadyMicros();
-            driver_ = new_fluid_audio_driver2(settings_, &Engine::Process, this);
-            if (driver_ != nullptr) {
+            stream_ = openStream_ ? openStream_(name, sampleRate_, &Engine::Process, this)
+                                  : OpenFluidStream(name);
+            if (stream_) {
                 driverAudio_ = audio;
                 driverName_ = name;
                 return;
@@ -337,7 +351,8 @@ private:
 
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
-    fluid_audio_driver_t* driver_ = nullptr;
+    const AudioStreamOpener openStream_;
+    std::unique_ptr<AudioStream> stream_;
     // Used by the audio thread; made anew for each driver, at its sample rate.
     std::unique_ptr<PeakLimiter> limiter_;
     int sampleRate_ = 0;
@@ -359,8 +374,10 @@ private:
     std::filesystem::path soundFont_;
 };
 
-BuiltInSynth::BuiltInSynth()
-    : engine_(std::make_unique<Engine>()),
+BuiltInSynth::BuiltInSynth() : BuiltInSynth(AudioStreamOpener{}) {}
+
+BuiltInSynth::BuiltInSynth(AudioStreamOpener openStream)
+    : engine_(std::make_unique<Engine>(std::move(openStream))),
       watcher_([this](const std::stop_token& stop) { Watch(stop); }) {}
 
 BuiltInSynth::~BuiltInSynth() {
