@@ -47,6 +47,7 @@
 #include <QMetaObject>
 #include <QStatusBar>
 #include <QStringList>
+#include <QTimer>
 #include <QUndoStack>
 #include <mutex>
 #include <unordered_map>
@@ -113,11 +114,6 @@ bool VorrelApp::InitInstance() {
 
     GetPatternRegistry().LoadPresets(files_.presetFolders);
     BuildImageList();
-    if (IsInteractiveSession()) {
-        platform::WarmUpDefaultMidiOutput();
-    }
-    // The play thread starts now, so it has its scheduling before the first play.
-    GetPlayThread();
     SetPlayErrorHandler([](const Exception& error) {
         const QString text = QString::fromStdString(error.message);
         QMetaObject::invokeMethod(
@@ -167,6 +163,15 @@ bool VorrelApp::InitInstance() {
     }
     mainFrame->show();
     mainFrame->repaint();
+    // Once the window is up, the sound output warms up and the play thread starts (so it has
+    // its scheduling before the first play): the window shows sooner, and both are ready long
+    // before a user can ask for a play.
+    QTimer::singleShot(0, mainFrame, [] {
+        if (IsInteractiveSession()) {
+            platform::WarmUpDefaultMidiOutput();
+        }
+        GetPlayThread();
+    });
     patternListWindow_->OnInitDialog();
     Commands().UpdateAll();
     return true;
