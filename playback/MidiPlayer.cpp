@@ -116,7 +116,8 @@ void MidiPlayer::PlayPattern(const Pattern& pattern, const StepObserver& onStep)
     const int stride = SlotStep(division);
     if (!timelineStarted_) {
         timelineStarted_ = true;
-        timelineStart_ = clock_.Now();
+        // A scheduled output gets even the first notes its lookahead ahead.
+        timelineStart_ = platform::MicrosecondsAfter(clock_.Now(), lookahead_.count());
     }
     if (tempo != timelineTempo_) {
         tempoOriginMicros_ += TimelineMicros(timelineTempo_, measuresAtTempo_);

@@ -72,8 +72,8 @@ public:
 
     // Plays every SlotStep-th slot from slot 0 as the next measure of the timeline, and returns
     // at the measure's end (less the output's lookahead: the next measure's first hand-over) or,
-    // once `stopFlag` is set, at the next step. The first call after
-    // Open starts the timeline at the current time. Clears `stopFlag` on entry; a stop that
+    // once `stopFlag` is set, at the next step. The first call after Open starts the timeline
+    // at the current time (plus the output's lookahead). Clears `stopFlag` on entry; a stop that
     // ends the pattern is used up by it, so the closing wait that follows still lets the last
     // notes ring. Reads the pattern with SongDataMutex() held one step at a time, never while
     // sending or sleeping; `onStep` is told of each step after its sends, without the lock. Sends

@@ -2,7 +2,7 @@
 // output, on an otherwise idle machine and with every other core kept busy, each once with the
 // play thread's timing priority (RaiseTimingPriority) and once without; through an immediate
 // output (the thread waits for each step's moment, reading the clock for the last 1.5 ms) and a
-// scheduled one (it sleeps until each hand-over, 20 ms ahead). Prints how late every step is
+// scheduled one (it sleeps until each hand-over, 25 ms ahead). Prints how late every step is
 // handed over against the player's timeline (its exact place counted from the first step, less
 // the lookahead), the CPU time the thread used per minute of playback, and the share of
 // processor time a virtual machine's host took meanwhile.

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <fluidsynth.h>
+#include <jack/jack.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -48,10 +50,15 @@ std::int64_t SteadyMicrosOf(ClockTime when) {
 
 // A player that wakes this much late still hands its notes over before the audio callback that
 // renders them: the sample clock is placed that much short of the lookahead.
-constexpr std::int64_t kWakeMarginMicros = 4000;
-// How fast the sample clock's place may move later against the steady clock: more than the two
-// clocks' crystals differ, so the place follows the audio device's clock.
+constexpr std::int64_t kWakeMarginMicros = 8000;
+// How fast the sample clock's place may move later against the steady clock beyond the drift
+// measured: more than two crystals differ.
 constexpr std::int64_t kDriftPerMillion = 200;
+// The drift of the device's clock against the steady clock is measured over windows this long.
+constexpr std::int64_t kDriftWindowMicros = 250000;
+// A device slower than this (a JACK dummy driver sleeps a little more than its period) is
+// followed no faster: a slope beyond it is taken for jitter.
+constexpr std::int64_t kMaxDriftPerMillion = 50000;
 
 // A stream whose callback has not run for this long has lost its server.
 constexpr std::int64_t kLostAfterMicros = 1000000;
@@ -234,6 +241,33 @@ private:
         soundFont_ = soundFont;
     }
 
+    // FluidSynth's JACK driver plays at the server's rate but does not tell a synth it did not
+    // make (the audio callback's synth), so the synth follows the server itself: else it would
+    // sound out of tune and its notes would fall off their times.
+    void FollowJackSampleRate() {
+        jack_status_t status{};
+        jack_client_t* probe = jack_client_open("Vorrel", JackNoStartServer, &status);
+        if (probe == nullptr) {
+            return;
+        }
+        const auto rate = static_cast<int>(jack_get_sample_rate(probe));
+        // The driver ignores these; they tell OutputLatency the server's buffering.
+        fluid_settings_setint(settings_, "audio.period-size",
+                              static_cast<int>(jack_get_buffer_size(probe)));
+        fluid_settings_setint(settings_, "audio.periods", 2);
+        jack_client_close(probe);
+        if (rate <= 0 || rate == sampleRate_) {
+            return;
+        }
+        fluid_settings_setnum(settings_, "synth.sample-rate", rate);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        fluid_synth_set_sample_rate(synth_, static_cast<float>(rate)); // no stream is open
+#pragma GCC diagnostic pop
+        sampleRate_ = rate;
+        schedule_->SetSampleRate(rate);
+    }
+
     std::string TellBack() {
         if (!lost_ || !stream_) {
             return {};
@@ -242,7 +276,9 @@ private:
         return "オーディオ出力（" + driverName_ + "）を開き直しました。";
     }
 
-    void CloseAudio() { stream_.reset(); }
+    void CloseAudio() {
+        stream_.reset();
+    }
 
     // A stream through FluidSynth's driver `name`, or nothing when it does not open.
     std::unique_ptr<AudioStream> OpenFluidStream(const char* name) {
@@ -257,9 +293,12 @@ private:
             return;
         }
         CloseAudio();
-        limiter_ = std::make_unique<PeakLimiter>(sampleRate_);
         const std::vector<const char*> names = DriversOf(audio);
         for (const char* name : names) {
+            if (std::string_view(name) == "jack" && !openStream_) {
+                FollowJackSampleRate();
+            }
+            limiter_ = std::make_unique<PeakLimiter>(sampleRate_);
             placed_ = false; // the new stream's first period places the sample clock anew
             startedMicros_ = SteadyMicros();
             stream_ = openStream_ ? openStream_(name, sampleRate_, &Engine::Process, this)
@@ -299,14 +338,30 @@ private:
     // Audio thread: where on the steady clock the synth's frame 0 lies, so that a note stamped
     // for a moment is rendered by the period that starts at that moment (or one a little earlier,
     // when a period is longer than the lookahead allows). The earliest start seen is kept, moved
-    // on only as far as the clocks can drift, so the place does not follow the periods' jitter.
+    // on only as far as the device's clock drifts (the rise of the earliest start from one
+    // window to the next), so the place follows the device but not the periods' jitter.
     std::int64_t PlaceSampleClock(std::int64_t now, int frames) {
         const std::int64_t start =
             now - static_cast<std::int64_t>(renderedFrames_ * 1000000 /
                                             static_cast<std::uint64_t>(sampleRate_));
-        const std::int64_t drift = std::int64_t{frames} * kDriftPerMillion / sampleRate_;
-        earliestStart_ = placed_ ? std::min(start, earliestStart_ + drift) : start;
-        placed_ = true;
+        if (!placed_) {
+            placed_ = true;
+            earliestStart_ = windowEarliest_ = previousWindowEarliest_ = start;
+            windowStarted_ = now;
+            driftPerMillion_ = 0;
+        }
+        const std::int64_t period = std::int64_t{frames} * 1000000 / sampleRate_;
+        earliestStart_ = std::min(
+            start, earliestStart_ + period * (driftPerMillion_ + kDriftPerMillion) / 1000000);
+        windowEarliest_ = std::min(windowEarliest_, start);
+        if (now - windowStarted_ >= kDriftWindowMicros) {
+            const std::int64_t rise = windowEarliest_ - previousWindowEarliest_;
+            driftPerMillion_ = std::clamp<std::int64_t>(rise * 1000000 / (now - windowStarted_), 0,
+                                                        kMaxDriftPerMillion);
+            previousWindowEarliest_ = windowEarliest_;
+            windowEarliest_ = start;
+            windowStarted_ = now;
+        }
         return earliestStart_ - PeriodShortfallMicros(frames);
     }
 
@@ -361,6 +416,10 @@ private:
     // lies on the steady clock (placed_ false: not yet placed for the stream playing).
     std::uint64_t renderedFrames_ = 0;
     std::int64_t earliestStart_ = 0;
+    std::int64_t windowEarliest_ = 0; // of the window running
+    std::int64_t previousWindowEarliest_ = 0;
+    std::int64_t windowStarted_ = 0;
+    std::int64_t driftPerMillion_ = 0; // measured
     std::atomic<bool> placed_{false};
     // Written by the audio thread: when its callback last ran and last found a voice sounding.
     std::atomic<std::int64_t> lastPeriodMicros_{0};

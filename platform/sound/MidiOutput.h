@@ -42,7 +42,7 @@ public:
 // What every scheduled output asks for: short enough that an edit, a loop pass or a tempo change
 // is heard at most this much later than it would be without it, long enough that a play thread
 // that wakes a few milliseconds late still hands its notes over in time.
-inline constexpr std::chrono::microseconds kScheduledLookahead{20000};
+inline constexpr std::chrono::microseconds kScheduledLookahead{25000};
 
 // Raised when an output cannot be opened.
 class MidiOutputError : public std::runtime_error {

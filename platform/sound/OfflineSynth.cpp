@@ -71,8 +71,9 @@ private:
 
 namespace {
 
-// A scheduled output, as the built-in synth's is: the notes start where the live synth starts
-// them, on the block of their moment.
+// The notes go through the schedule the built-in synth's do, so they start where the live synth
+// starts them, on the block of their moment. Nothing is rendered but in Sleep, so a note handed
+// over at its moment is in time: no lookahead.
 class OfflineOutput final : public MidiOutput {
 public:
     OfflineOutput(SynthSchedule& schedule, Clock& clock) : schedule_(schedule), clock_(clock) {}
@@ -84,7 +85,6 @@ public:
         const std::int64_t nowMicros = std::int64_t{now.ms} * 1000 + now.us;
         schedule_.Add(nowMicros + MicrosecondsBetween(now, when), message, this);
     }
-    std::chrono::microseconds Lookahead() const override { return kScheduledLookahead; }
     void Withdraw() override { schedule_.Withdraw(this); }
 
 private:

@@ -30,6 +30,11 @@ void SynthSchedule::Withdraw(const void* source) {
     std::erase_if(notes_, [source](const Note& note) { return note.source == source; });
 }
 
+void SynthSchedule::SetSampleRate(int sampleRate) {
+    std::lock_guard lock(mutex_);
+    sampleRate_ = sampleRate;
+}
+
 bool SynthSchedule::HasPending() const {
     std::lock_guard lock(mutex_);
     return !notes_.empty();

@@ -29,6 +29,8 @@ public:
     void Add(std::int64_t micros, std::uint32_t message, const void* source);
     // Any thread. Drops the notes of `source` not yet taken by a render.
     void Withdraw(const void* source);
+    // Any thread, with no render in progress: the synth now renders at `sampleRate`.
+    void SetSampleRate(int sampleRate);
     // Whether a note waits.
     bool HasPending() const;
 
@@ -70,10 +72,10 @@ private:
     // Moves the notes that start before frame `end` into due_, in time order.
     void TakeDue(std::uint64_t end, std::int64_t originMicros);
 
-    const int sampleRate_;
-    mutable std::mutex mutex_; // guards notes_
-    std::vector<Note> notes_;  // in time order; the order of adding among equal times
-    std::vector<Due> due_;     // render thread only
+    mutable std::mutex mutex_; // guards notes_ and sampleRate_
+    int sampleRate_;
+    std::vector<Note> notes_; // in time order; the order of adding among equal times
+    std::vector<Due> due_;    // render thread only
 };
 
 } // namespace platform

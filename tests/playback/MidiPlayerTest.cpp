@@ -342,8 +342,9 @@ class ScheduledStepTest : public ScheduledPlayerTest,
                           public ::testing::WithParamInterface<StepCase> {};
 
 // Every step's notes are stamped with its exact place on the timeline, 10,000 steps on, and are
-// handed over the lookahead before it (the first at once): the thread sleeps once a step,
-// between hand-overs, and a measure follows the one before without a gap.
+// handed over the lookahead before it (the timeline starts the lookahead after the play, so the
+// first notes too): the thread sleeps at most once a step, between hand-overs, and a measure
+// follows the one before without a gap.
 TEST_P(ScheduledStepTest, StampsEveryStepExactlyAndHandsItOverTheLookaheadAhead) {
     const StepCase c = GetParam();
     Pattern pattern;
@@ -366,18 +367,15 @@ TEST_P(ScheduledStepTest, StampsEveryStepExactlyAndHandsItOverTheLookaheadAhead)
                                    std::int64_t(k % stepsPerMeasure) * c.stride;
         const long double exact =
             static_cast<long double>(slots) * 240000000.0L / (c.beatsPerMinute * 48.0L);
-        const std::uint64_t stamp = MicrosOf(events[k].stamp);
+        const std::uint64_t stamp = MicrosOf(events[k].stamp) - kLookahead.count();
         ASSERT_LE(stamp, exact) << "step " << k;
         ASSERT_GT(stamp + 2, exact) << "step " << k;
-        const std::uint64_t handOver = stamp > std::uint64_t(kLookahead.count())
-                                           ? stamp - std::uint64_t(kLookahead.count())
-                                           : 0;
-        ASSERT_EQ(MicrosOf(events[k].time), handOver) << "step " << k;
+        ASSERT_EQ(MicrosOf(events[k].time), stamp) << "step " << k;
     }
     EXPECT_LE(clock_.Sleeps().size(), events.size()); // at most one sleep a step: no spin
     const long double end = static_cast<long double>(measures) * 240000000.0L / c.beatsPerMinute;
-    EXPECT_LE(clock_.Micros() + kLookahead.count(), end);
-    EXPECT_GT(clock_.Micros() + kLookahead.count() + 2, end);
+    EXPECT_LE(clock_.Micros(), end);
+    EXPECT_GT(clock_.Micros() + 2, end);
 }
 
 INSTANTIATE_TEST_SUITE_P(TempoByDivision, ScheduledStepTest,
@@ -390,9 +388,9 @@ INSTANTIATE_TEST_SUITE_P(TempoByDivision, ScheduledStepTest,
                                            StepCase{0, 16, 3, 60}));
 
 // A stop withdraws what was handed over and has not sounded: Stop, given at the start of sleep
-// n (just after the hand-over of step n, 20 ms before it sounds), takes step n back at once;
-// the flag alone is seen at the next hand-over, when step n has sounded. Nothing later is handed
-// over. Tempo 120, division 16: step k sounds at k x 125 ms.
+// n (just after the hand-over of step n, the lookahead before it sounds), takes step n back at
+// once; the flag alone is seen at the next hand-over, when step n has sounded. Nothing later is
+// handed over. Tempo 120, division 16: step k is handed over at k x 125 ms.
 TEST_F(ScheduledPlayerTest, StopWithdrawsWhatWasHandedOverAndNotYetSounded) {
     const struct {
         std::size_t stopAtSleep;
@@ -400,7 +398,7 @@ TEST_F(ScheduledPlayerTest, StopWithdrawsWhatWasHandedOverAndNotYetSounded) {
         std::vector<std::uint64_t> kept;
         std::vector<std::uint64_t> withdrawn;
     } cases[] = {
-        {0, true, {0}, {}},
+        {0, true, {}, {0}},
         {2, true, {0, 125000}, {250000}},
         {5, true, {0, 125000, 250000, 375000, 500000}, {625000}},
         {2, false, {0, 125000, 250000}, {}},
@@ -433,12 +431,12 @@ TEST_F(ScheduledPlayerTest, StopWithdrawsWhatWasHandedOverAndNotYetSounded) {
 
         std::vector<std::uint64_t> kept;
         for (const auto& event : recording.Events()) {
-            kept.push_back(MicrosOf(event.stamp));
+            kept.push_back(MicrosOf(event.stamp) - kLookahead.count());
             EXPECT_LE(MicrosOf(event.stamp), stoppedAt + kLookahead.count());
         }
         std::vector<std::uint64_t> withdrawn;
         for (const auto& event : recording.Withdrawn()) {
-            withdrawn.push_back(MicrosOf(event.stamp));
+            withdrawn.push_back(MicrosOf(event.stamp) - kLookahead.count());
         }
         EXPECT_EQ(kept, c.kept) << "stop at sleep " << c.stopAtSleep;
         EXPECT_EQ(withdrawn, c.withdrawn) << "stop at sleep " << c.stopAtSleep;
@@ -476,7 +474,7 @@ TEST_F(ScheduledPlayerTest, AnEditIsHeardFromTheNextStepHandedOver) {
         ASSERT_EQ(events.size(), c.heard ? 1u : 0u) << "edit at sleep " << c.atSleep;
         if (c.heard) {
             const std::uint64_t stamp = MicrosOf(events[0].stamp);
-            EXPECT_EQ(stamp, c.edited * 125000u);
+            EXPECT_EQ(stamp, c.edited * 125000u + kLookahead.count());
             EXPECT_GE(MicrosOf(events[0].time), editedAt);
             if (c.edited == int(c.atSleep) + 1) {
                 // The next step: heard one step and the lookahead after the edit.
@@ -503,8 +501,8 @@ TEST_F(ScheduledPlayerTest, TellsEachStepWithTheMomentItIsHeard) {
 
     ASSERT_EQ(heard.size(), 16u);
     for (std::size_t k = 0; k < heard.size(); ++k) {
-        EXPECT_EQ(heard[k], k * 125000 + kLatency.count()) << "step " << k;
-        EXPECT_EQ(toldAt[k], k == 0 ? 0 : k * 125000 - kLookahead.count()) << "step " << k;
+        EXPECT_EQ(heard[k], k * 125000 + kLookahead.count() + kLatency.count()) << "step " << k;
+        EXPECT_EQ(toldAt[k], k * 125000) << "step " << k;
     }
 }
 
