@@ -133,16 +133,14 @@ void MidiPlayer::PlayPattern(const Pattern& pattern, const StepObserver& onStep)
         }
         // The step is read under the lock and sent after it, so a slow output never keeps
         // the user-interface thread waiting for the song data.
-        stepNotes_.clear();
+        Swing swing;
         {
             std::lock_guard lock(SongDataMutex());
-            for (const auto& [note, level] : pattern.GetSlot(slot)) {
-                stepNotes_.push_back(
-                    {note, level == ACCENT_STRONG ? strongVelocity : weakVelocity});
-            }
+            feel.TakeStepNotes(pattern, slot, strongVelocity, weakVelocity, stepNotes_);
+            swing = feel.CurrentSwing();
         }
         const platform::ClockTime due = platform::MicrosecondsAfter(
-            timelineStart_, tempoOriginMicros_ + TimelineMicros(tempo, measure, slot));
+            timelineStart_, tempoOriginMicros_ + SwungTimelineMicros(tempo, measure, slot, swing));
         for (const auto& [note, velocity] : stepNotes_) {
             SendNoteOn(note, velocity, &due);
         }
@@ -154,9 +152,9 @@ void MidiPlayer::PlayPattern(const Pattern& pattern, const StepObserver& onStep)
                     platform::MicrosecondsAfter(due, latency_.count())});
         }
         const int next = slot + stride;
-        SleepUntilHandOver(tempoOriginMicros_ + (next < kSlotCount
-                                                     ? TimelineMicros(tempo, measure, next)
-                                                     : TimelineMicros(tempo, measure + 1)));
+        SleepUntilHandOver(tempoOriginMicros_ +
+                           (next < kSlotCount ? SwungTimelineMicros(tempo, measure, next, swing)
+                                              : TimelineMicros(tempo, measure + 1)));
     }
 }
 

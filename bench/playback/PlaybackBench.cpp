@@ -5,13 +5,14 @@
 // scheduled one (it sleeps until each hand-over, 25 ms ahead). Prints how late every step is
 // handed over against the player's timeline (its exact place counted from the first step, less
 // the lookahead), the CPU time the thread used per minute of playback, and the share of
-// processor time a virtual machine's host took meanwhile.
+// processor time a virtual machine's host took meanwhile. Once more idle with the play thread's
+// priority and the song swung (66 % on sixteenths), against the swung timeline.
 //
 // As heard: straight sixteenths at 120 played by the built-in synth into a simulated audio
-// device that takes a period of 64, 256 or 1024 frames at 48 kHz on the real clock, as a sound
-// card does; the onsets are found in the samples the device took, and the spread of their
-// intervals (their standard deviation; one 64-frame block's uniform error is 0.42 ms) printed: what
-// the listener hears, whatever the period.
+// device that takes a period of 64, 256 or 1024 frames on the real clock, as a sound card does;
+// the onsets are found in the samples the device took, and the spread of their intervals (their
+// standard deviation; one 64-frame block's uniform error is 0.42 ms) printed: what the listener
+// hears, whatever the period.
 //
 // Export: writing the large document (65,536 patterns of 40 hits, 100,000 rows) as a MIDI
 // file, beside writing the same number of bytes raw; and, for a song of 20,000 rows, the
@@ -27,6 +28,7 @@
 #include "platform/thread/TimingPriority.h"
 #include "playback/MidiFile.h"
 #include "playback/MidiPlayer.h"
+#include "playback/SongFeel.h"
 #include "playback/SongPlayback.h"
 #include "songdata/PatternRegistry.h"
 #include "songdata/Song.h"
@@ -41,6 +43,7 @@
 #include <filesystem>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +53,7 @@ namespace {
 constexpr int kBars = 64;
 constexpr int kTempo = 180;
 constexpr std::int32_t kDivisions[] = {16, 24, 48};
+constexpr Swing kSwung{66, 16};
 
 std::filesystem::path folder;
 
@@ -65,12 +69,14 @@ double WallSeconds() {
 }
 
 // 64 bars cycling through the three divisions, a hit on every step so that every step start is
-// recorded. Returns each step's place on the timeline in playing order, in microseconds.
-std::vector<std::int64_t> BuildTimingSong() {
+// recorded, played with `swing`. Returns each step's place on the timeline in playing order, in
+// microseconds.
+std::vector<std::int64_t> BuildTimingSong(const Swing& swing) {
     std::lock_guard lock(SongDataMutex());
     ResetSongData();
     Song& song = GetSong();
     song.tempo.Set(SongDataLock(), kTempo);
+    song.swing.Set(SongDataLock(), swing);
     std::vector<PatternPtr> patterns;
     for (std::int32_t division : kDivisions) {
         const PatternPtr pattern = GetPatternRegistry().CreatePattern();
@@ -85,7 +91,7 @@ std::vector<std::int64_t> BuildTimingSong() {
         const Pattern& pattern = *patterns[bar % patterns.size()];
         song.SetEntry(static_cast<std::size_t>(bar), {pattern.id, ""});
         for (int slot = 0; slot < kSlotCount; slot += SlotStep(pattern.division)) {
-            stepTimes.push_back(TimelineMicros(kTempo, bar, slot));
+            stepTimes.push_back(SwungTimelineMicros(kTempo, bar, slot, swing));
         }
     }
     return stepTimes;
@@ -186,9 +192,11 @@ double StealPercent(const ProcessorTicks& before, const ProcessorTicks& after) {
 }
 
 // Plays the song from the start as the play thread does, on a new thread, with the play
-// thread's timing priority or without it, into an output with `lookahead` (0: immediate).
-void MeasureStepTiming(const char* load, bool raisePriority, std::chrono::microseconds lookahead) {
-    const std::vector<std::int64_t> stepTimes = BuildTimingSong();
+// thread's timing priority or without it, into an output with `lookahead` (0: immediate),
+// straight or with `swing`.
+void MeasureStepTiming(const char* load, bool raisePriority, std::chrono::microseconds lookahead,
+                       const Swing& swing = {}) {
+    const std::vector<std::int64_t> stepTimes = BuildTimingSong(swing);
     platform::MidiRecording recording;
     recording.Reserve(stepTimes.size() * 2);
     CpuListener listener(kBars - 1);
@@ -218,12 +226,16 @@ void MeasureStepTiming(const char* load, bool raisePriority, std::chrono::micros
         errorsMs.push_back(static_cast<double>(actual - due) / 1000.0);
     }
     const double cpuPerMinute = listener.cpuSeconds / listener.wallSeconds * 60.0;
-    std::printf("%-6s %-8s %-9s %6zu steps  p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  "
+    const std::string feel = swing.IsStraight() ? "straight"
+                                                : "swing " + std::to_string(swing.percent) + "/" +
+                                                      std::to_string(swing.unit);
+    std::printf("%-6s %-8s %-9s %-11s %6zu steps  p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  "
                 "CPU %6.3f s per minute (%.3f %% of one core)  load average %.1f  "
                 "steal %.1f %%  [%s]\n",
                 load, raisePriority ? "priority" : "plain",
-                lookahead.count() > 0 ? "scheduled" : "immediate", errorsMs.size() + 1,
-                bench::Percentile(errorsMs, 0.5), bench::Percentile(errorsMs, 0.99),
+                lookahead.count() > 0 ? "scheduled" : "immediate", feel.c_str(),
+                errorsMs.size() + 1, bench::Percentile(errorsMs, 0.5),
+                bench::Percentile(errorsMs, 0.99),
                 *std::max_element(errorsMs.begin(), errorsMs.end()), cpuPerMinute,
                 cpuPerMinute / 60.0 * 100.0, LoadAverage(), stealPercent,
                 raisePriority ? platform::DescribeTimingPriority(priority).c_str() : "-");
@@ -428,8 +440,10 @@ void MeasureExportLockWait() {
     std::fflush(stdout);
 }
 
+// Straight, or swung (argument 1).
 void BM_ExportMidi(benchmark::State& state) {
     const auto target = folder / "large.mid";
+    GetSong().swing.Set(SongDataLock(), state.range(0) != 0 ? kSwung : Swing{});
     for (auto _ : state) {
         if (!WriteMidiFile(GetSong(), target)) {
             state.SkipWithError("export failed");
@@ -449,7 +463,12 @@ void BM_RawWrite(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
-BENCHMARK(BM_ExportMidi)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_ExportMidi)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 } // namespace
@@ -474,6 +493,7 @@ int main(int argc, char** argv) {
         MeasureStepTiming("idle", raisePriority, kImmediate);
     }
     MeasureStepTiming("idle", true, platform::kScheduledLookahead);
+    MeasureStepTiming("idle", true, kImmediate, kSwung);
     {
         const CoreLoad load;
         std::printf("(%zu busy threads)\n", load.Threads());

@@ -1,5 +1,6 @@
 #include "platform/sound/OfflineSynth.h"
 
+#include "platform/sound/SoundFont.h"
 #include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
 #include "platform/sound/SynthSchedule.h"
@@ -16,7 +17,9 @@ namespace {
 constexpr float kSilencePeak = 0.0005f;
 constexpr std::chrono::milliseconds kSilenceBlock{10};
 // Frames handed to the sink at a time.
-constexpr std::size_t kBlockFrames = 4096;
+constexpr std::size_t kSinkFrames = 4096;
+// Frames a ring is measured in.
+constexpr int kRingFrames = 441;
 
 } // namespace
 
@@ -41,7 +44,8 @@ public:
         // Drum samples mostly sound at their own pitch, where linear interpolation gives the same
         // samples as the default fourth-order one, in less time.
         fluid_synth_set_interp_method(synth_, -1, FLUID_INTERP_LINEAR);
-        if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
+        if (!IsSoundFontFile(soundFont) ||
+            fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
             Free();
             throw MidiOutputError(MidiOutputError::Kind::NoSoundFont, soundFont.string());
         }
@@ -49,8 +53,6 @@ public:
     ~Engine() { Free(); }
 
     fluid_synth_t* synth() const { return synth_; }
-    // The notes the outputs handed over, on the synth's clock: microseconds of sound rendered.
-    SynthSchedule& schedule() { return schedule_; }
 
 private:
     void Free() {
@@ -66,43 +68,65 @@ private:
 
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
-    SynthSchedule schedule_{kSampleRate};
+
+public:
+    // The notes handed over, on the song's clock; rendered on the song's block grid.
+    SynthSchedule schedule{kSampleRate};
 };
 
-namespace {
-
-// The notes go through the schedule the built-in synth's do, so they start where the live synth
-// starts them, on the block of their moment. Nothing is rendered but in Sleep, so a note handed
-// over at its moment is in time: no lookahead.
-class OfflineOutput final : public MidiOutput {
+// The notes go through the schedule the built-in synth's do, so each starts where the live synth
+// starts it, on the block of its moment. Nothing is rendered but in Sleep, so a note handed over
+// at its moment is in time: no lookahead.
+class OfflineSynth::Output final : public MidiOutput {
 public:
-    OfflineOutput(SynthSchedule& schedule, Clock& clock) : schedule_(schedule), clock_(clock) {}
-    ~OfflineOutput() override { Withdraw(); }
+    explicit Output(OfflineSynth& synth) : synth_(synth) {}
+    ~Output() override { Withdraw(); }
 
-    void Send(std::uint32_t message) override { SendAt(message, clock_.Now()); }
+    void Send(std::uint32_t message) override { SendAt(message, synth_.Now()); }
     void SendAt(std::uint32_t message, ClockTime when) override {
-        const ClockTime now = clock_.Now();
-        const std::int64_t nowMicros = std::int64_t{now.ms} * 1000 + now.us;
-        schedule_.Add(nowMicros + MicrosecondsBetween(now, when), message, this);
+        if (synth_.Hears()) {
+            synth_.engine_->schedule.Add(static_cast<std::int64_t>(synth_.elapsedMicros_) +
+                                             MicrosecondsBetween(synth_.Now(), when),
+                                         message, this);
+        }
     }
-    void Withdraw() override { schedule_.Withdraw(this); }
+    void Withdraw() override { synth_.engine_->schedule.Withdraw(this); }
 
 private:
-    SynthSchedule& schedule_;
-    Clock& clock_;
+    OfflineSynth& synth_;
 };
 
-} // namespace
-
 OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink)
-    : engine_(std::make_unique<Engine>(soundFont)),
+    : soundFont_(soundFont), engine_(std::make_unique<Engine>(soundFont)),
       limiter_(std::make_unique<PeakLimiter>(kSampleRate)), sink_(std::move(sink)),
-      block_(kBlockFrames * kChannels) {}
+      block_(kSinkFrames * kChannels) {}
 
 OfflineSynth::~OfflineSynth() = default;
 
 std::unique_ptr<MidiOutput> OfflineSynth::OpenOutput() {
-    return std::make_unique<OfflineOutput>(engine_->schedule(), *this);
+    return std::make_unique<Output>(*this);
+}
+
+void OfflineSynth::Restart(FrameWindow window) {
+    window.renderFrom -= window.renderFrom % kGridFrames;
+    const std::uint64_t start = window.renderFrom - window.renderFrom % kCycleFrames;
+    if (start == 0 && engineFrames_ > 0) {
+        engine_ = std::make_unique<Engine>(soundFont_);
+        engineFrames_ = 0;
+    } else {
+        fluid_synth_all_sounds_off(engine_->synth(), -1);
+        for (std::uint64_t rest = (kCycleFrames - engineFrames_ % kCycleFrames) % kCycleFrames;
+             rest > 0;) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kSinkFrames));
+            RenderBlock(count, false);
+            rest -= count;
+        }
+    }
+    window_ = window;
+    startFrom_ = start;
+    limiter_ = std::make_unique<PeakLimiter>(kSampleRate);
+    elapsedMicros_ = 0;
+    songFrames_ = 0;
 }
 
 ClockTime OfflineSynth::Now() {
@@ -115,9 +139,9 @@ void OfflineSynth::Sleep(std::chrono::microseconds duration) {
         return;
     }
     elapsedMicros_ += static_cast<std::uint64_t>(duration.count());
-    const std::uint64_t frames = elapsedMicros_ * kSampleRate / 1000000;
-    if (frames > renderedFrames_) {
-        Render(frames - renderedFrames_);
+    const std::uint64_t frames = FrameAt(std::chrono::microseconds(elapsedMicros_));
+    if (frames > songFrames_) {
+        Render(frames - songFrames_);
     }
 }
 
@@ -127,34 +151,77 @@ void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
         if (fluid_synth_get_active_voice_count(engine_->synth()) == 0) {
             return;
         }
-        const std::uint64_t before = renderedFrames_;
+        const std::uint64_t before = songFrames_;
         elapsedMicros_ += std::chrono::microseconds(kSilenceBlock).count();
-        const float peak = Render(elapsedMicros_ * kSampleRate / 1000000 - before);
+        const float peak = Render(FrameAt(std::chrono::microseconds(elapsedMicros_)) - before);
         if (peak < kSilencePeak) {
             return;
         }
     }
 }
 
-float OfflineSynth::Render(std::uint64_t frames) {
-    float peak = 0;
-    while (frames > 0) {
-        const auto count = static_cast<int>(std::min<std::uint64_t>(frames, kBlockFrames));
-        float* out = block_.data();
-        engine_->schedule().Render(engine_->synth(), renderedFrames_, count, 0,
-                                   [&](int offset, int frames) {
-                                       float* at = out + std::ptrdiff_t{offset} * kChannels;
-                                       fluid_synth_write_float(engine_->synth(), frames, at, 0,
-                                                               kChannels, at, 1, kChannels);
-                                   });
-        limiter_->Apply(out, out + 1, count, kChannels);
-        for (int i = 0; i < count * kChannels; ++i) {
-            peak = std::max(peak, std::abs(out[i]));
+std::chrono::microseconds OfflineSynth::LongestRing(const std::filesystem::path& soundFont,
+                                                    std::span<const Strike> strikes,
+                                                    std::chrono::microseconds limit) {
+    Engine engine(soundFont);
+    std::vector<float> block(static_cast<std::size_t>(kRingFrames) * kChannels);
+    const std::uint64_t limitFrames = FrameAt(limit);
+    std::uint64_t longest = 0;
+    for (const Strike& strike : strikes) {
+        fluid_synth_noteon(engine.synth(), 9, strike.note, strike.velocity);
+        std::uint64_t frames = 0;
+        do {
+            float* out = block.data();
+            fluid_synth_write_float(engine.synth(), kRingFrames, out, 0, kChannels, out, 1,
+                                    kChannels);
+            frames += kRingFrames;
+        } while (fluid_synth_get_active_voice_count(engine.synth()) > 0 && frames < limitFrames);
+        longest = std::max(longest, frames);
+        if (longest >= limitFrames) {
+            return limit;
         }
-        sink_(out, static_cast<std::size_t>(count));
-        renderedFrames_ += static_cast<std::uint64_t>(count);
-        frames -= static_cast<std::uint64_t>(count);
     }
+    return std::chrono::microseconds(
+        static_cast<std::int64_t>((longest * 1000000 + kSampleRate - 1) / kSampleRate));
+}
+
+bool OfflineSynth::Hears() const {
+    return songFrames_ + kGridFrames > window_.renderFrom && songFrames_ < window_.end;
+}
+
+float OfflineSynth::Render(std::uint64_t frames) {
+    const std::uint64_t target = songFrames_ + frames;
+    songFrames_ = std::max(songFrames_, std::min(target, startFrom_));
+    const std::uint64_t last = std::min(target, window_.end);
+    float peak = 0;
+    while (songFrames_ < last) {
+        const bool kept = songFrames_ >= window_.keepFrom;
+        const std::uint64_t until = kept ? last : std::min(last, window_.keepFrom);
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(until - songFrames_, kSinkFrames));
+        peak = std::max(peak, RenderBlock(count, kept));
+        songFrames_ += count;
+    }
+    songFrames_ = target;
+    return peak;
+}
+
+float OfflineSynth::RenderBlock(std::size_t frames, bool kept) {
+    const auto count = static_cast<int>(frames);
+    float* out = block_.data();
+    engine_->schedule.Render(engine_->synth(), songFrames_, count, 0, [&](int offset, int span) {
+        float* at = out + std::ptrdiff_t{offset} * kChannels;
+        fluid_synth_write_float(engine_->synth(), span, at, 0, kChannels, at, 1, kChannels);
+    });
+    limiter_->Apply(out, out + 1, count, kChannels);
+    float peak = 0;
+    for (int i = 0; i < count * kChannels; ++i) {
+        peak = std::max(peak, std::abs(out[i]));
+    }
+    if (kept) {
+        sink_(out, frames);
+    }
+    engineFrames_ += frames;
     return peak;
 }
 

@@ -3,8 +3,10 @@
 #include <alsa/asoundlib.h>
 #include <cstdlib>
 #include <fluidsynth.h>
+#include <glib.h>
 #include <jack/jack.h>
 #include <mutex>
+#include <string_view>
 
 namespace platform {
 
@@ -17,6 +19,16 @@ void IgnoreJackMessage(const char*) {}
 constexpr const char* kPulseProperties =
     "application.name='Vorrel' application.icon_name='org.vorrel.Vorrel' "
     "application.id='org.vorrel.Vorrel' media.role='music'";
+
+// libinstpatch, which FluidSynth asks about a font its own reader refused, logs its assertions
+// in GLib's default domain; those are dropped, every other message of the domain is printed.
+void DropInstPatchMessage(const gchar* domain, GLogLevelFlags level, const gchar* message,
+                          gpointer data) {
+    if (message != nullptr && std::string_view(message).starts_with("ipatch_")) {
+        return;
+    }
+    g_log_default_handler(domain, level, message, data);
+}
 
 } // namespace
 
@@ -34,6 +46,8 @@ void PrepareSoundLibraries() {
         // PulseAudio and PipeWire list the synth's stream under the program's name and icon,
         // not the sound library's.
         setenv("PULSE_PROP_OVERRIDE", kPulseProperties, 0);
+        g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
+                          DropInstPatchMessage, nullptr);
     });
 }
 
