@@ -32,8 +32,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -177,7 +175,7 @@ double Spread(const std::vector<float>& samples, std::size_t& onsetCount) {
 PatternPtr BuildSong(int bars) {
     std::lock_guard lock(SongDataMutex());
     ResetSongData();
-    const PatternPtr pattern = GetPatternRegistry().CreatePattern();
+    PatternPtr pattern = GetPatternRegistry().CreatePattern();
     for (int slot = 0; slot < kSlotCount; slot += 3) {
         pattern->SetAccent(slot, 37, ACCENT_STRONG);
     }
