@@ -61,8 +61,9 @@ constexpr std::int64_t kDriftWindowMicros = 250000;
 // followed no faster: a slope beyond it is taken for jitter.
 constexpr std::int64_t kMaxDriftPerMillion = 50000;
 
-// A stream whose callback has not run for this long has lost its server.
-constexpr std::int64_t kLostAfterMicros = 1000000;
+// A stream whose callback has not run for this long has lost its server. A PulseAudio stream
+// may pause over half a second while it starts, more on a busy machine.
+constexpr std::int64_t kLostAfterMicros = 2000000;
 // A stream with nothing to sound and no output open for this long is closed, so an idle program
 // costs no processor time; the next open starts it again.
 constexpr std::int64_t kIdleAfterMicros = 3000000;

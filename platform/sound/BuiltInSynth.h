@@ -6,7 +6,7 @@
 //
 // The audio stream closes after a few seconds of silence with no output open, so an idle
 // program costs no processor time, and opens again with the next output. A stream whose server
-// goes away (a JACK or PulseAudio restart) is noticed within a second, told once, and reopened
+// goes away (a JACK or PulseAudio restart) is noticed within 2.5 s, told once, and reopened
 // when the server is back: at once while an output is open, else at the next open.
 
 #include "platform/sound/MidiOutput.h"
