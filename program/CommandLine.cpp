@@ -313,17 +313,20 @@ int Play(const fs::path& songPath) {
     }
     std::cerr << "vorrel: 演奏スレッドの優先度: " << platform::DescribeTimingPriority(priority)
               << '\n';
+    platform::SetMidiOutputStatusHandler(
+        [](const std::string& news) { std::cerr << "vorrel: " << news << '\n'; });
     std::atomic<int> stopRequested{0};
     std::atomic<int> stoppedBy{0};
     {
         const platform::InterruptWatcher watcher([&](int signal) {
             stoppedBy = signal;
             stopRequested = 1;
-            player.stopFlag = 1;
+            player.Stop();
         });
         PlaySongRows(player, song, 0, stopRequested, nullptr);
     }
     player.Close();
+    platform::SetMidiOutputStatusHandler(nullptr);
     return stoppedBy != 0 ? kExitSignalBase + stoppedBy : 0;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/sound/SoundFont.h"
 #include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
+#include "platform/sound/SynthSchedule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,26 +68,29 @@ private:
 
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
+
+public:
+    // The notes handed over, on the song's clock; rendered on the song's block grid.
+    SynthSchedule schedule{kSampleRate};
 };
 
+// The notes go through the schedule the built-in synth's do, so each starts where the live synth
+// starts it, on the block of its moment. Nothing is rendered but in Sleep, so a note handed over
+// at its moment is in time: no lookahead.
 class OfflineSynth::Output final : public MidiOutput {
 public:
     explicit Output(OfflineSynth& synth) : synth_(synth) {}
+    ~Output() override { Withdraw(); }
 
-    void Send(std::uint32_t message) override {
-        if (!synth_.Hears()) {
-            return;
-        }
-        fluid_synth_t* synth = synth_.engine_->synth();
-        const int status = message & 0xFF;
-        const int key = (message >> 8) & 0x7F;
-        const int velocity = (message >> 16) & 0x7F;
-        if ((status & 0xF0) == 0x90) {
-            fluid_synth_noteon(synth, status & 0x0F, key, velocity);
-        } else if ((status & 0xF0) == 0x80) {
-            fluid_synth_noteoff(synth, status & 0x0F, key);
+    void Send(std::uint32_t message) override { SendAt(message, synth_.Now()); }
+    void SendAt(std::uint32_t message, ClockTime when) override {
+        if (synth_.Hears()) {
+            synth_.engine_->schedule.Add(static_cast<std::int64_t>(synth_.elapsedMicros_) +
+                                             MicrosecondsBetween(synth_.Now(), when),
+                                         message, this);
         }
     }
+    void Withdraw() override { synth_.engine_->schedule.Withdraw(this); }
 
 private:
     OfflineSynth& synth_;
@@ -207,7 +211,10 @@ float OfflineSynth::Render(std::uint64_t frames) {
 float OfflineSynth::RenderBlock(std::size_t frames, bool kept) {
     const auto count = static_cast<int>(frames);
     float* out = block_.data();
-    fluid_synth_write_float(engine_->synth(), count, out, 0, kChannels, out, 1, kChannels);
+    engine_->schedule.Render(engine_->synth(), songFrames_, count, 0, [&](int offset, int span) {
+        float* at = out + std::ptrdiff_t{offset} * kChannels;
+        fluid_synth_write_float(engine_->synth(), span, at, 0, kChannels, at, 1, kChannels);
+    });
     limiter_->Apply(out, out + 1, count, kChannels);
     float peak = 0;
     for (int i = 0; i < count * kChannels; ++i) {
