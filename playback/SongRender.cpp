@@ -32,7 +32,8 @@ constexpr std::chrono::seconds kRingLimit{30};
 // The pre-roll: the longest ring of the song's notes and then this long. Besides the reverb's
 // tail, FluidSynth's choice of voices for new notes remembers the notes before: measured with
 // the General MIDI font, a dense groove's render with the notes before a point left out comes
-// to the last bit of a 24-bit sample of the whole render within the ring and 6 s.
+// to the last bit of a 24-bit sample of the whole render within the ring and 6 s; 8 s leave a
+// margin.
 constexpr std::chrono::seconds kSettleAfterRing{8};
 // A range is at least this long and twice its pre-roll, so that a split render costs at most
 // half as much again as one pass and every synth has enough to do for its loading to pay.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fluidsynth.h>
+#include <mutex>
 
 namespace platform {
 
@@ -19,20 +20,30 @@ constexpr std::size_t kSinkFrames = 4096;
 // Frames a ring is measured in.
 constexpr int kRingFrames = 441;
 
+// Synths are made and deleted one at a time: FluidSynth sets up and tears down state its loaders
+// share (libinstpatch's) there, unguarded.
+std::mutex& LifeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 class OfflineSynth::Engine {
 public:
     explicit Engine(const std::filesystem::path& soundFont) {
         PrepareSoundLibraries();
-        settings_ = new_fluid_settings();
-        if (settings_ != nullptr) {
-            fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
-            fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
-            fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
-            // Drums have no chorus send: the chorus would only cost time.
-            fluid_settings_setint(settings_, "synth.chorus.active", 0);
-            synth_ = new_fluid_synth(settings_);
+        {
+            std::lock_guard lock(LifeMutex());
+            settings_ = new_fluid_settings();
+            if (settings_ != nullptr) {
+                fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
+                fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
+                fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+                // Drums have no chorus send: the chorus would only cost time.
+                fluid_settings_setint(settings_, "synth.chorus.active", 0);
+                synth_ = new_fluid_synth(settings_);
+            }
         }
         if (synth_ == nullptr) {
             Free();
@@ -53,6 +64,7 @@ public:
 
 private:
     void Free() {
+        std::lock_guard lock(LifeMutex());
         if (synth_ != nullptr) {
             delete_fluid_synth(synth_);
         }
