@@ -9,3 +9,8 @@ vorrel_add_bench(playback_bench
 vorrel_add_bench(render_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/RenderBench.cpp
     LIBS vorrel_playback PkgConfig::SNDFILE)
+
+# MIDI file import: time and peak memory of a 1,000-bar played file.
+vorrel_add_bench(midi_import_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/MidiImportBench.cpp
+    LIBS vorrel_playback)

@@ -1,5 +1,6 @@
 #include "platform/sound/OfflineSynth.h"
 
+#include "platform/sound/SoundFont.h"
 #include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
 
@@ -53,7 +54,8 @@ public:
         // Drum samples mostly sound at their own pitch, where linear interpolation gives the same
         // samples as the default fourth-order one, in less time.
         fluid_synth_set_interp_method(synth_, -1, FLUID_INTERP_LINEAR);
-        if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
+        if (!IsSoundFontFile(soundFont) ||
+            fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
             Free();
             throw MidiOutputError(MidiOutputError::Kind::NoSoundFont, soundFont.string());
         }
