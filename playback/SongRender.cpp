@@ -4,6 +4,7 @@
 #include "platform/sound/OfflineSynth.h"
 #include "platform/thread/Processors.h"
 #include "playback/MidiPlayer.h"
+#include "playback/SongFeel.h"
 #include "playback/SongPlayback.h"
 #include "songdata/Pattern.h"
 #include "songdata/PatternRegistry.h"
@@ -55,9 +56,8 @@ SongShape ShapeOf(const Song& song) {
     std::lock_guard lock(SongDataMutex());
     SongShape shape;
     shape.tempo = song.tempo;
-    const auto velocity = [](std::int32_t level) { return std::clamp(level, 0, 127); };
-    const int strong = velocity(song.strongVelocity);
-    const int weak = velocity(song.weakVelocity);
+    const SongFeel feel(song);
+    StepNotes notes;
     std::set<std::pair<int, int>> strikes;
     for (const SongEntry& entry : song.entries) {
         const PatternPtr pattern = GetPatternRegistry().FindPattern(entry.patternId);
@@ -66,15 +66,14 @@ SongShape ShapeOf(const Song& song) {
         }
         ++shape.bars;
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            for (const auto& [note, level] : pattern->GetSlot(slot)) {
-                if (note <= 127) {
-                    strikes.insert({note, level == ACCENT_STRONG ? strong : weak});
-                }
+            feel.TakeStepNotes(*pattern, slot, song.strongVelocity, song.weakVelocity, notes);
+            for (const auto& [note, velocity] : notes) {
+                strikes.insert({note, std::clamp(velocity, 0, 127)});
             }
         }
     }
-    for (const auto& [note, level] : strikes) {
-        shape.strikes.push_back({note, level});
+    for (const auto& [note, velocity] : strikes) {
+        shape.strikes.push_back({note, velocity});
     }
     return shape;
 }
