@@ -58,7 +58,7 @@ platform::FrameWindow WindowOf(BarRange range, std::int64_t bars, std::int32_t t
 // Renders every row of `song` from the first with its tempo and velocities, the close's half
 // second, then until the sound has died away (at most 10 s more), into `path` (.wav, .flac or
 // .ogg, see platform::AudioFileWriter) with samples of `depth`, on as many synths as the
-// program has processors. `onProgress` is told, on the calling thread and in rising order,
+// program has processors. `onProgress` is told, on the calling thread and never falling,
 // what share of the song (0 to 1) is done. Returns true when the file was written, false when
 // `cancel` was set first; then there is no file and an old one is untouched. Throws
 // platform::MidiOutputError when the sound font cannot be loaded and platform::AudioFileError

@@ -19,7 +19,7 @@ constexpr std::chrono::milliseconds kSilenceBlock{10};
 // Frames handed to the sink at a time.
 constexpr std::size_t kSinkFrames = 4096;
 // Frames a ring is measured in.
-constexpr int kRingFrames = 441;
+constexpr std::size_t kRingFrames = 441;
 
 // Synths are made and deleted one at a time: FluidSynth sets up and tears down state its loaders
 // share (libinstpatch's) there, unguarded.
@@ -168,22 +168,17 @@ void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
     }
 }
 
-std::chrono::microseconds OfflineSynth::LongestRing(const std::filesystem::path& soundFont,
-                                                    std::span<const Strike> strikes,
+std::chrono::microseconds OfflineSynth::LongestRing(std::span<const Strike> strikes,
                                                     std::chrono::microseconds limit) {
-    Engine engine(soundFont);
-    std::vector<float> block(static_cast<std::size_t>(kRingFrames) * kChannels);
     const std::uint64_t limitFrames = FrameAt(limit);
     std::uint64_t longest = 0;
     for (const Strike& strike : strikes) {
-        fluid_synth_noteon(engine.synth(), 9, strike.note, strike.velocity);
+        fluid_synth_noteon(engine_->synth(), 9, strike.note, strike.velocity);
         std::uint64_t frames = 0;
         do {
-            float* out = block.data();
-            fluid_synth_write_float(engine.synth(), kRingFrames, out, 0, kChannels, out, 1,
-                                    kChannels);
+            RenderBlock(kRingFrames, false);
             frames += kRingFrames;
-        } while (fluid_synth_get_active_voice_count(engine.synth()) > 0 && frames < limitFrames);
+        } while (fluid_synth_get_active_voice_count(engine_->synth()) > 0 && frames < limitFrames);
         longest = std::max(longest, frames);
         if (longest >= limitFrames) {
             return limit;
