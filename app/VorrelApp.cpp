@@ -199,8 +199,18 @@ platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
         for (const auto& [id, pattern] : GetPatternRegistry().Patterns()) {
             ids.push_back(id);
         }
-        for (int id : ids) {
-            patternTemplate_->OpenDocumentFile(PatternPath(id));
+        // A window each for the first few: a song of a thousand patterns would keep the window
+        // busy for seconds and bury the song window; the rest are in the pattern list.
+        constexpr std::size_t kMostWindowsAtOpen = 16;
+        for (std::size_t i = 0; i < std::min(ids.size(), kMostWindowsAtOpen); ++i) {
+            patternTemplate_->OpenDocumentFile(PatternPath(ids[i]));
+        }
+        if (ids.size() > kMostWindowsAtOpen) {
+            GetMainFrame()->StatusBar()->showMessage(
+                QStringLiteral("%1 個のパターンのうち最初の %2 個を開きました。"
+                               "ほかのパターンはパターン一覧から開けます")
+                    .arg(ids.size())
+                    .arg(kMostWindowsAtOpen));
         }
     }
     patternListWindow_->RefreshList();

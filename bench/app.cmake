@@ -7,3 +7,8 @@ vorrel_add_bench(app_bench
 vorrel_add_bench(playhead_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/PlayheadBench.cpp
     LIBS vorrel_app)
+
+# Opening a song of many patterns, with the pattern windows the start-up option opens.
+vorrel_add_bench(song_open_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/app/SongOpenBench.cpp
+    LIBS vorrel_app)

@@ -36,7 +36,7 @@ MidiImportDialog::MidiImportDialog(const std::string& fileName, const std::vecto
     : QDialog(parent) {
     choice_.strongSplit = DefaultStrongSplit(strongVelocity, weakVelocity);
     const platform::DialogUnits units =
-        platform::SetUpDialog(this, QStringLiteral("MIDIファイルの読み込み"), 240, 150);
+        platform::SetUpDialog(this, QStringLiteral("MIDIファイルの読み込み"), 240, 158);
 
     auto* file = new QLabel(QString::fromStdString(fileName), this);
     file->setTextFormat(Qt::PlainText);
@@ -64,15 +64,16 @@ MidiImportDialog::MidiImportDialog(const std::string& fileName, const std::vecto
     split_->setValue(choice_.strongSplit);
     platform::PlaceControl(units, split_, 1004, 87, 83, 40, 14);
     AddLabel(this, units, QStringLiteral("大きい丸にする強さ(&S):"), split_, 83);
-    auto* hint = new QLabel(QStringLiteral("この値以上のベロシティは大きい丸、未満は小さい丸"
-                                           "になります（曲の音量は大きい丸%1、小さい丸%2）。")
+    auto* hint = new QLabel(QStringLiteral("この値以上のベロシティは大きい丸、未満は小さい丸に"
+                                           "なります。曲の音量（大きい丸%1、小さい丸%2）と違う"
+                                           "ベロシティは、その音の音量として残ります。")
                                 .arg(strongVelocity)
                                 .arg(weakVelocity),
                             this);
     hint->setWordWrap(true);
-    platform::PlaceControl(units, hint, 0, 7, 101, 226, 20);
+    platform::PlaceControl(units, hint, 0, 7, 101, 226, 28);
 
-    platform::AddOkCancel(this, units, 127, 183, 129);
+    platform::AddOkCancel(this, units, 127, 183, 137);
 }
 
 MidiImportDialog::~MidiImportDialog() = default;

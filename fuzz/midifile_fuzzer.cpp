@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckContent(*content);
     for (const DrumPart& part : FindDrumParts(*content)) {
         try {
-            CheckImport(ImportDrumPart(*content, part, 97, "fuzz.mid"));
+            CheckImport(ImportDrumPart(*content, part, ImportVelocities{}, "fuzz.mid"));
         } catch (const MidiFileError&) {
             // a refusal in words is what a damaged file should get
         }

@@ -154,7 +154,7 @@ struct PlacedNote {
     std::size_t bar;
     int slot;
     std::uint8_t note;
-    std::int32_t level;
+    std::uint8_t velocity;
 };
 
 // The bar's division: the coarsest whose slots hold all its notes. A note lies within half a
@@ -167,8 +167,10 @@ std::int32_t DivisionOf(std::span<const PlacedNote> notes) {
     return all(3) ? 16 : all(2) ? 24 : 48;
 }
 
+// One hit of a pattern: slot, note, level and its velocity of its own (0 for none).
+using HitKey = std::tuple<int, std::uint8_t, std::int32_t, std::int32_t>;
 // What makes two bars the same pattern: the division and the hits, by slot and note.
-using BarKey = std::pair<std::int32_t, std::vector<std::tuple<int, std::uint8_t, std::int32_t>>>;
+using BarKey = std::pair<std::int32_t, std::vector<HitKey>>;
 
 // The file's name without its extension, each character a pattern name cannot hold (a file
 // holds names in CP932) replaced by "_".
@@ -192,8 +194,9 @@ std::string PatternNameBase(const std::filesystem::path& source) {
 
 class Importer {
 public:
-    Importer(const MidiFileContent& content, const DrumPart& part, std::int32_t strongSplit)
-        : content_(content), part_(part), strongSplit_(strongSplit), bars_(content) {}
+    Importer(const MidiFileContent& content, const DrumPart& part,
+             const ImportVelocities& velocities)
+        : content_(content), part_(part), velocities_(velocities), bars_(content) {}
 
     MidiImport Run(const std::filesystem::path& source) {
         import_.report.fileName = source.filename().string();
@@ -252,8 +255,7 @@ private:
                 throw MidiFileError(kTooManyBars);
             }
             placed_.push_back({bar.index + (nextBar ? 1 : 0), static_cast<int>(slot % kSlotCount),
-                               note.note,
-                               note.velocity >= strongSplit_ ? ACCENT_STRONG : ACCENT_WEAK});
+                               note.note, note.velocity});
             ++report.notesPlaced;
         }
     }
@@ -289,27 +291,37 @@ private:
         }
     }
 
-    // The bar's division and hits; notes of one instrument on one slot are one hit, strong when
-    // one of them is.
+    // The bar's division and hits; notes of one instrument on one slot are one hit, the loudest
+    // of them.
     BarKey KeyOf(std::span<const PlacedNote> notes) {
+        std::vector<PlacedNote> loudestFirst(notes.begin(), notes.end());
+        std::ranges::sort(loudestFirst, [](const PlacedNote& a, const PlacedNote& b) {
+            return std::tie(a.slot, a.note, b.velocity) < std::tie(b.slot, b.note, a.velocity);
+        });
         BarKey key{DivisionOf(notes), {}};
-        for (const PlacedNote& n : notes) {
-            key.second.emplace_back(n.slot, n.note, n.level);
-        }
-        // Sorted, the first hit of a slot's note has the strongest level of its notes.
-        std::ranges::sort(key.second);
-        auto& hits = key.second;
-        std::size_t kept = 0; // hits[0, kept) are the hits so far, one per slot and note
-        for (const auto& hit : hits) {
-            if (kept > 0 && std::get<0>(hits[kept - 1]) == std::get<0>(hit) &&
-                std::get<1>(hits[kept - 1]) == std::get<1>(hit)) {
+        for (std::size_t i = 0; i < loudestFirst.size(); ++i) {
+            const PlacedNote& n = loudestFirst[i];
+            if (i > 0 && loudestFirst[i - 1].slot == n.slot && loudestFirst[i - 1].note == n.note) {
                 ++import_.report.notesMerged;
-            } else {
-                hits[kept++] = hit;
+                continue;
             }
+            key.second.push_back(HitOf(n));
         }
-        hits.resize(kept);
         return key;
+    }
+
+    // The hit of a note's velocity: strong from the split on, the velocity its own unless the
+    // song plays that level at it.
+    HitKey HitOf(const PlacedNote& n) {
+        const std::int32_t level =
+            n.velocity >= velocities_.strongSplit ? ACCENT_STRONG : ACCENT_WEAK;
+        const std::int32_t songVelocity =
+            level == ACCENT_STRONG ? velocities_.strongVelocity : velocities_.weakVelocity;
+        const std::int32_t own = n.velocity == songVelocity ? 0 : n.velocity;
+        if (own != 0) {
+            ++import_.report.hitsWithOwnVelocity;
+        }
+        return {n.slot, n.note, level, own};
     }
 
     PatternPtr MakePattern(const BarKey& key, const std::string& nameBase, std::size_t bar) const {
@@ -317,8 +329,11 @@ private:
         pattern->id = static_cast<std::int32_t>(import_.patterns.size());
         pattern->SetName(nameBase + " " + std::to_string(bar + 1));
         pattern->division.Set(SongDataLock(), key.first);
-        for (const auto& [slot, note, level] : key.second) {
+        for (const auto& [slot, note, level, own] : key.second) {
             pattern->SetAccent(slot, note, level);
+            if (own != 0) {
+                pattern->SetVelocity(slot, note, own);
+            }
         }
         return pattern;
     }
@@ -379,7 +394,7 @@ private:
 
     const MidiFileContent& content_;
     const DrumPart& part_;
-    std::int32_t strongSplit_;
+    ImportVelocities velocities_;
     BarWalker bars_;
     std::vector<PlacedNote> placed_;
     MidiImport import_;
@@ -438,8 +453,8 @@ std::int32_t DefaultStrongSplit(std::int32_t strongVelocity, std::int32_t weakVe
 }
 
 MidiImport ImportDrumPart(const MidiFileContent& content, const DrumPart& part,
-                          std::int32_t strongSplit, const std::filesystem::path& source) {
-    return Importer(content, part, strongSplit).Run(source);
+                          const ImportVelocities& velocities, const std::filesystem::path& source) {
+    return Importer(content, part, velocities).Run(source);
 }
 
 std::vector<std::string> ImportReport::Lines() const {
@@ -456,6 +471,10 @@ std::vector<std::string> ImportReport::Lines() const {
         std::snprintf(shift, sizeof shift, "%.1f", largestShiftMs);
         lines.push_back("クオンタイズで音" + std::to_string(notesMoved) +
                         "個の位置を動かしました（最大" + shift + "ミリ秒）。");
+    }
+    if (hitsWithOwnVelocity > 0) {
+        lines.push_back("曲の強弱の音量と違うベロシティの音" + std::to_string(hitsWithOwnVelocity) +
+                        "個は、そのベロシティのまま取り込みました。");
     }
     if (notesMerged > 0) {
         lines.push_back("同じ位置に重なった同じ楽器の音" + std::to_string(notesMerged) +

@@ -48,6 +48,14 @@ DrumPart FirstDrumPart(const MidiFileContent& content);
 // note is strong when it is nearer to the strong velocity (a tie counts as strong).
 std::int32_t DefaultStrongSplit(std::int32_t strongVelocity, std::int32_t weakVelocity);
 
+// How the notes' velocities become hits: strong from `strongSplit` on, weak below it; a velocity
+// other than the one the song plays the hit's level at stays the hit's own.
+struct ImportVelocities {
+    std::int32_t strongVelocity = 127; // the song's
+    std::int32_t weakVelocity = 67;    // the song's
+    std::int32_t strongSplit = 97;
+};
+
 // What the import did, in figures.
 struct ImportReport {
     std::string fileName;
@@ -56,12 +64,13 @@ struct ImportReport {
     bool partByMostNotes = false;
     std::size_t bars = 0;
     std::size_t patterns = 0;
-    std::size_t notesPlaced = 0;       // notes of the percussion table, each now a hit
-    std::size_t notesMerged = 0;       // of those, notes that fell onto a hit of the same note
-    std::size_t notesMoved = 0;        // of those, notes that quantising moved
-    double largestShiftMs = 0;         // the longest such move
-    std::size_t notesOutsideTable = 0; // notes of the part that the percussion table lacks
-    std::size_t notesOfOtherParts = 0; // notes of the file outside the part
+    std::size_t notesPlaced = 0;         // notes of the percussion table, each now a hit
+    std::size_t notesMerged = 0;         // of those, notes that fell onto a hit of the same note
+    std::size_t notesMoved = 0;          // of those, notes that quantising moved
+    double largestShiftMs = 0;           // the longest such move
+    std::size_t hitsWithOwnVelocity = 0; // hits (in every bar) keeping a velocity of their own
+    std::size_t notesOutsideTable = 0;   // notes of the part that the percussion table lacks
+    std::size_t notesOfOtherParts = 0;   // notes of the file outside the part
     // Meters other than 4/4 ("3/4") with their number of bars, in order of first appearance.
     std::vector<std::pair<std::string, std::size_t>> meters;
     double fileTempo = 120;   // the file's first tempo, beats per minute
@@ -89,11 +98,11 @@ struct MidiImport {
 };
 
 // Imports `part` of `content`, read from the file `source` (which names the patterns and the
-// report). A note at or above `strongSplit` is a strong hit, below it a weak one. Throws
-// MidiFileError when the part has no note to place, has more than kMaxImportBars bars or a time
-// signature that splits no bar into whole ticks.
+// report), its velocities taken as `velocities` says. Throws MidiFileError when the part has no
+// note to place, has more than kMaxImportBars bars or a time signature that splits no bar into
+// whole ticks.
 MidiImport ImportDrumPart(const MidiFileContent& content, const DrumPart& part,
-                          std::int32_t strongSplit, const std::filesystem::path& source);
+                          const ImportVelocities& velocities, const std::filesystem::path& source);
 
 // What placing an import adds to a song: its patterns under ids that `patterns` leaves free, the
 // rows naming them, and the instruments `drumSet` lacks.

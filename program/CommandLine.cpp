@@ -140,9 +140,11 @@ int ImportMidi(const fs::path& midiPath, const fs::path& outPath) {
     std::vector<std::string> report;
     try {
         const MidiFileContent content = ReadMidiFile(midiPath);
+        const ImportVelocities velocities{
+            song.strongVelocity, song.weakVelocity,
+            DefaultStrongSplit(song.strongVelocity, song.weakVelocity)};
         const MidiImport import =
-            ImportDrumPart(content, FirstDrumPart(content),
-                           DefaultStrongSplit(song.strongVelocity, song.weakVelocity), midiPath);
+            ImportDrumPart(content, FirstDrumPart(content), velocities, midiPath);
         ReplaceSongData(import);
         report = import.report.Lines();
     } catch (const MidiFileError& failure) {

@@ -126,7 +126,7 @@ void WriteFile() {
 
 MidiImport ImportOnce() {
     const MidiFileContent content = ReadMidiFile(midiPath);
-    return ImportDrumPart(content, FirstDrumPart(content), 97, midiPath);
+    return ImportDrumPart(content, FirstDrumPart(content), ImportVelocities{}, midiPath);
 }
 
 // Reading, importing and placing the import into the song data, as the import command does.

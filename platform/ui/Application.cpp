@@ -24,15 +24,17 @@ namespace platform {
 namespace {
 
 Application* g_instance = nullptr;
-// The application whose event loop runs, for an exit() from inside it.
-Application* g_looping = nullptr;
+// The application between Start and ExitInstance, whose event loops (the main one, or a
+// question's during the start) may call exit().
+Application* g_running = nullptr;
 
 constexpr int kRecoveryIntervalMs = 60 * 1000;
 
-// exit() called inside the event loop: the window system's library lost the display. The work
-// is kept, and the process ends before exit() frees what the windows and the play still use.
-void KeepWorkAtExitFromTheLoop() {
-    if (Application* app = std::exchange(g_looping, nullptr)) {
+// exit() called while the program runs, as the window system's library does when it loses the
+// display: the work is kept, and the process ends before exit() frees what the windows and the
+// play still use.
+void KeepWorkAtExitWhileRunning() {
+    if (Application* app = std::exchange(g_running, nullptr)) {
         app->EndSession(Application::kDisplayLost);
         std::_Exit(Application::kDisplayLost);
     }
@@ -81,6 +83,9 @@ bool Application::Start(const QStringList& arguments) {
     recoveryTimer_ = std::make_unique<QTimer>();
     QObject::connect(recoveryTimer_.get(), &QTimer::timeout, [this] { WriteRecoveryCopies(); });
     recoveryTimer_->start(kRecoveryIntervalMs);
+    static const bool guarded = std::atexit(KeepWorkAtExitWhileRunning) == 0;
+    static_cast<void>(guarded);
+    g_running = this;
     if (!InitInstance()) {
         return false;
     }
@@ -89,15 +94,8 @@ bool Application::Start(const QStringList& arguments) {
 }
 
 int Application::RunMessageLoop() {
-    static const bool guarded = std::atexit(KeepWorkAtExitFromTheLoop) == 0;
-    static_cast<void>(guarded);
-    int exitCode = 0;
     // A session that ended during the start (in the recovery question, say) runs no loop.
-    if (!sessionEndCode_) {
-        g_looping = this;
-        exitCode = QApplication::exec();
-        g_looping = nullptr;
-    }
+    const int exitCode = sessionEndCode_ ? 0 : QApplication::exec();
     return sessionEndCode_.value_or(exitCode);
 }
 
@@ -112,6 +110,7 @@ int Application::Run(const QStringList& arguments) {
 }
 
 int Application::ExitInstance() {
+    g_running = nullptr;
     recoveryTimer_.reset();
     terminationSignals_.reset();
     SaveProfile();
@@ -254,14 +253,14 @@ void Application::OfferRecoveryCopies() {
 }
 
 bool Application::Restore(const RecoveryCopy& copy) {
-    const QString copyPath = QString::fromStdString(copy.file.string());
-    Document* document = OpenDocumentFile(copyPath);
+    // The copy is no file of the user's: the recent-file list stays as it was.
+    const RecentFileList recentFiles = recentFiles_;
+    Document* document = OpenDocumentFile(QString::fromStdString(copy.file.string()));
+    recentFiles_ = recentFiles;
+    SaveRecentFiles();
     if (document == nullptr) {
         return false;
     }
-    // The copy is no file of the user's: it leaves the recent-file list it was put on.
-    recentFiles_.Remove(static_cast<int>(recentFiles_.Entries().indexOf(document->GetPathName())));
-    SaveRecentFiles();
     document->TakeRecoveredWork(QString::fromStdString(copy.documentPath),
                                 QString::fromStdString(copy.title));
     if (WriteRecoveryCopy(*document)) {

@@ -67,10 +67,11 @@ public:
     // must follow, also after a failure.
     bool Start(const QStringList& arguments);
     // Runs the event loop until the program ends and returns the loop's exit code, or 128 + the
-    // signal's number when SIGTERM or SIGHUP ended the session. When the display goes
-    // away (the window system's library then calls exit()), the recovery copies are written and
-    // the process ends at once with exit code 1: the windows and the play thread still run, and
-    // the destructors exit() would run next would free them under the play.
+    // signal's number when SIGTERM or SIGHUP ended the session. When the display goes away
+    // between Start and ExitInstance (the window system's library then calls exit()), the
+    // recovery copies are written and the process ends at once with exit code 1: the windows
+    // and the play thread still run, and the destructors exit() would run next would free them
+    // under the play.
     int RunMessageLoop();
     static constexpr int kDisplayLost = 1;
 

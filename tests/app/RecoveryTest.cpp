@@ -36,10 +36,15 @@ protected:
         QTimer::singleShot(0, [signal] { ::raise(signal); });
         return theApp.RunMessageLoop();
     }
-    // The song saved as "song.vrl", then a pattern added and not saved.
+    // The song saved as "song.vrl" after four others, then a pattern added and not saved.
     void StartWithUnsavedWork() {
         ASSERT_TRUE(StartApp());
+        for (const char* name : {"a.vrl", "b.vrl", "c.vrl", "d.vrl"}) {
+            fileAnswers = {PathIn(name)};
+            ASSERT_TRUE(Trigger(cmd::SaveAs));
+        }
         fileAnswers = {PathIn("song.vrl")};
+        ASSERT_TRUE(Trigger(cmd::SaveAs));
         ASSERT_TRUE(Trigger(cmd::Save));
         ASSERT_TRUE(Trigger(cmd::AddPattern));
         ASSERT_TRUE(theApp.GetSongDocument()->IsModified());
@@ -81,7 +86,8 @@ TEST_F(RecoveryTest, TheEndOfASessionKeepsTheWorkAndTheNextStartRestoresIt) {
         EXPECT_TRUE(song->IsModified());
         EXPECT_EQ(song->GetPathName(), PathIn("song.vrl"));
         EXPECT_EQ(WindowTitles().front(), QStringLiteral("song.vrl"));
-        EXPECT_EQ(theApp.RecentFiles().Entries(), QStringList{PathIn("song.vrl")});
+        EXPECT_EQ(theApp.RecentFiles().Entries(), (QStringList{PathIn("song.vrl"), PathIn("d.vrl"),
+                                                               PathIn("c.vrl"), PathIn("b.vrl")}));
         // The work is in this run's copy now.
         ASSERT_EQ(Copies().size(), 1u);
         EXPECT_NE(Copies()[0], copies[0]);

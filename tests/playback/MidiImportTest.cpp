@@ -15,6 +15,7 @@ namespace {
 using fixtures::Bytes;
 using fixtures::Concat;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 
 // One event of a track made in a test, at its absolute tick.
@@ -55,13 +56,14 @@ MidiFileContent Content(const Bytes& file) {
     return ReadMidiFile(in);
 }
 
-constexpr std::int32_t kSplit = 97; // halfway between the default velocities 127 and 67
+// The song's default velocities, 127 and 67, split halfway.
+const ImportVelocities kVelocities{127, 67, 97};
 
 // The first drum part of a format-0 file of `events` at 96 ticks per quarter note, imported.
 MidiImport Import(std::vector<Event> events, std::uint64_t end = 0) {
     const MidiFileContent content =
         Content(fixtures::Smf(0, 96, {TrackOf(std::move(events), end)}));
-    return ImportDrumPart(content, FindDrumParts(content).at(0), kSplit, "/music/groove.mid");
+    return ImportDrumPart(content, FindDrumParts(content).at(0), kVelocities, "/music/groove.mid");
 }
 
 // The pattern as the preset texts write it: per note, its division's steps, "x" strong, "o"
@@ -150,10 +152,32 @@ TEST(MidiImportTest, VelocitiesAreStrongFromTheSplitOn) {
         0, 96, {TrackOf({Note(0, 36, 97), Note(24, 36, 96), Note(48, 36, 40), Note(72, 36, 41)})}));
     const DrumPart part = FindDrumParts(content).at(0);
 
-    EXPECT_EQ(Steps(*ImportDrumPart(content, part, 97, "a.mid").patterns[0])[36],
+    EXPECT_EQ(Steps(*ImportDrumPart(content, part, {127, 67, 97}, "a.mid").patterns[0])[36],
               Row(16, {{0, 'x'}, {1, 'o'}, {2, 'o'}, {3, 'o'}}));
-    EXPECT_EQ(Steps(*ImportDrumPart(content, part, 41, "a.mid").patterns[0])[36],
+    EXPECT_EQ(Steps(*ImportDrumPart(content, part, {127, 67, 41}, "a.mid").patterns[0])[36],
               Row(16, {{0, 'x'}, {1, 'x'}, {2, 'o'}, {3, 'x'}}));
+}
+
+TEST(MidiImportTest, AVelocityTheSongDoesNotPlayTheLevelAtIsKeptAsTheHitsOwn) {
+    const MidiImport import = Import({
+        Note(0, 36, 127), Note(0, 42, 67), Note(96, 42, 100), Note(192, 42, 30), // bar 1
+        Note(kBar, 36, 127), Note(kBar, 42, 67), Note(kBar + 96, 42, 100),
+        Note(kBar + 192, 42, 31),                            // bar 2: one velocity differs
+        Note(2 * kBar, 38, 50), Note(2 * kBar + 2, 38, 110), // one hit, the louder
+    });
+
+    ASSERT_THAT(import.rows, ElementsAre(0, 1, 2));
+    const Pattern& first = *import.patterns[0];
+    EXPECT_EQ(first.GetVelocity(0, 36), 0); // the song's strong velocity
+    EXPECT_EQ(first.GetVelocity(0, 42), 0); // the song's weak velocity
+    EXPECT_EQ(first.GetAccent(12, 42), ACCENT_STRONG);
+    EXPECT_EQ(first.GetVelocity(12, 42), 100);
+    EXPECT_EQ(first.GetAccent(24, 42), ACCENT_WEAK);
+    EXPECT_EQ(first.GetVelocity(24, 42), 30);
+    EXPECT_EQ(import.patterns[1]->GetVelocity(24, 42), 31);
+    EXPECT_EQ(import.patterns[2]->GetAccent(0, 38), ACCENT_STRONG);
+    EXPECT_EQ(import.patterns[2]->GetVelocity(0, 38), 110);
+    EXPECT_EQ(import.report.hitsWithOwnVelocity, 5u);
 }
 
 TEST(MidiImportTest, IdenticalBarsShareAPatternNamedAfterTheFileAndItsFirstBar) {
@@ -182,7 +206,7 @@ TEST(MidiImportTest, PatternNamesHoldOnlyWhatTheSongFileCanHold) {
     const MidiFileContent content = Content(fixtures::Smf(0, 96, {TrackOf({Note(0, 36)})}));
     const DrumPart part = FindDrumParts(content).at(0);
     const auto name = [&](const std::string& file) {
-        return ImportDrumPart(content, part, kSplit, file).patterns.at(0)->GetName();
+        return ImportDrumPart(content, part, kVelocities, file).patterns.at(0)->GetName();
     };
 
     EXPECT_EQ(name("/music/ドラム～Beat.mid"), "ドラム～Beat 1");
@@ -231,7 +255,7 @@ TEST(MidiImportTest, TheDrumPartIsChannel10OfAllTracksElseTheChannelWithMostPerc
     const std::vector<DrumPart> channel10 = FindDrumParts(twoDrumTracks);
     ASSERT_EQ(channel10.size(), 1u);
     EXPECT_EQ(channel10[0].description, "チャンネル10");
-    const MidiImport both = ImportDrumPart(twoDrumTracks, channel10[0], kSplit, "two.mid");
+    const MidiImport both = ImportDrumPart(twoDrumTracks, channel10[0], kVelocities, "two.mid");
     EXPECT_EQ(both.patterns[both.rows[0]]->HitCount(), 2u);
     EXPECT_FALSE(both.report.partByMostNotes);
     EXPECT_EQ(both.report.notesOfOtherParts, 1u);
@@ -247,7 +271,7 @@ TEST(MidiImportTest, TheDrumPartIsChannel10OfAllTracksElseTheChannelWithMostPerc
     EXPECT_EQ(parts[0].percussionNotes, 3u);
     EXPECT_EQ(parts[1].description, "トラック1のチャンネル2");
     EXPECT_EQ(parts[2].description, "トラック2「Drums」のチャンネル3");
-    const MidiImport drums = ImportDrumPart(noChannel10, parts[0], kSplit, "band.mid");
+    const MidiImport drums = ImportDrumPart(noChannel10, parts[0], kVelocities, "band.mid");
     EXPECT_EQ(drums.report.notesPlaced, 3u);
     EXPECT_EQ(drums.report.notesOfOtherParts, 4u);
     EXPECT_THAT(drums.report.Lines(),
@@ -283,12 +307,15 @@ TEST(MidiImportTest, TheReportGivesTheFigures) {
     EXPECT_EQ(report.notesMoved, 2u);
     EXPECT_DOUBLE_EQ(report.largestShiftMs, 2 * 600.0 / 96); // 2 ticks at 600000 us a quarter
     EXPECT_EQ(report.notesOutsideTable, 2u);
+    EXPECT_EQ(report.hitsWithOwnVelocity, 5u);
     EXPECT_EQ(import.tempo, 100);
     EXPECT_EQ(report.tempoChanges, 2u);
     EXPECT_EQ(report.firstChangeBar, 2u);
     EXPECT_THAT(report.Lines(),
                 ElementsAre("groove.mid から2小節、パターン2個、音6個を取り込みました。",
                             "クオンタイズで音2個の位置を動かしました（最大12.5ミリ秒）。",
+                            "曲の強弱の音量と違うベロシティの音5個は、そのベロシティのまま取り込み"
+                            "ました。",
                             "同じ位置に重なった同じ楽器の音1個は1つにまとめました。",
                             "打楽器の表にない音2個は取り込んでいません。",
                             "3/4拍子の1小節は、拍を1小節に広げて取り込みました。",
@@ -309,7 +336,7 @@ TEST(MidiImportTest, TheTempoIsTheFilesFirstRoundedIntoTheRangeTheProgramAccepts
         {1500000, 60, "ファイルのテンポ40は設定できる範囲を越えるため、60にしました。"},
     };
     for (const auto& c : cases) {
-        const MidiImport import = Import({Tempo(0, c.micros), Note(0, 36)});
+        const MidiImport import = Import({Tempo(0, c.micros), Note(0, 36, 127)});
         EXPECT_EQ(import.tempo, c.tempo) << c.micros;
         const std::vector<std::string> lines = import.report.Lines();
         if (c.says == nullptr) {
@@ -326,7 +353,7 @@ TEST(MidiImportTest, FilesWithNothingToPlaceOrTooManyBarsAreRefused) {
         try {
             const MidiFileContent content = Content(file);
             const std::vector<DrumPart> parts = FindDrumParts(content);
-            ImportDrumPart(content, parts.empty() ? DrumPart{} : parts[0], kSplit, "a.mid");
+            ImportDrumPart(content, parts.empty() ? DrumPart{} : parts[0], kVelocities, "a.mid");
             return std::string();
         } catch (const MidiFileError& failure) {
             return std::string(failure.what());
@@ -353,6 +380,7 @@ TEST_F(MidiImportSongTest, AnExportedSongImportsAsTheSamePatternsRowsAndTempo) {
     patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
     patterns[0]->SetAccent(12, 38, ACCENT_WEAK);
     patterns[0]->SetAccent(45, 42, ACCENT_STRONG);
+    patterns[0]->SetVelocity(45, 42, 112);
     patterns[1]->division.Set(SongDataLock(), 24);
     for (int slot = 0; slot < kSlotCount; slot += 4) {
         patterns[1]->SetAccent(slot, 51, slot % 16 == 0 ? ACCENT_STRONG : ACCENT_WEAK);
@@ -376,7 +404,7 @@ TEST_F(MidiImportSongTest, AnExportedSongImportsAsTheSamePatternsRowsAndTempo) {
 
     const MidiFileContent content = ReadMidiFile(folder / "song.mid");
     ReplaceSongData(
-        ImportDrumPart(content, FindDrumParts(content).at(0), kSplit, folder / "song.mid"));
+        ImportDrumPart(content, FindDrumParts(content).at(0), kVelocities, folder / "song.mid"));
 
     EXPECT_EQ(GetSong().tempo, 93);
     ASSERT_EQ(GetSong().entries.size(), rows.size());
@@ -386,6 +414,7 @@ TEST_F(MidiImportSongTest, AnExportedSongImportsAsTheSamePatternsRowsAndTempo) {
         ASSERT_NE(imported, nullptr) << row;
         EXPECT_EQ(imported->division, rows[row].division) << row;
         EXPECT_EQ(Steps(*imported), Steps(rows[row])) << row;
+        EXPECT_THAT(imported->OwnVelocities(), ElementsAreArray(rows[row].OwnVelocities())) << row;
     }
     EXPECT_EQ(GetPatternRegistry().Patterns().size(), 4u);
     EXPECT_THAT(GetSong().entries[0], (SongEntry{0, ""}));

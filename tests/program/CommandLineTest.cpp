@@ -391,15 +391,16 @@ fixtures::Bytes TwoBarGroove() {
     using fixtures::NoteOn;
     return fixtures::Smf(
         0, 96,
-        {Concat({fixtures::Tempo(0, 600000), NoteOn(0, 10, 36, 120), NoteOn(0, 10, 42, 60),
-                 NoteOn(192, 10, 38, 120), NoteOn(194, 10, 36, 120), NoteOn(192, 10, 38, 120),
+        {Concat({fixtures::Tempo(0, 600000), NoteOn(0, 10, 36, 127), NoteOn(0, 10, 42, 67),
+                 NoteOn(192, 10, 38, 127), NoteOn(194, 10, 36, 127), NoteOn(192, 10, 38, 127),
                  fixtures::EndOfTrack()})});
 }
 
 TEST_F(CommandLineTest, ImportMidiSavesTheSongTheImportMakesAndReportsOnStandardError) {
     fixtures::WriteFile(folder_ / "groove.mid", TwoBarGroove());
     const MidiFileContent content = ReadMidiFile(folder_ / "groove.mid");
-    ReplaceSongData(ImportDrumPart(content, FirstDrumPart(content), 97, folder_ / "groove.mid"));
+    ReplaceSongData(ImportDrumPart(content, FirstDrumPart(content), ImportVelocities{},
+                                   folder_ / "groove.mid"));
     const std::string expected = SaveSong("expected.vrl");
 
     ::testing::internal::CaptureStderr();
