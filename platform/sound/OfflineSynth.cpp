@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fluidsynth.h>
+#include <mutex>
 
 namespace platform {
 
@@ -19,22 +20,32 @@ constexpr std::chrono::milliseconds kSilenceBlock{10};
 // Frames handed to the sink at a time.
 constexpr std::size_t kSinkFrames = 4096;
 // Frames a ring is measured in.
-constexpr int kRingFrames = 441;
+constexpr std::size_t kRingFrames = 441;
+
+// Synths are made and deleted one at a time: FluidSynth sets up and tears down state its loaders
+// share (libinstpatch's) there, unguarded.
+std::mutex& LifeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 } // namespace
 
 class OfflineSynth::Engine {
 public:
-    Engine(const std::filesystem::path& soundFont, int sampleRate) {
+    Engine(const std::filesystem::path& soundFont, int sampleRate) : schedule(sampleRate) {
         PrepareSoundLibraries();
-        settings_ = new_fluid_settings();
-        if (settings_ != nullptr) {
-            fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
-            fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
-            fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
-            // Drums have no chorus send: the chorus would only cost time.
-            fluid_settings_setint(settings_, "synth.chorus.active", 0);
-            synth_ = new_fluid_synth(settings_);
+        {
+            std::lock_guard lock(LifeMutex());
+            settings_ = new_fluid_settings();
+            if (settings_ != nullptr) {
+                fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
+                fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
+                fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+                // Drums have no chorus send: the chorus would only cost time.
+                fluid_settings_setint(settings_, "synth.chorus.active", 0);
+                synth_ = new_fluid_synth(settings_);
+            }
         }
         if (synth_ == nullptr) {
             Free();
@@ -56,6 +67,7 @@ public:
 
 private:
     void Free() {
+        std::lock_guard lock(LifeMutex());
         if (synth_ != nullptr) {
             delete_fluid_synth(synth_);
         }
@@ -71,7 +83,7 @@ private:
 
 public:
     // The notes handed over, on the song's clock; rendered on the song's block grid.
-    SynthSchedule schedule{kSampleRate};
+    SynthSchedule schedule;
 };
 
 // The notes go through the schedule the built-in synth's do, so each starts where the live synth
@@ -162,22 +174,17 @@ void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
     }
 }
 
-std::chrono::microseconds OfflineSynth::LongestRing(const std::filesystem::path& soundFont,
-                                                    std::span<const Strike> strikes,
+std::chrono::microseconds OfflineSynth::LongestRing(std::span<const Strike> strikes,
                                                     std::chrono::microseconds limit) {
-    Engine engine(soundFont, kSampleRate);
-    std::vector<float> block(static_cast<std::size_t>(kRingFrames) * kChannels);
     const std::uint64_t limitFrames = FrameAt(limit);
     std::uint64_t longest = 0;
     for (const Strike& strike : strikes) {
-        fluid_synth_noteon(engine.synth(), 9, strike.note, strike.velocity);
+        fluid_synth_noteon(engine_->synth(), 9, strike.note, strike.velocity);
         std::uint64_t frames = 0;
         do {
-            float* out = block.data();
-            fluid_synth_write_float(engine.synth(), kRingFrames, out, 0, kChannels, out, 1,
-                                    kChannels);
+            RenderBlock(kRingFrames, false);
             frames += kRingFrames;
-        } while (fluid_synth_get_active_voice_count(engine.synth()) > 0 && frames < limitFrames);
+        } while (fluid_synth_get_active_voice_count(engine_->synth()) > 0 && frames < limitFrames);
         longest = std::max(longest, frames);
         if (longest >= limitFrames) {
             return limit;
