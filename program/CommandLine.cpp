@@ -4,6 +4,7 @@
 #include "platform/io/FileLocations.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
+#include "platform/io/ReadFailure.h"
 #include "platform/sound/AudioFileWriter.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "platform/sound/MidiSettings.h"
@@ -88,7 +89,8 @@ bool LoadSong(const fs::path& path, std::string& error) {
     std::error_code code;
     const auto size = fs::file_size(path, code);
     if (code) {
-        error = "cannot open " + path.string() + ": " + code.message();
+        error =
+            "cannot open " + path.string() + ": " + platform::ReadFailureReason(path, code.value());
         return false;
     }
     if (size == 0) {
@@ -98,7 +100,7 @@ bool LoadSong(const fs::path& path, std::string& error) {
         platform::Archive archive = platform::Archive::LoadFromFile(path);
         SerializeAll(archive);
     } catch (const platform::ArchiveError& failure) {
-        error = "cannot read " + path.string() + ": " + failure.what();
+        error = "cannot read " + path.string() + ": " + platform::ReadFailureReason(path, failure);
         return false;
     }
     return true;

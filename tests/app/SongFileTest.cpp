@@ -200,7 +200,8 @@ TEST_F(SongFileTest, RecentFileThatFailsToOpenLeavesTheList) {
     EXPECT_EQ(Action(cmd::RecentFile)->text(), "&1 " + PathIn("song.vrl"));
     ASSERT_TRUE(Trigger(cmd::RecentFile));
     EXPECT_TRUE(theApp.RecentFiles().Entries().isEmpty());
-    EXPECT_EQ(theApp.GetSongDocument(), nullptr);
+    // The song that was open stays.
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
 }
 
 TEST_F(SongFileTest, OpeningARecentFileAsksAboutTheModifiedSongFirst) {
@@ -213,7 +214,7 @@ TEST_F(SongFileTest, OpeningARecentFileAsksAboutTheModifiedSongFirst) {
     boxAnswers = {platform::MessageResult::Cancel};
     ASSERT_TRUE(Trigger(cmd::RecentFile));
     EXPECT_EQ(boxTexts.size(), 1);
-    EXPECT_EQ(WindowTitles(), (QStringList{"song.vrl", "Drum Pattern"}));
+    EXPECT_EQ(WindowTitles(), (QStringList{"song.vrl*", "Drum Pattern"}));
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
 
     boxAnswers = {platform::MessageResult::No};
