@@ -6,10 +6,11 @@
 #include "platform/ui/View.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QKeySequence>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMenu>
@@ -17,7 +18,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
-#include <functional>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -37,29 +38,48 @@ QString PlainMenuText(QString title) {
     return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-// Runs `run` on `keys` pressed anywhere in `window`.
-void AddWindowKeys(QWidget* window, const QList<QKeySequence>& keys,
-                   const std::function<void()>& run) {
-    auto* action = new QAction(window);
-    action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(action, &QAction::triggered, window, run);
-    window->addAction(action);
-}
-
 } // namespace
 
 MdiFrame::MdiFrame(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MdiFrame::OnSubWindowActivated);
-    AddWindowKeys(this, {QKeySequence(Qt::CTRL | Qt::Key_Tab)},
-                  [this] { ActivateNextFrame(true); });
-    // Shift turns Tab into Backtab; both forms are taken.
-    AddWindowKeys(this,
-                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
-                  [this] { ActivateNextFrame(false); });
+    mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    // Ctrl+Tab is ours: the area's own one depends on how quickly the keys follow each other.
+    qApp->installEventFilter(this);
+}
+
+bool MdiFrame::eventFilter(QObject* watched, QEvent* event) {
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!key || widget == nullptr || widget->window() != this) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const bool forward = press->key() == Qt::Key_Tab;
+    if (!(press->modifiers() & Qt::ControlModifier) ||
+        (!forward && press->key() != Qt::Key_Backtab)) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        ActivateNextFrame(forward);
+    }
+    event->accept();
+    return true;
+}
+
+void MdiFrame::ActivateNextFrame(bool forward) {
+    std::vector<ChildFrame*> frames = FramesByActivation();
+    if (frames.size() < 2) {
+        return;
+    }
+    if (!forward) {
+        MDIActivate(frames.back());
+        return;
+    }
+    // The active window goes below all the others, so that repeated presses reach each one.
+    stackBottom_ = frames.front();
+    MDIActivate(frames[1]);
 }
 
 MdiFrame::~MdiFrame() {
@@ -227,22 +247,6 @@ std::vector<ChildFrame*> MdiFrame::FramesByActivation() const {
     return frames;
 }
 
-void MdiFrame::ActivateNextFrame(bool forward) {
-    const std::vector<ChildFrame*> frames = FramesByActivation();
-    if (frames.size() < 2) {
-        return;
-    }
-    if (!forward) {
-        MDIActivate(frames.back());
-        return;
-    }
-    // The active window goes to the end of the order, below all the others.
-    ChildFrame* current = frames.front();
-    std::erase(activation_, current);
-    activation_.push_back(current);
-    MDIActivate(frames[1]);
-}
-
 void MdiFrame::SavePlacement() const {
     Application* app = Application::Instance();
     if (app == nullptr) {
@@ -328,6 +332,10 @@ void MdiFrame::SetActiveFrame(ChildFrame* frame) {
         std::erase(activation_, frame);
         activation_.insert(activation_.begin(), frame);
     }
+    if (ChildFrame* bottom = std::exchange(stackBottom_, nullptr); bottom != nullptr) {
+        std::erase(activation_, bottom);
+        activation_.push_back(bottom);
+    }
     View* newView = frame == nullptr ? nullptr : frame->GetActiveView();
     if (oldView != nullptr) {
         oldView->OnActivateView(false, newView, oldView);
@@ -343,6 +351,9 @@ void MdiFrame::SetActiveFrame(ChildFrame* frame) {
 
 void MdiFrame::ForgetFrame(ChildFrame* frame) {
     std::erase(activation_, frame);
+    if (stackBottom_ == frame) {
+        stackBottom_ = nullptr;
+    }
     if (activeFrame_ != frame) {
         return;
     }

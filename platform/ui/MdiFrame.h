@@ -63,6 +63,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Ctrl+Tab and Ctrl+Shift+Tab anywhere in this window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnSubWindowActivated(QMdiSubWindow* window);
@@ -74,6 +76,8 @@ private:
     ChildFrame* activeFrame_ = nullptr;
     // Every listed frame, most recently active first.
     std::vector<ChildFrame*> activation_;
+    // The frame Ctrl+Tab left, which goes last once the next one is active.
+    ChildFrame* stackBottom_ = nullptr;
     int cascadeIndex_ = 0;
 };
 
