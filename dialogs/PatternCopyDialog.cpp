@@ -203,7 +203,7 @@ void PatternCopyDialog::EnablePresetButtons() {
 
 bool PatternCopyDialog::eventFilter(QObject* watched, QEvent* event) {
     // Not while a name is being typed: its editor's keys come here only when it leaves them.
-    if (watched == tree_ && event->type() == QEvent::KeyPress && tree_->hasFocus()) {
+    if (watched == tree_ && event->type() == QEvent::KeyPress && focusWidget() == tree_) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_F2 || key == Qt::Key_Delete) {
             if (CaretPreset() >= 0 && !library_.IsOwnPreset(CaretPreset())) {
@@ -234,8 +234,14 @@ void PatternCopyDialog::OnItemRenamed(QTreeWidgetItem* item) {
     if (preset < 0) {
         return;
     }
-    const std::filesystem::path file = library_.GetPresetFile(preset);
     const std::string name = item->text(0).toStdString();
+    // Once the tree has closed the item's editor: the rename lists the tree anew.
+    QMetaObject::invokeMethod(
+        this, [this, preset, name] { RenamePreset(preset, name); }, Qt::QueuedConnection);
+}
+
+void PatternCopyDialog::RenamePreset(int preset, const std::string& name) {
+    const std::filesystem::path file = library_.GetPresetFile(preset);
     const std::string failure = RenameOwnPreset(library_, preset, name);
     if (!failure.empty()) {
         platform::MessageBox(this, QStringLiteral("名前を変更できませんでした。\n") +

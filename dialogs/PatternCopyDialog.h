@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 class QPushButton;
@@ -49,6 +50,7 @@ private:
     void OnDelete();
     // The typed name of preset item `item` becomes the preset's name.
     void OnItemRenamed(QTreeWidgetItem* item);
+    void RenamePreset(int preset, const std::string& name);
     // The rename and delete buttons work only on an own preset.
     void EnablePresetButtons();
 
