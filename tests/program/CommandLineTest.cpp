@@ -170,8 +170,10 @@ TEST_F(CommandLineTest, FailuresPrintOneLineAndExitNonZero) {
         std::vector<std::string> arguments;
         const char* says;
     } cases[] = {
-        {{"--export-midi", Path("missing.vrl"), Path("out.mid")}, "missing.vrl"},
-        {{"--export-midi", Path("damaged.vrl"), Path("out.mid")}, "damaged.vrl"},
+        {{"--export-midi", Path("missing.vrl"), Path("out.mid")},
+         "missing.vrl: ファイルが見つかりません。"},
+        {{"--export-midi", Path("damaged.vrl"), Path("out.mid")},
+         "damaged.vrl: 壊れているかVorrelの曲ではありません。"},
         {{"--export-midi", good, Path("no/such/folder/out.mid")},
          "out.mid: 保存先のフォルダがありません。"},
         {{"--render-wav", Path("damaged.vrl"), Path("out.wav")}, "damaged.vrl"},
