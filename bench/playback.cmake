@@ -4,7 +4,13 @@ vorrel_add_bench(playback_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/PlaybackBench.cpp
     LIBS vorrel_playback)
 
-# Audio render: speed against real time and peak memory for 4 and 256 bars.
+# Audio render: 256 and 1024 bars in one pass and split on 1, 2, 4, 8 and all processors: wall
+# time, speed-up, peak memory and the largest sample difference from the one-pass render.
 vorrel_add_bench(render_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/RenderBench.cpp
+    LIBS vorrel_playback PkgConfig::SNDFILE)
+
+# MIDI file import: time and peak memory of a 1,000-bar played file.
+vorrel_add_bench(midi_import_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/MidiImportBench.cpp
     LIBS vorrel_playback)

@@ -26,6 +26,13 @@ void CheckInvariants() {
     }
     const Song& song = GetSong();
     Check(song.tempo >= kMinTempo && song.tempo <= kMaxTempo);
+    Check(IsValidSwing(song.swing));
+    for (const auto& [key, pattern] : GetPatternRegistry().Patterns()) {
+        for (const Pattern::OwnVelocity& own : pattern->OwnVelocities()) {
+            Check(own.velocity >= kMinVelocity && own.velocity <= kMaxVelocity &&
+                  pattern->GetAccent(own.slot, own.note) != 0);
+        }
+    }
 }
 
 } // namespace

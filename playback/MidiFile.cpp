@@ -1,6 +1,7 @@
 #include "playback/MidiFile.h"
 
 #include "platform/io/Archive.h"
+#include "playback/SongFeel.h"
 #include "songdata/Pattern.h"
 #include "songdata/PatternRegistry.h"
 #include "songdata/Song.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint64_t kTicksPerSlot = 8;
 constexpr std::uint64_t kClosingDelta = 128;
 constexpr std::uint8_t kNoteOffChannel10 = 0x89;
 constexpr std::uint8_t kNoteOnChannel10 = 0x99;
@@ -81,26 +81,20 @@ void AppendBigEndian32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
 
 std::uint64_t AppendPatternEvents(std::vector<std::uint8_t>& bytes, const Pattern& pattern,
                                   std::uint64_t pendingDelta, const Song& song) {
-    const std::uint8_t strong = DataByte(song.strongVelocity);
-    const std::uint8_t weak = DataByte(song.weakVelocity);
+    const SongFeel feel(song);
+    const Swing swing = feel.CurrentSwing();
+    StepNotes notes;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        for (const auto& [note, level] : pattern.GetSlot(slot)) {
-            if (note > kMaxDataByte) {
-                continue; // only a damaged file holds one; it is not a MIDI note
-            }
+        feel.TakeStepNotes(pattern, slot, song.strongVelocity, song.weakVelocity, notes);
+        for (const auto& [note, velocity] : notes) {
             const auto key = static_cast<std::uint8_t>(note);
             AppendDelta(bytes, pendingDelta);
-            const std::uint8_t events[] = {kNoteOffChannel10,
-                                           key,
-                                           0x00,
-                                           0x00,
-                                           kNoteOnChannel10,
-                                           key,
-                                           level == ACCENT_STRONG ? strong : weak};
+            const std::uint8_t events[] = {
+                kNoteOffChannel10, key, 0x00, 0x00, kNoteOnChannel10, key, DataByte(velocity)};
             Append(bytes, events);
             pendingDelta = 0;
         }
-        pendingDelta += kTicksPerSlot;
+        pendingDelta += SwungSlotTicks(slot + 1, swing) - SwungSlotTicks(slot, swing);
     }
     return pendingDelta;
 }

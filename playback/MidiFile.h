@@ -27,8 +27,9 @@ platform::SaveResult WriteMidiFile(const Song& song, const std::filesystem::path
 void BuildMidiTrack(std::vector<std::uint8_t>& bytes, const Song& song,
                     const PatternRegistry& patterns);
 
-// Appends the events of all 48 slots of `pattern`, each hit as a note-off and a note-on at the
-// same tick with the song's velocity for its accent. `pendingDelta` is the number of ticks
+// Appends the events of all 48 slots of `pattern`, each hit that sounds (see SongFeel) as a
+// note-off and a note-on at the same tick, with its own velocity or the song's for its accent;
+// the song's swing moves each slot to its nearest tick. `pendingDelta` is the number of ticks
 // since the last event written; returns the ticks left pending after the pattern. A delta
 // too long for one variable-length quantity (2^28 ticks or more, some 700,000 empty rows) is
 // bridged by empty text events every 2^28 - 1 ticks.

@@ -108,13 +108,11 @@ void MidiPlayer::PlayPattern(const Pattern& pattern, const StepObserver& onStep)
         }
         // The step is read under the lock and sent after it, so a slow output never keeps
         // the user-interface thread waiting for the song data.
-        stepNotes_.clear();
+        Swing swing;
         {
             std::lock_guard lock(SongDataMutex());
-            for (const auto& [note, level] : pattern.GetSlot(slot)) {
-                stepNotes_.push_back(
-                    {note, level == ACCENT_STRONG ? strongVelocity : weakVelocity});
-            }
+            feel.TakeStepNotes(pattern, slot, strongVelocity, weakVelocity, stepNotes_);
+            swing = feel.CurrentSwing();
         }
         for (const auto& [note, velocity] : stepNotes_) {
             SendNoteOn(note, velocity);
@@ -123,8 +121,9 @@ void MidiPlayer::PlayPattern(const Pattern& pattern, const StepObserver& onStep)
             onStep({patternId, slot / stride, kSlotCount / stride});
         }
         const int next = slot + stride;
-        SleepUntil(tempoOriginMicros_ + (next < kSlotCount ? TimelineMicros(tempo, measure, next)
-                                                           : TimelineMicros(tempo, measure + 1)));
+        SleepUntil(tempoOriginMicros_ + (next < kSlotCount
+                                             ? SwungTimelineMicros(tempo, measure, next, swing)
+                                             : TimelineMicros(tempo, measure + 1)));
     }
 }
 

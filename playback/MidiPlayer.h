@@ -7,7 +7,8 @@
 // with `division` starts k x 240000 / (tempo x division) ms into its measure. Every time is
 // computed afresh from the start in whole microseconds, so no rounding adds up; a late step
 // delays only itself. The MIDI file and the audio render put every hit at the same times.
-// A tempo changed between two measures counts from the end of the last measure on.
+// A tempo changed between two measures counts from the end of the last measure on. The song's feel
+// (SongFeel.h) moves the steps by the song's swing and chooses the notes and their velocities.
 //
 // Threads: a player is used by the thread that opened it; only `stopFlag` may be set from
 // another thread. It blocks that thread for the whole pattern (and 500 ms in Close).
@@ -15,6 +16,7 @@
 #include "platform/sound/Clock.h"
 #include "platform/sound/MidiOutput.h"
 #include "playback/Exception.h"
+#include "playback/SongFeel.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,6 +52,8 @@ public:
     std::int32_t tempo = 120;
     std::int32_t strongVelocity = 127;
     std::int32_t weakVelocity = 80;
+    // Straight, every instrument sounding, unless set to follow a song (TakeSongSettings).
+    SongFeel feel;
 
     // Starts a new timeline. Throws Exception with the OpenFailureMessage of a failure; the
     // player then stays closed.
@@ -85,8 +89,8 @@ private:
     std::int32_t timelineTempo_ = 0;
     std::int64_t measuresAtTempo_ = 0;
     std::int64_t tempoOriginMicros_ = 0;
-    // The note-ons of the step being played (note, velocity); kept to reuse its memory.
-    std::vector<std::pair<int, std::int32_t>> stepNotes_;
+    // The note-ons of the step being played; kept to reuse its memory.
+    StepNotes stepNotes_;
 };
 
 // Any thread. What the user is told when an output cannot be opened: kNoMidiDeviceMessage when

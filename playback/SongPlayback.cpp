@@ -24,6 +24,7 @@ void TakeSongSettings(MidiPlayer& player, const Song& song) {
     player.tempo = song.tempo;
     player.strongVelocity = song.strongVelocity;
     player.weakVelocity = song.weakVelocity;
+    player.feel = SongFeel(song);
 }
 
 bool PlaySongRows(MidiPlayer& player, const Song& song, std::int32_t startRow,

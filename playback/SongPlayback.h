@@ -13,7 +13,8 @@
 
 class Song;
 
-// Copies the song's tempo and velocities into the player.
+// Copies the song's tempo and velocities into the player, and has it follow the song's swing,
+// mute and solo as they change.
 void TakeSongSettings(MidiPlayer& player, const Song& song);
 
 // With the player open: plays rows `startRow` (0 if negative) up to the last row, the row

@@ -3,29 +3,75 @@
 // the audio export command and `vorrel --render` share. The notes fall where the player's
 // timeline and the MIDI file put them, and the file is written as the sound is rendered.
 //
-// Threads: any one thread; song data are read with SongDataMutex() held, one row at a time.
+// A long song is rendered on every processor the program may run on: split into ranges of bars,
+// each rendered by a synth of its own from early enough before its first bar that every note
+// still ringing there and the reverb have the sound of the one-pass render, on that render's
+// 64-frame block grid; so the file holds the one-pass render's samples (to within the last bit
+// of a 24-bit sample). The ranges are written in order as they are done; at most a fixed budget
+// of rendered samples waits to be written, however long the song.
+//
+// Threads: RenderSong on any one thread; the ranges are rendered on threads of its own, which it
+// joins before it returns. Song data are read with SongDataMutex() held, one row at a time.
 
 #include "platform/sound/AudioFileWriter.h"
 #include "platform/sound/MidiOutput.h"
+#include "platform/sound/OfflineSynth.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Song;
 
+// The played bars [first, end) of a song: rows whose pattern is missing are not bars.
+struct BarRange {
+    std::int64_t first = 0;
+    std::int64_t end = 0;
+    bool operator==(const BarRange&) const = default;
+};
+
+// How many synths render a song at once, and in ranges of how many bars (0: as RangesFor
+// chooses).
+struct RenderSplit {
+    int workers = 1;
+    std::int64_t barsPerRange = 0;
+};
+
+// Any thread. The ranges `workers` synths render a song of `bars` bars at `tempo` in, when its
+// ranges need `preRoll` of sound before their first bar: one range for each worker where the
+// budget of waiting samples allows, else shorter ones, but every range at least 30 s and twice
+// its pre-roll long, and all of nearly the same length. A single range is the one-pass render.
+std::vector<BarRange> RangesFor(std::int64_t bars, std::int32_t tempo,
+                                std::chrono::microseconds preRoll, int workers);
+
+// Any thread. The frames of the song the synth of `range` renders: its own from the start of
+// its first bar to the start of the bar after it (to the end of the sound for the last range),
+// after `preRoll` of settling sound (from the song's start at the most).
+platform::FrameWindow WindowOf(BarRange range, std::int64_t bars, std::int32_t tempo,
+                               std::chrono::microseconds preRoll);
+
 // Renders every row of `song` from the first with its tempo and velocities, the close's half
 // second, then until the sound has died away (at most 10 s more), into `path` (.wav, .flac or
-// .ogg, see platform::AudioFileWriter) with samples of `depth`. `onProgress` is told before each
-// row what share of the rows (0 to 1) is done. Returns true when the file was written, false when
+// .ogg, see platform::AudioFileWriter) with samples of `depth`, on as many synths as the
+// program has processors. `onProgress` is told, on the calling thread and in rising order,
+// what share of the song (0 to 1) is done. Returns true when the file was written, false when
 // `cancel` was set first; then there is no file and an old one is untouched. Throws
-// platform::MidiOutputError when the sound font cannot be loaded and platform::AudioFileError when
-// the file cannot be written, also leaving no file.
+// platform::MidiOutputError when the sound font cannot be loaded and platform::AudioFileError
+// when the file cannot be written, also leaving no file; a failure of any one synth fails the
+// whole render so.
 bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
                 const std::atomic<int>& cancel,
                 const std::function<void(double share)>& onProgress);
+// The same on `split.workers` synths; one worker renders in one pass, on the calling thread.
+bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
+                const std::filesystem::path& path, platform::BitDepth depth,
+                const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
+                RenderSplit split);
 
 // Any thread. What the user is told when RenderSong throws platform::MidiOutputError: a render
 // needs no MIDI device, only the built-in synth's sound font, so a font that does not load is

@@ -12,6 +12,8 @@
 #include "platform/thread/TimerSlack.h"
 #include "platform/thread/TimingPriority.h"
 #include "playback/MidiFile.h"
+#include "playback/MidiFileReader.h"
+#include "playback/MidiImport.h"
 #include "playback/MidiPlayer.h"
 #include "playback/SongPlayback.h"
 #include "playback/SongRender.h"
@@ -38,6 +40,7 @@ constexpr int kExitInterrupted = 130;
 
 constexpr std::string_view kUsage = "Usage: vorrel [--] [SONG.vrl]\n"
                                     "       vorrel --export-midi SONG.vrl OUT.mid\n"
+                                    "       vorrel --import-midi IN.mid OUT.vrl\n"
                                     "       vorrel --render [--bits 16|24] SONG.vrl "
                                     "OUT.wav|OUT.flac|OUT.ogg\n"
                                     "       vorrel --play SONG.vrl\n"
@@ -45,6 +48,8 @@ constexpr std::string_view kUsage = "Usage: vorrel [--] [SONG.vrl]\n"
                                     "\n"
                                     "  SONG.vrl       open the song in the window\n"
                                     "  --export-midi  write the song as a Standard MIDI File\n"
+                                    "  --import-midi  make a song of a Standard MIDI File's drum "
+                                    "part, with a report\n"
                                     "  --render       render the song through the built-in synth "
                                     "to a WAV, FLAC or Ogg\n"
                                     "                 Vorbis file, by the extension "
@@ -60,7 +65,8 @@ constexpr std::string_view kUsage = "Usage: vorrel [--] [SONG.vrl]\n"
 
 // The program's own options.
 constexpr std::string_view kProgramOptions[] = {
-    "--export-midi", "--render", "--render-wav", "--play", "--help", "-h", "--version"};
+    "--export-midi", "--import-midi", "--render", "--render-wav",
+    "--play",        "--help",        "-h",       "--version"};
 
 // The window system's own options (Qt's); one that takes a value is also taken as
 // "-name=value".
@@ -123,6 +129,35 @@ int ExportMidi(const fs::path& songPath, const fs::path& outPath) {
     }
     if (const platform::SaveResult saved = WriteMidiFile(GetSong(), outPath); !saved) {
         return CannotWrite(outPath, saved);
+    }
+    return 0;
+}
+
+// Makes a song of the drum part of `midiPath` (as the import command would with its first
+// choices), saves it as `outPath` and reports on standard error.
+int ImportMidi(const fs::path& midiPath, const fs::path& outPath) {
+    std::lock_guard lock(SongDataMutex());
+    ResetSongData();
+    const Song& song = GetSong();
+    std::vector<std::string> report;
+    try {
+        const MidiFileContent content = ReadMidiFile(midiPath);
+        const ImportVelocities velocities{
+            song.strongVelocity, song.weakVelocity,
+            DefaultStrongSplit(song.strongVelocity, song.weakVelocity)};
+        const MidiImport import =
+            ImportDrumPart(content, FirstDrumPart(content), velocities, midiPath);
+        ReplaceSongData(import);
+        report = import.report.Lines();
+    } catch (const MidiFileError& failure) {
+        return Fail("cannot import " + midiPath.string() + ": " + failure.what());
+    }
+    if (const platform::SaveResult saved = platform::SaveFileAtomically(outPath, SerializeAll);
+        !saved) {
+        return CannotWrite(outPath, saved);
+    }
+    for (const std::string& line : report) {
+        std::cerr << "vorrel: " << line << '\n';
     }
     return 0;
 }
@@ -325,6 +360,15 @@ std::variant<int, WindowStart> RunOption(int argc, char** argv) {
         }
         return render ? Render(operands[0], operands[1], *depth)
                       : ExportMidi(operands[0], operands[1]);
+    }
+    if (option == "--import-midi") {
+        if (operands.size() != 2) {
+            return Usage("--import-midi takes a MIDI file and a song file");
+        }
+        if (platform::IsSameFile(operands[0], operands[1])) {
+            return CannotWrite(operands[1], platform::SaveResult::SourceFile());
+        }
+        return ImportMidi(operands[0], operands[1]);
     }
     // --play, the one option left.
     if (operands.size() != 1) {

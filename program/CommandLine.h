@@ -2,6 +2,8 @@
 // The command line, read before any window is made:
 //   [--] [SONG.vrl]                  the window, with a new song or the one named
 //   --export-midi SONG.vrl OUT.mid   the MIDI file the export command would write
+//   --import-midi IN.mid OUT.vrl     the song the MIDI import makes of the file's drum part
+//                                    (its first choices), with the import's report
 //   --render [--bits 16|24] SONG.vrl OUT.wav|OUT.flac|OUT.ogg
 //                                    the song rendered offline through the built-in synth
 //                                    (also --render-wav); --bits for WAV and FLAC
@@ -13,7 +15,7 @@
 // are kept for the window. Failures print one line on standard error, with the reason a file
 // could not be written, and give exit code 1; an unknown option or a wrong number of files
 // prints the usage too and gives exit code 2. An output that is the song file itself (under
-// any name) is refused.
+// any name), or the MIDI file imported, is refused.
 
 #include <optional>
 #include <string>

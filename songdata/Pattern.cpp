@@ -4,6 +4,7 @@
 #include "songdata/SongData.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -41,6 +42,10 @@ void NormaliseSlot(std::vector<Hit>& hits, std::size_t begin) {
         }
     }
     hits.erase(out, hits.end());
+}
+
+bool PlaceLess(const Pattern::OwnVelocity& entry, std::pair<int, std::uint16_t> place) {
+    return std::pair(entry.slot, entry.note) < place;
 }
 
 std::int32_t DivisionOf(std::int32_t division) {
@@ -87,6 +92,7 @@ void Pattern::SetAccent(int slot, std::uint16_t note, std::int32_t level) {
     const auto found = std::lower_bound(hits_.begin() + Begin(slot), last, note, NoteLess);
     if (found != last && found->first == note) {
         found->second = LevelOf(level);
+        DropVelocity(slot, note);
         return;
     }
     hits_.insert(found, Hit{note, LevelOf(level)});
@@ -109,6 +115,54 @@ void Pattern::RemoveHit(int slot, std::uint16_t note) {
     for (int s = slot + 1; s <= kSlotCount; ++s) {
         --slotBegin_[s];
     }
+    DropVelocity(slot, note);
+}
+
+std::int32_t Pattern::GetVelocity(int slot, std::uint16_t note) const {
+    const auto found =
+        std::lower_bound(velocities_.begin(), velocities_.end(), std::pair(slot, note), PlaceLess);
+    return found != velocities_.end() && found->slot == slot && found->note == note
+               ? found->velocity
+               : 0;
+}
+
+void Pattern::SetVelocity(int slot, std::uint16_t note, std::int32_t velocity) {
+    if (GetAccent(slot, note) == 0) {
+        return;
+    }
+    velocity = std::clamp(velocity, kMinVelocity, kMaxVelocity);
+    std::lock_guard lock(SongDataMutex());
+    const auto found =
+        std::lower_bound(velocities_.begin(), velocities_.end(), std::pair(slot, note), PlaceLess);
+    if (found != velocities_.end() && found->slot == slot && found->note == note) {
+        found->velocity = velocity;
+    } else {
+        velocities_.insert(found, {slot, note, velocity});
+    }
+}
+
+void Pattern::DropVelocity(int slot, std::uint16_t note) {
+    const auto found =
+        std::lower_bound(velocities_.begin(), velocities_.end(), std::pair(slot, note), PlaceLess);
+    if (found != velocities_.end() && found->slot == slot && found->note == note) {
+        velocities_.erase(found);
+    }
+}
+
+std::int32_t NearerLevel(std::int32_t velocity, std::int32_t strongVelocity,
+                         std::int32_t weakVelocity) {
+    const auto distance = [velocity](std::int32_t to) {
+        return std::abs(static_cast<std::int64_t>(velocity) - to);
+    };
+    return distance(strongVelocity) <= distance(weakVelocity) ? ACCENT_STRONG : ACCENT_WEAK;
+}
+
+std::int32_t SoundingVelocity(std::int32_t level, std::int32_t ownVelocity,
+                              std::int32_t strongVelocity, std::int32_t weakVelocity) {
+    if (ownVelocity != 0) {
+        return ownVelocity;
+    }
+    return level == ACCENT_STRONG ? strongVelocity : weakVelocity;
 }
 
 Pattern::Slot Pattern::GetSlot(int slot) const {
@@ -122,6 +176,7 @@ void Pattern::ClearAllSlots() {
     std::lock_guard lock(SongDataMutex());
     hits_.clear();
     slotBegin_.fill(0);
+    velocities_.clear();
 }
 
 void Pattern::CopyContentFrom(const Pattern& source) {
@@ -150,6 +205,14 @@ void Pattern::CopyContentFrom(const Pattern& source) {
         }
     }
     begin[kSlotCount] = static_cast<std::uint32_t>(merged.size());
+    // Our velocities of hits the source replaced go; the source's come along.
+    std::erase_if(velocities_, [&source](const OwnVelocity& entry) {
+        return source.GetAccent(entry.slot, entry.note) != 0;
+    });
+    velocities_.insert(velocities_.end(), source.velocities_.begin(), source.velocities_.end());
+    std::sort(velocities_.begin(), velocities_.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.slot, a.note) < std::pair(b.slot, b.note);
+    });
     hits_ = std::move(merged);
     slotBegin_ = begin;
     name_ = source.name_;
@@ -163,6 +226,7 @@ void Pattern::RestoreFrom(const Pattern& source) {
     SongDataLock lock;
     hits_ = source.hits_;
     slotBegin_ = source.slotBegin_;
+    velocities_ = source.velocities_;
     name_ = source.name_;
     division.Set(lock, source.division);
 }
@@ -223,6 +287,7 @@ void Pattern::Read(platform::Archive& archive) {
     hits_.assign(hits.begin(), hits.end());
     hits_.shrink_to_fit();
     slotBegin_ = begin;
+    velocities_.clear();
 }
 
 platform::SaveResult Pattern::SaveToFile(const std::filesystem::path& path) const {
@@ -238,4 +303,20 @@ bool Pattern::LoadFromFile(const std::filesystem::path& path) {
     } catch (const platform::ArchiveError&) {
         return false;
     }
+}
+
+std::int32_t StepHitVelocity(Pattern& pattern, int slot, std::uint16_t note, int steps,
+                             std::int32_t strongVelocity, std::int32_t weakVelocity) {
+    const std::int32_t level = pattern.GetAccent(slot, note);
+    if (level == 0) {
+        return 0;
+    }
+    const std::int64_t now =
+        SoundingVelocity(level, pattern.GetVelocity(slot, note), strongVelocity, weakVelocity);
+    const auto velocity = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        now + std::int64_t{steps} * kVelocityStep, kMinVelocity, kMaxVelocity));
+    SongDataLock lock;
+    pattern.SetAccent(slot, note, NearerLevel(velocity, strongVelocity, weakVelocity));
+    pattern.SetVelocity(slot, note, velocity);
+    return velocity;
 }

@@ -13,6 +13,20 @@ std::unique_ptr<Song> sharedSong;
 
 } // namespace
 
+bool IsValidSwing(const Swing& swing) {
+    return swing.percent >= kStraightSwing && swing.percent <= kMaxSwing &&
+           (swing.unit == 8 || swing.unit == 16);
+}
+
+bool Song::Sounds(int note) const {
+    if (note < 0 || note >= static_cast<int>(NoteSet().size())) {
+        return false;
+    }
+    const NoteSet& solo = soloed;
+    return !muted.Get().test(static_cast<std::size_t>(note)) &&
+           (solo.none() || solo.test(static_cast<std::size_t>(note)));
+}
+
 void Song::SetEntry(std::size_t index, const SongEntry& entry) {
     std::lock_guard lock(SongDataMutex());
     if (index >= entries.size()) {

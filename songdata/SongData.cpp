@@ -6,6 +6,7 @@
 #include "songdata/DrumSet.h"
 #include "songdata/PatternRegistry.h"
 #include "songdata/Song.h"
+#include "songdata/SongExtension.h"
 
 std::recursive_mutex& SongDataMutex() {
     static std::recursive_mutex mutex;
@@ -14,6 +15,16 @@ std::recursive_mutex& SongDataMutex() {
 
 void SerializeAll(platform::Archive& archive) {
     SerializeSongData(archive, GetDrumSet(), GetPatternRegistry(), GetSong());
+    if (archive.IsLoading()) {
+        // A block that does not read whole was never ours: the song is a plain song.
+        ApplyExtension(ReadExtensionBlock(archive).value_or(SongExtension{}));
+        return;
+    }
+    // Nothing but the three blocks when nothing differs from the defaults, so a song that
+    // never used the extension keeps its bytes.
+    if (const SongExtension extension = ExtensionOfSongData(); !extension.IsEmpty()) {
+        WriteExtensionBlock(archive, extension);
+    }
 }
 
 void SerializeSongData(platform::Archive& archive, DrumSet& drumSet, PatternRegistry& registry,
@@ -44,6 +55,7 @@ void ResetSongData() {
     std::lock_guard lock(SongDataMutex());
     GetSong().RemoveAllEntries();
     GetPatternRegistry().DeleteAllPatterns();
+    ApplyExtension(SongExtension{});
     DestroyDrumSet();
 }
 

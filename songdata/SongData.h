@@ -22,12 +22,15 @@ namespace platform {
 class Archive;
 }
 
-// Drum set, registry, song: in that order, for storing and loading alike. Loading expects
-// the data reset (ResetSongData) and throws platform::ArchiveError when the data end early,
-// leaving what was read so far in place. A zero-length document file is not to be read at
-// all (the song stays empty).
+// Drum set, registry, song, then the extension block (SongExtension.h): in that order, for
+// storing and loading alike; the block is written only when it holds something, and read only
+// when it is whole (else the song has no swing, mute, solo or velocities of its own). Loading
+// expects the data reset (ResetSongData) and throws platform::ArchiveError when the three
+// blocks end early, leaving what was read so far in place. A zero-length document file is not
+// to be read at all (the song stays empty).
 void SerializeAll(platform::Archive& archive);
-// SerializeAll on the given objects instead of the shared ones.
+// The three blocks of SerializeAll (no extension block) on the given objects instead of the
+// shared ones.
 void SerializeSongData(platform::Archive& archive, DrumSet& drumSet, PatternRegistry& registry,
                        Song& song);
 // Why the song document `path` cannot be opened, in the words the user is shown on the second
@@ -35,7 +38,8 @@ void SerializeSongData(platform::Archive& archive, DrumSet& drumSet, PatternRegi
 // into objects of its own, so the shared song data stay as they are: an open can ask before it
 // gives up the song it has. User-interface thread.
 std::string SongFileProblem(const std::filesystem::path& path);
-// Empties the song's rows and the registry and frees the drum set; keeps tempo, velocities,
+// Empties the song's rows and the registry, straightens the swing, unmutes and unsolos every
+// note, drops the foreign extension chunks and frees the drum set; keeps tempo, velocities,
 // playStartRow and the preset library. Harmless to run twice.
 void ResetSongData();
 // Frees every shared object in shutdown order: table, drum set, factory, song. The play

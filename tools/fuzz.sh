@@ -35,6 +35,7 @@ run_target pattern 16384 fuzz/seeds/pattern
 run_target document 16384 fuzz/seeds/document
 # Past the 64 KiB buffer of a file archive, so reads cross its refills.
 run_target file 262144 fuzz/seeds/file fuzz/seeds/document fuzz/seeds/pattern
+run_target midifile 65536 fuzz/seeds/midifile
 run_target cp932 4096 fuzz/seeds/cp932
 run_target inifile 16384 fuzz/seeds/inifile
 run_target commandline 16384 fuzz/seeds/commandline

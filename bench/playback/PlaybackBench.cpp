@@ -3,7 +3,8 @@
 // play thread's timing priority (RaiseTimingPriority) and once without. Prints how late every
 // step starts against the player's timeline (its exact place counted from the first step), and
 // the CPU time the thread used per minute of playback, and the share of processor time a virtual
-// machine's host took meanwhile.
+// machine's host took meanwhile. Once more idle with the play thread's priority and the song
+// swung (66 % on sixteenths), against the swung timeline.
 //
 // Export: writing the large document (65,536 patterns of 40 hits, 100,000 rows) as a MIDI
 // file, beside writing the same number of bytes raw; and, for a song of 20,000 rows, the
@@ -17,6 +18,7 @@
 #include "platform/thread/TimingPriority.h"
 #include "playback/MidiFile.h"
 #include "playback/MidiPlayer.h"
+#include "playback/SongFeel.h"
 #include "playback/SongPlayback.h"
 #include "songdata/PatternRegistry.h"
 #include "songdata/Song.h"
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +40,7 @@ namespace {
 constexpr int kBars = 64;
 constexpr int kTempo = 180;
 constexpr std::int32_t kDivisions[] = {16, 24, 48};
+constexpr Swing kSwung{66, 16};
 
 std::filesystem::path folder;
 
@@ -52,12 +56,14 @@ double WallSeconds() {
 }
 
 // 64 bars cycling through the three divisions, a hit on every step so that every step start is
-// recorded. Returns each step's place on the timeline in playing order, in microseconds.
-std::vector<std::int64_t> BuildTimingSong() {
+// recorded, played with `swing`. Returns each step's place on the timeline in playing order, in
+// microseconds.
+std::vector<std::int64_t> BuildTimingSong(const Swing& swing) {
     std::lock_guard lock(SongDataMutex());
     ResetSongData();
     Song& song = GetSong();
     song.tempo.Set(SongDataLock(), kTempo);
+    song.swing.Set(SongDataLock(), swing);
     std::vector<PatternPtr> patterns;
     for (std::int32_t division : kDivisions) {
         const PatternPtr pattern = GetPatternRegistry().CreatePattern();
@@ -72,7 +78,7 @@ std::vector<std::int64_t> BuildTimingSong() {
         const Pattern& pattern = *patterns[bar % patterns.size()];
         song.SetEntry(static_cast<std::size_t>(bar), {pattern.id, ""});
         for (int slot = 0; slot < kSlotCount; slot += SlotStep(pattern.division)) {
-            stepTimes.push_back(TimelineMicros(kTempo, bar, slot));
+            stepTimes.push_back(SwungTimelineMicros(kTempo, bar, slot, swing));
         }
     }
     return stepTimes;
@@ -173,9 +179,9 @@ double StealPercent(const ProcessorTicks& before, const ProcessorTicks& after) {
 }
 
 // Plays the song from the start as the play thread does, on a new thread, with the play
-// thread's timing priority or without it.
-void MeasureStepTiming(const char* load, bool raisePriority) {
-    const std::vector<std::int64_t> stepTimes = BuildTimingSong();
+// thread's timing priority or without it, straight or with `swing`.
+void MeasureStepTiming(const char* load, bool raisePriority, const Swing& swing = {}) {
+    const std::vector<std::int64_t> stepTimes = BuildTimingSong(swing);
     platform::MidiRecording recording;
     recording.Reserve(stepTimes.size() * 2);
     CpuListener listener(kBars - 1);
@@ -203,10 +209,13 @@ void MeasureStepTiming(const char* load, bool raisePriority) {
         errorsMs.push_back(static_cast<double>(actual - stepTimes[k]) / 1000.0);
     }
     const double cpuPerMinute = listener.cpuSeconds / listener.wallSeconds * 60.0;
-    std::printf("%-6s %-8s %6zu steps  p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  "
+    const std::string feel = swing.IsStraight() ? "straight"
+                                                : "swing " + std::to_string(swing.percent) + "/" +
+                                                      std::to_string(swing.unit);
+    std::printf("%-6s %-8s %-11s %6zu steps  p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  "
                 "CPU %6.3f s per minute (%.3f %% of one core)  load average %.1f  "
                 "steal %.1f %%  [%s]\n",
-                load, raisePriority ? "priority" : "plain", errorsMs.size() + 1,
+                load, raisePriority ? "priority" : "plain", feel.c_str(), errorsMs.size() + 1,
                 bench::Percentile(errorsMs, 0.5), bench::Percentile(errorsMs, 0.99),
                 *std::max_element(errorsMs.begin(), errorsMs.end()), cpuPerMinute,
                 cpuPerMinute / 60.0 * 100.0, LoadAverage(), stealPercent,
@@ -281,8 +290,10 @@ void MeasureExportLockWait() {
     std::fflush(stdout);
 }
 
+// Straight, or swung (argument 1).
 void BM_ExportMidi(benchmark::State& state) {
     const auto target = folder / "large.mid";
+    GetSong().swing.Set(SongDataLock(), state.range(0) != 0 ? kSwung : Swing{});
     for (auto _ : state) {
         if (!WriteMidiFile(GetSong(), target)) {
             state.SkipWithError("export failed");
@@ -302,7 +313,12 @@ void BM_RawWrite(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
-BENCHMARK(BM_ExportMidi)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_ExportMidi)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 } // namespace
@@ -318,6 +334,7 @@ int main(int argc, char** argv) {
     for (const bool raisePriority : {false, true}) {
         MeasureStepTiming("idle", raisePriority);
     }
+    MeasureStepTiming("idle", true, kSwung);
     {
         const CoreLoad load;
         std::printf("(%zu busy threads)\n", load.Threads());

@@ -1,8 +1,11 @@
-// Audio render: a dense groove of 4 and of 256 bars rendered through the default GM sound font
-// to a 16-bit WAV file on one core, and the 256 bars to a 24-bit one. Each render runs in a child
-// process of its own, so that its peak memory is its own; prints how many times faster than real
-// time it ran, its CPU time and that peak, after the machine's load average (other work on the
-// core's neighbours slows the render).
+// Audio render: a dense groove of 256 and of 1024 bars rendered through the default GM sound font
+// to a 16-bit WAV file, in one pass on one processor and then split on 1, 2, 4, 8 and all the
+// processors the benchmark may run on (its CPU affinity narrowed in the child that renders),
+// and the 256 bars to 24-bit files in one pass and on all processors. Each render runs in a
+// child process of its own, so that its peak memory is its own; prints its wall time, how many
+// times faster than the one pass and than real time it ran, its CPU time, that peak, and the
+// largest difference of a sample from the one-pass render's in steps of the sample depth, after
+// the machine's load average (other work on the machine slows the render).
 
 #include "platform/sound/SoundFont.h"
 #include "playback/SongRender.h"
@@ -10,15 +13,19 @@
 #include "songdata/Song.h"
 #include "songdata/SongData.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <sched.h>
+#include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,47 +53,154 @@ void BuildGroove(int bars) {
     }
 }
 
-// In the child: renders and exits 0 on success.
-[[noreturn]] void RenderInChild(int bars, platform::BitDepth depth,
-                                const std::filesystem::path& out) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
-    BuildGroove(bars);
+// The first `count` processors of those the benchmark may run on.
+cpu_set_t FirstProcessors(int count) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&chosen) < count; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &chosen);
+        }
+    }
+    return chosen;
+}
+
+struct Run {
+    int bars;
+    platform::BitDepth depth;
+    int processors;
+    RenderSplit split; // workers 0: as the program chooses for its processors
+};
+
+// In the child: renders and exits 0 on success; prints the wall time.
+[[noreturn]] void RenderInChild(const Run& run, const std::filesystem::path& out) {
+    const cpu_set_t processors = FirstProcessors(run.processors);
+    sched_setaffinity(0, sizeof processors, &processors);
+    BuildGroove(run.bars);
     const std::atomic<int> neverCancel{0};
     const auto start = std::chrono::steady_clock::now();
     bool written = false;
     try {
-        written = RenderSong(GetSong(), platform::DefaultSoundFont(), out, depth, neverCancel,
-                             [](double) {});
+        const auto ignore = [](double) {};
+        written = run.split.workers == 0 ? RenderSong(GetSong(), platform::DefaultSoundFont(), out,
+                                                      run.depth, neverCancel, ignore)
+                                         : RenderSong(GetSong(), platform::DefaultSoundFont(), out,
+                                                      run.depth, neverCancel, ignore, run.split);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "render failed: %s\n", failure.what());
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double songSeconds = bars * 240.0 / kTempo;
-    std::printf("%4d bars (%6.1f s of song), %d bits: %6.3f s, %6.0f x real time, file %6.1f MB",
-                bars, songSeconds, depth == platform::BitDepth::Pcm24 ? 24 : 16, seconds,
-                songSeconds / seconds,
-                written ? static_cast<double>(std::filesystem::file_size(out)) / 1e6 : 0.0);
+    std::printf("%.6f\n", seconds);
     std::fflush(stdout);
     _exit(written ? 0 : 1);
 }
 
-void MeasureRender(int bars, platform::BitDepth depth, const std::filesystem::path& out) {
+struct Measured {
+    bool written = false;
+    double seconds = 0;
+    double cpu = 0;
+    double peakMegabytes = 0;
+};
+
+Measured Measure(const Run& run, const std::filesystem::path& out) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return {};
+    }
     std::fflush(stdout); // or the child prints it again
     const pid_t child = fork();
     if (child == 0) {
-        RenderInChild(bars, depth, out);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        RenderInChild(run, out);
     }
+    close(pipeEnds[1]);
+    char text[64] = {};
+    const ssize_t got = read(pipeEnds[0], text, sizeof text - 1);
+    close(pipeEnds[0]);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf(", CPU %6.3f s, peak memory %6.1f MB\n", cpu,
-                static_cast<double>(usage.ru_maxrss) / 1024.0);
+    Measured measured;
+    measured.written = got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    measured.seconds = std::atof(text);
+    measured.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    measured.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return measured;
+}
+
+// The largest difference of a sample of `a` from the same sample of `b`, in steps of `bits`
+// bits; -1 when the files differ in length or cannot be read.
+double LargestDifference(const std::filesystem::path& a, const std::filesystem::path& b, int bits) {
+    SF_INFO infoA{};
+    SF_INFO infoB{};
+    SNDFILE* fileA = sf_open(a.c_str(), SFM_READ, &infoA);
+    SNDFILE* fileB = sf_open(b.c_str(), SFM_READ, &infoB);
+    double largest = -1;
+    if (fileA != nullptr && fileB != nullptr && infoA.frames == infoB.frames) {
+        largest = 0;
+        constexpr sf_count_t kFrames = 65536;
+        std::vector<double> blockA(kFrames * 2);
+        std::vector<double> blockB(kFrames * 2);
+        sf_count_t read = 0;
+        while ((read = sf_readf_double(fileA, blockA.data(), kFrames)) > 0) {
+            sf_readf_double(fileB, blockB.data(), read);
+            for (sf_count_t i = 0; i < read * 2; ++i) {
+                largest = std::max(largest, std::abs(blockA[i] - blockB[i]));
+            }
+        }
+        largest *= std::ldexp(1.0, bits - 1);
+    }
+    for (SNDFILE* file : {fileA, fileB}) {
+        if (file != nullptr) {
+            sf_close(file);
+        }
+    }
+    return largest;
+}
+
+void Report(const Run& run, const char* what, const Measured& measured, double onePassSeconds,
+            double difference) {
+    const double songSeconds = run.bars * 240.0 / kTempo;
+    std::printf("%5d bars, %d bits, %-22s %2d processors: %7.3f s, %5.2f x one pass, %6.0f x "
+                "real time, CPU %7.3f s, peak memory %6.1f MB, largest difference %s\n",
+                run.bars, run.depth == platform::BitDepth::Pcm24 ? 24 : 16, what, run.processors,
+                measured.seconds, onePassSeconds / measured.seconds, songSeconds / measured.seconds,
+                measured.cpu, measured.peakMegabytes,
+                difference < 0 ? "(not compared)"
+                               : (std::to_string(difference).substr(0, 5) + " LSB").c_str());
+    std::fflush(stdout);
+}
+
+void MeasureSeries(int bars, platform::BitDepth depth, const std::vector<int>& processorCounts,
+                   const std::filesystem::path& folder) {
+    const int bits = depth == platform::BitDepth::Pcm24 ? 24 : 16;
+    const std::filesystem::path reference = folder / "one-pass.wav";
+    const std::filesystem::path split = folder / "split.wav";
+    const Run onePass{bars, depth, 1, {1, 0}};
+    const Measured whole = Measure(onePass, reference);
+    if (!whole.written) {
+        std::printf("%5d bars: the one-pass render failed\n", bars);
+        return;
+    }
+    Report(onePass, "in one pass,", whole, whole.seconds, -1);
+    for (int processors : processorCounts) {
+        const Run run{bars, depth, processors, {0, 0}};
+        const Measured measured = Measure(run, split);
+        if (!measured.written) {
+            std::printf("%5d bars on %d processors: the render failed\n", bars, processors);
+            continue;
+        }
+        Report(run, "as the program does, on", measured, whole.seconds,
+               LargestDifference(reference, split, bits));
+    }
+    std::filesystem::remove(reference);
+    std::filesystem::remove(split);
 }
 
 } // namespace
@@ -97,13 +211,24 @@ int main() {
     std::filesystem::create_directories(folder);
     double load[3] = {};
     getloadavg(load, 3);
-    std::printf("render: dense groove at tempo %d, default GM sound font, WAV, one core; load "
-                "average %.2f %.2f %.2f\n",
-                kTempo, load[0], load[1], load[2]);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    const int all = CPU_COUNT(&allowed);
+    std::printf("render: dense groove at tempo %d, default GM sound font, WAV; %d processors; "
+                "load average %.2f %.2f %.2f\n",
+                kTempo, all, load[0], load[1], load[2]);
+    std::vector<int> counts;
+    for (int count : {1, 2, 4, 8}) {
+        if (count < all) {
+            counts.push_back(count);
+        }
+    }
+    counts.push_back(all);
     using platform::BitDepth;
-    MeasureRender(4, BitDepth::Pcm16, folder / "song.wav");
-    MeasureRender(256, BitDepth::Pcm16, folder / "song.wav");
-    MeasureRender(256, BitDepth::Pcm24, folder / "song.wav");
+    MeasureSeries(256, BitDepth::Pcm16, counts, folder);
+    MeasureSeries(1024, BitDepth::Pcm16, counts, folder);
+    MeasureSeries(256, BitDepth::Pcm24, {all}, folder);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -57,10 +56,6 @@ pid_t WriterOf(std::string_view entry, const std::string& prefix) {
     return error == std::errc() && end == tail.data() + dash && pid > 0 ? pid : 0;
 }
 
-bool IsGone(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 // Removes what earlier saves of the file `name` left in `folder` when they were killed: the
 // regular files with its temporary names whose writers no longer run.
 void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
@@ -72,7 +67,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
     while (const dirent* entry = ::readdir(listing)) {
         const pid_t writer = WriterOf(entry->d_name, prefix);
         struct stat info {};
-        if (writer != 0 && IsGone(writer) &&
+        if (writer != 0 && ProcessIsGone(writer) &&
             ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode)) {
             ::unlinkat(::dirfd(listing), entry->d_name, 0);
@@ -149,7 +144,16 @@ SaveResult RefusalToReplace(const std::filesystem::path& path, const struct stat
     if (S_ISDIR(old.st_mode)) {
         return SaveResult::SystemError(EISDIR);
     }
-    // rename() would replace a file the user made read-only, since it asks the folder only.
+    // rename() would put a regular file where a device, FIFO or socket was.
+    if (!S_ISREG(old.st_mode)) {
+        return SaveResult::NotARegularFile();
+    }
+    // A file without any write permission bit is read-only also for a process that could
+    // write it anyway (root).
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return SaveResult::ReadOnlyFile();
+    }
+    // rename() would replace a file the user may not write, since it asks the folder only.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         return errno == EACCES ? SaveResult::ReadOnlyFile() : SaveResult::SystemError(errno);
     }

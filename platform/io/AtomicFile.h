@@ -5,8 +5,9 @@
 // file behind. A symbolic link stays and the file at the end of its chain gets the new bytes
 // (a dangling link creates that file). The new file keeps the old one's permission bits, and
 // its owner and group where the process may set them; a file that did not exist gets 0666 less
-// the umask. An existing file that the process may not write (the user made it read-only) is
-// refused, as is a folder in its place.
+// the umask. Only a regular file is ever replaced: a folder, a device, a FIFO or a socket in its
+// place is refused and left as it is. An existing file that the process may not write, or that
+// has no write permission bit at all (the user made it read-only, even for root), is refused.
 //
 // Threads: any one thread at a time.
 

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <optional>
-#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +12,8 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
+// What an editor may put at the start of a UTF-8 file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(kBlanks);
@@ -169,16 +170,6 @@ std::string_view ValueOf(std::string_view line) {
 
 } // namespace
 
-std::optional<IniFile::Stamp> IniFile::StampOf(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return std::nullopt;
-    }
-    return Stamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                 static_cast<std::uint64_t>(info.st_size),
-                 std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
-}
-
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
     Read();
 }
@@ -193,6 +184,11 @@ void IniFile::Read() {
     texts_.clear();
     lines_.clear();
     sectionStarts_.clear();
+    byteOrderMark_.clear();
+    if (text && text->starts_with(kByteOrderMark)) {
+        byteOrderMark_ = kByteOrderMark;
+        text->erase(0, kByteOrderMark.size());
+    }
     if (text) {
         lines_ = SplitLines(texts_.emplace_back(std::move(*text)));
         sectionStarts_ = SectionStarts(lines_);
@@ -270,7 +266,9 @@ SaveResult IniFile::Save() {
     }
     // Only a file that was read whole is replaced, and never anything but a regular file.
     if (KindOf(path_) == FileKind::Other) {
-        return SaveResult::NotARegularFile();
+        std::error_code error;
+        return std::filesystem::is_directory(path_, error) ? SaveResult::SystemError(EISDIR)
+                                                           : SaveResult::NotARegularFile();
     }
     if (!readable_) {
         return SaveResult::SystemError(EACCES);
@@ -280,7 +278,7 @@ SaveResult IniFile::Save() {
     if (folderError) {
         return SaveResult::SystemError(folderError.value());
     }
-    std::string text;
+    std::string text = byteOrderMark_;
     for (const std::string_view line : lines_) {
         text += line;
     }

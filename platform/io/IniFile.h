@@ -4,6 +4,7 @@
 // are made in memory and written with Save, the whole file at once, keeping every section, key
 // and comment that was not changed, also those written to the file since it was read.
 
+#include "platform/io/FileStamp.h"
 #include "platform/io/SaveResult.h"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ namespace platform {
 
 class IniFile {
 public:
-    // Reads `path` when it is a regular file (or a link to one). A missing file reads as empty.
+    // Reads `path` when it is a regular file (or a link to one); a UTF-8 byte-order mark at its
+    // start is kept for Save and read past. A missing file reads as empty.
     // Anything else at the path (a FIFO, a folder, a device) is never opened, so nothing waits
     // for a writer; it reads as empty, and so does a file that cannot be read. Neither of these
     // is ever written.
@@ -56,22 +58,12 @@ public:
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
 
 private:
-    // What tells one version of the file from another.
-    struct Stamp {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::uint64_t size = 0;
-        std::int64_t modifiedNs = 0;
-        bool operator==(const Stamp&) const = default;
-    };
     struct Change {
         std::string section;
         std::string key;
         std::string value;
     };
 
-    // The stamp of what is at `path` now; none when nothing is.
-    static std::optional<Stamp> StampOf(const std::filesystem::path& path);
     // Replaces what is in memory with what the file holds now.
     void Read();
     // `line` kept for as long as this object lives.
@@ -85,9 +77,11 @@ private:
     std::deque<std::string> texts_;
     std::vector<std::string_view> lines_;    // into texts_, each with its line end
     std::vector<std::size_t> sectionStarts_; // the "[section]" lines, in order
+    // A UTF-8 byte-order mark the file starts with: not part of its first line, written back.
+    std::string byteOrderMark_;
     bool readable_ = true;
-    std::optional<Stamp> stamp_;  // of the file as read or last written
-    std::vector<Change> changes_; // set since then
+    std::optional<FileStamp> stamp_; // of the file as read or last written
+    std::vector<Change> changes_;    // set since then
 };
 
 // The settings file of a program: the program file with its extension (if it has one) replaced

@@ -1,5 +1,7 @@
 #include "platform/io/Paths.h"
 
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -63,6 +65,10 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) 
         return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     }
     return ResolvedPath(a) == ResolvedPath(b);
+}
+
+bool ProcessIsGone(int pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 } // namespace platform

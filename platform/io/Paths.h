@@ -28,4 +28,7 @@ std::filesystem::path FollowSymbolicLinks(const std::filesystem::path& path,
 // the paths made absolute and canonical.
 bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// True when no process `pid` runs any more (its files are left over, not in use).
+bool ProcessIsGone(int pid);
+
 } // namespace platform

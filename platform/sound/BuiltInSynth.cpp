@@ -1,5 +1,6 @@
 #include "platform/sound/BuiltInSynth.h"
 
+#include "platform/sound/SoundFont.h"
 #include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
 
@@ -138,7 +139,8 @@ private:
         if (soundFontId_ != FLUID_FAILED && soundFont == soundFont_) {
             return;
         }
-        const int id = fluid_synth_sfload(synth_, soundFont.c_str(), 1);
+        const int id = IsSoundFontFile(soundFont) ? fluid_synth_sfload(synth_, soundFont.c_str(), 1)
+                                                  : FLUID_FAILED;
         if (id == FLUID_FAILED) {
             throw MidiOutputError(MidiOutputError::Kind::NoSoundFont, soundFont.string());
         }

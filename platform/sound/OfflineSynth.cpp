@@ -1,5 +1,6 @@
 #include "platform/sound/OfflineSynth.h"
 
+#include "platform/sound/SoundFont.h"
 #include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
 
@@ -15,26 +16,9 @@ namespace {
 constexpr float kSilencePeak = 0.0005f;
 constexpr std::chrono::milliseconds kSilenceBlock{10};
 // Frames handed to the sink at a time.
-constexpr std::size_t kBlockFrames = 4096;
-
-class OfflineOutput final : public MidiOutput {
-public:
-    explicit OfflineOutput(fluid_synth_t* synth) : synth_(synth) {}
-
-    void Send(std::uint32_t message) override {
-        const int status = message & 0xFF;
-        const int key = (message >> 8) & 0x7F;
-        const int velocity = (message >> 16) & 0x7F;
-        if ((status & 0xF0) == 0x90) {
-            fluid_synth_noteon(synth_, status & 0x0F, key, velocity);
-        } else if ((status & 0xF0) == 0x80) {
-            fluid_synth_noteoff(synth_, status & 0x0F, key);
-        }
-    }
-
-private:
-    fluid_synth_t* synth_;
-};
+constexpr std::size_t kSinkFrames = 4096;
+// Frames a ring is measured in.
+constexpr int kRingFrames = 441;
 
 } // namespace
 
@@ -59,7 +43,8 @@ public:
         // Drum samples mostly sound at their own pitch, where linear interpolation gives the same
         // samples as the default fourth-order one, in less time.
         fluid_synth_set_interp_method(synth_, -1, FLUID_INTERP_LINEAR);
-        if (fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
+        if (!IsSoundFontFile(soundFont) ||
+            fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
             Free();
             throw MidiOutputError(MidiOutputError::Kind::NoSoundFont, soundFont.string());
         }
@@ -84,15 +69,60 @@ private:
     fluid_synth_t* synth_ = nullptr;
 };
 
+class OfflineSynth::Output final : public MidiOutput {
+public:
+    explicit Output(OfflineSynth& synth) : synth_(synth) {}
+
+    void Send(std::uint32_t message) override {
+        if (!synth_.Hears()) {
+            return;
+        }
+        fluid_synth_t* synth = synth_.engine_->synth();
+        const int status = message & 0xFF;
+        const int key = (message >> 8) & 0x7F;
+        const int velocity = (message >> 16) & 0x7F;
+        if ((status & 0xF0) == 0x90) {
+            fluid_synth_noteon(synth, status & 0x0F, key, velocity);
+        } else if ((status & 0xF0) == 0x80) {
+            fluid_synth_noteoff(synth, status & 0x0F, key);
+        }
+    }
+
+private:
+    OfflineSynth& synth_;
+};
+
 OfflineSynth::OfflineSynth(const std::filesystem::path& soundFont, BlockSink sink)
-    : engine_(std::make_unique<Engine>(soundFont)),
+    : soundFont_(soundFont), engine_(std::make_unique<Engine>(soundFont)),
       limiter_(std::make_unique<PeakLimiter>(kSampleRate)), sink_(std::move(sink)),
-      block_(kBlockFrames * kChannels) {}
+      block_(kSinkFrames * kChannels) {}
 
 OfflineSynth::~OfflineSynth() = default;
 
 std::unique_ptr<MidiOutput> OfflineSynth::OpenOutput() {
-    return std::make_unique<OfflineOutput>(engine_->synth());
+    return std::make_unique<Output>(*this);
+}
+
+void OfflineSynth::Restart(FrameWindow window) {
+    window.renderFrom -= window.renderFrom % kGridFrames;
+    const std::uint64_t start = window.renderFrom - window.renderFrom % kCycleFrames;
+    if (start == 0 && engineFrames_ > 0) {
+        engine_ = std::make_unique<Engine>(soundFont_);
+        engineFrames_ = 0;
+    } else {
+        fluid_synth_all_sounds_off(engine_->synth(), -1);
+        for (std::uint64_t rest = (kCycleFrames - engineFrames_ % kCycleFrames) % kCycleFrames;
+             rest > 0;) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kSinkFrames));
+            RenderBlock(count, false);
+            rest -= count;
+        }
+    }
+    window_ = window;
+    startFrom_ = start;
+    limiter_ = std::make_unique<PeakLimiter>(kSampleRate);
+    elapsedMicros_ = 0;
+    songFrames_ = 0;
 }
 
 ClockTime OfflineSynth::Now() {
@@ -105,9 +135,9 @@ void OfflineSynth::Sleep(std::chrono::microseconds duration) {
         return;
     }
     elapsedMicros_ += static_cast<std::uint64_t>(duration.count());
-    const std::uint64_t frames = elapsedMicros_ * kSampleRate / 1000000;
-    if (frames > renderedFrames_) {
-        Render(frames - renderedFrames_);
+    const std::uint64_t frames = FrameAt(std::chrono::microseconds(elapsedMicros_));
+    if (frames > songFrames_) {
+        Render(frames - songFrames_);
     }
 }
 
@@ -117,29 +147,74 @@ void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
         if (fluid_synth_get_active_voice_count(engine_->synth()) == 0) {
             return;
         }
-        const std::uint64_t before = renderedFrames_;
+        const std::uint64_t before = songFrames_;
         elapsedMicros_ += std::chrono::microseconds(kSilenceBlock).count();
-        const float peak = Render(elapsedMicros_ * kSampleRate / 1000000 - before);
+        const float peak = Render(FrameAt(std::chrono::microseconds(elapsedMicros_)) - before);
         if (peak < kSilencePeak) {
             return;
         }
     }
 }
 
-float OfflineSynth::Render(std::uint64_t frames) {
-    float peak = 0;
-    while (frames > 0) {
-        const auto count = static_cast<int>(std::min<std::uint64_t>(frames, kBlockFrames));
-        float* out = block_.data();
-        fluid_synth_write_float(engine_->synth(), count, out, 0, kChannels, out, 1, kChannels);
-        limiter_->Apply(out, out + 1, count, kChannels);
-        for (int i = 0; i < count * kChannels; ++i) {
-            peak = std::max(peak, std::abs(out[i]));
+std::chrono::microseconds OfflineSynth::LongestRing(const std::filesystem::path& soundFont,
+                                                    std::span<const Strike> strikes,
+                                                    std::chrono::microseconds limit) {
+    Engine engine(soundFont);
+    std::vector<float> block(static_cast<std::size_t>(kRingFrames) * kChannels);
+    const std::uint64_t limitFrames = FrameAt(limit);
+    std::uint64_t longest = 0;
+    for (const Strike& strike : strikes) {
+        fluid_synth_noteon(engine.synth(), 9, strike.note, strike.velocity);
+        std::uint64_t frames = 0;
+        do {
+            float* out = block.data();
+            fluid_synth_write_float(engine.synth(), kRingFrames, out, 0, kChannels, out, 1,
+                                    kChannels);
+            frames += kRingFrames;
+        } while (fluid_synth_get_active_voice_count(engine.synth()) > 0 && frames < limitFrames);
+        longest = std::max(longest, frames);
+        if (longest >= limitFrames) {
+            return limit;
         }
-        sink_(out, static_cast<std::size_t>(count));
-        renderedFrames_ += static_cast<std::uint64_t>(count);
-        frames -= static_cast<std::uint64_t>(count);
     }
+    return std::chrono::microseconds(
+        static_cast<std::int64_t>((longest * 1000000 + kSampleRate - 1) / kSampleRate));
+}
+
+bool OfflineSynth::Hears() const {
+    return songFrames_ + kGridFrames > window_.renderFrom && songFrames_ < window_.end;
+}
+
+float OfflineSynth::Render(std::uint64_t frames) {
+    const std::uint64_t target = songFrames_ + frames;
+    songFrames_ = std::max(songFrames_, std::min(target, startFrom_));
+    const std::uint64_t last = std::min(target, window_.end);
+    float peak = 0;
+    while (songFrames_ < last) {
+        const bool kept = songFrames_ >= window_.keepFrom;
+        const std::uint64_t until = kept ? last : std::min(last, window_.keepFrom);
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(until - songFrames_, kSinkFrames));
+        peak = std::max(peak, RenderBlock(count, kept));
+        songFrames_ += count;
+    }
+    songFrames_ = target;
+    return peak;
+}
+
+float OfflineSynth::RenderBlock(std::size_t frames, bool kept) {
+    const auto count = static_cast<int>(frames);
+    float* out = block_.data();
+    fluid_synth_write_float(engine_->synth(), count, out, 0, kChannels, out, 1, kChannels);
+    limiter_->Apply(out, out + 1, count, kChannels);
+    float peak = 0;
+    for (int i = 0; i < count * kChannels; ++i) {
+        peak = std::max(peak, std::abs(out[i]));
+    }
+    if (kept) {
+        sink_(out, frames);
+    }
+    engineFrames_ += frames;
     return peak;
 }
 

@@ -1,7 +1,10 @@
 #include "platform/sound/SoundFont.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace platform {
 
@@ -9,6 +12,17 @@ namespace fs = std::filesystem;
 
 fs::path DefaultSoundFont() {
     return "/usr/share/sounds/sf2/default-GM.sf2";
+}
+
+bool IsSoundFontFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular;
 }
 
 std::vector<fs::path> InstalledSoundFonts() {

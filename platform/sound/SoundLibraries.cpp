@@ -3,8 +3,10 @@
 #include <alsa/asoundlib.h>
 #include <cstdlib>
 #include <fluidsynth.h>
+#include <glib.h>
 #include <jack/jack.h>
 #include <mutex>
+#include <string_view>
 
 namespace platform {
 
@@ -13,6 +15,16 @@ namespace {
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 void IgnoreJackMessage(const char*) {}
+
+// libinstpatch, which FluidSynth asks about a font its own reader refused, logs its assertions
+// in GLib's default domain; those are dropped, every other message of the domain is printed.
+void DropInstPatchMessage(const gchar* domain, GLogLevelFlags level, const gchar* message,
+                          gpointer data) {
+    if (message != nullptr && std::string_view(message).starts_with("ipatch_")) {
+        return;
+    }
+    g_log_default_handler(domain, level, message, data);
+}
 
 } // namespace
 
@@ -27,6 +39,8 @@ void PrepareSoundLibraries() {
         jack_set_error_function(IgnoreJackMessage);
         jack_set_info_function(IgnoreJackMessage);
         setenv("JACK_NO_START_SERVER", "1", 0);
+        g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
+                          DropInstPatchMessage, nullptr);
     });
 }
 

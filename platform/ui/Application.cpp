@@ -1,20 +1,42 @@
 #include "platform/ui/Application.h"
 
+#include "platform/io/Archive.h"
 #include "platform/io/Paths.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DocTemplate.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/TerminationSignals.h"
 #include "platform/ui/View.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <utility>
 
 namespace platform {
 namespace {
 
 Application* g_instance = nullptr;
+// The application whose event loop runs, for an exit() from inside it.
+Application* g_looping = nullptr;
+
+constexpr int kRecoveryIntervalMs = 60 * 1000;
+
+// exit() called inside the event loop: the window system's library lost the display. The work
+// is kept, and the process ends before exit() frees what the windows and the play still use.
+void KeepWorkAtExitFromTheLoop() {
+    if (Application* app = std::exchange(g_looping, nullptr)) {
+        app->EndSession(Application::kDisplayLost);
+        std::_Exit(Application::kDisplayLost);
+    }
+}
 
 } // namespace
 
@@ -47,22 +69,51 @@ Application* Application::Instance() {
 
 bool Application::Start(const QStringList& arguments) {
     arguments_ = arguments;
+    sessionEndCode_.reset();
+    // The copies of an earlier run are that run's: offered, not written over.
+    recoverySlots_.clear();
+    recoveryBytes_.clear();
     ResetCommands(); // a new start gets no action of an earlier run
     eventFilter_ = std::make_unique<EventFilter>(*this);
     qApp->installEventFilter(eventFilter_.get());
-    return InitInstance();
+    terminationSignals_ =
+        std::make_unique<TerminationSignals>([this](int signal) { EndSession(128 + signal); });
+    recoveryTimer_ = std::make_unique<QTimer>();
+    QObject::connect(recoveryTimer_.get(), &QTimer::timeout, [this] { WriteRecoveryCopies(); });
+    recoveryTimer_->start(kRecoveryIntervalMs);
+    if (!InitInstance()) {
+        return false;
+    }
+    OfferRecoveryCopies();
+    return true;
+}
+
+int Application::RunMessageLoop() {
+    static const bool guarded = std::atexit(KeepWorkAtExitFromTheLoop) == 0;
+    static_cast<void>(guarded);
+    int exitCode = 0;
+    // A session that ended during the start (in the recovery question, say) runs no loop.
+    if (!sessionEndCode_) {
+        g_looping = this;
+        exitCode = QApplication::exec();
+        g_looping = nullptr;
+    }
+    return sessionEndCode_.value_or(exitCode);
 }
 
 int Application::Run(const QStringList& arguments) {
-    const bool started = Start(arguments);
-    if (started) {
-        QApplication::exec();
+    if (!Start(arguments)) {
+        ExitInstance();
+        return kStartFailed;
     }
+    RunMessageLoop();
     const int exitCode = ExitInstance();
-    return started ? exitCode : kStartFailed;
+    return sessionEndCode_.value_or(exitCode);
 }
 
 int Application::ExitInstance() {
+    recoveryTimer_.reset();
+    terminationSignals_.reset();
     SaveProfile();
     if (mainWnd_) {
         delete mainWnd_.data();
@@ -92,6 +143,141 @@ std::filesystem::path Application::ProgramFile() const {
 
 void Application::SetProfileFile(const std::filesystem::path& path) {
     profile_.emplace(path);
+    recovery_.emplace(path.parent_path() / "recovery");
+}
+
+std::vector<Document*> Application::AllDocuments() const {
+    std::vector<Document*> documents;
+    for (const auto& docTemplate : templates_) {
+        const std::vector<Document*> own = docTemplate->Documents();
+        documents.insert(documents.end(), own.begin(), own.end());
+    }
+    return documents;
+}
+
+int Application::RecoverySlotOf(const Document* document) {
+    if (const auto found = recoverySlots_.find(document); found != recoverySlots_.end()) {
+        return found->second;
+    }
+    // A slot an earlier process of this number left a copy in stays that copy's.
+    while (recovery_->Holds(nextRecoverySlot_)) {
+        ++nextRecoverySlot_;
+    }
+    recoverySlots_[document] = nextRecoverySlot_;
+    return nextRecoverySlot_++;
+}
+
+bool Application::WriteRecoveryCopy(Document& document) {
+    const int slot = RecoverySlotOf(&document);
+    SaveResult written;
+    try {
+        Archive archive = Archive::StoreToBytes();
+        document.Serialize(archive);
+        if (recoveryBytes_[slot] == archive.Bytes()) {
+            return true; // the copy on disk holds this already
+        }
+        written = recovery_->Write(slot, document.GetPathName().toStdString(),
+                                   document.GetTitle().toStdString(), archive.Bytes());
+        if (written) {
+            recoveryBytes_[slot] = archive.Bytes();
+            lastRecoveryFailure_.clear();
+            return true;
+        }
+    } catch (const std::exception&) {
+        written = SaveResult::SystemError(EIO);
+    }
+    // Told once, not every minute: the user's own saves show their failures in a box.
+    if (written.Reason() != lastRecoveryFailure_) {
+        lastRecoveryFailure_ = written.Reason();
+        std::cerr << "vorrel: 復元用のコピーを " << recovery_->Folder().string()
+                  << " に保存できませんでした。" << lastRecoveryFailure_ << '\n';
+    }
+    return false;
+}
+
+void Application::WriteRecoveryCopies() {
+    if (!recovery_) {
+        return;
+    }
+    for (Document* document : AllDocuments()) {
+        if (document->IsModified()) {
+            WriteRecoveryCopy(*document);
+        } else {
+            DropRecoveryCopy(document);
+        }
+    }
+}
+
+void Application::DropRecoveryCopy(const Document* document) {
+    const auto found = recoverySlots_.find(document);
+    if (sessionEndCode_ || !recovery_ || found == recoverySlots_.end()) {
+        return;
+    }
+    recovery_->Remove(found->second);
+    recoveryBytes_.erase(found->second);
+    recoverySlots_.erase(found);
+}
+
+void Application::OfferRecoveryCopies() {
+    if (!recovery_) {
+        return;
+    }
+    std::vector<int> ownSlots;
+    for (const auto& [document, slot] : recoverySlots_) {
+        ownSlots.push_back(slot);
+    }
+    for (const RecoveryCopy& copy : recovery_->Orphans(ownSlots)) {
+        const QString path = QString::fromStdString(copy.documentPath);
+        const QString name =
+            path.isEmpty() ? QString::fromStdString(copy.title) : QFileInfo(path).fileName();
+        const QString when =
+            QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(copy.written))
+                .toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        switch (MessageBox(mainWnd_,
+                           QStringLiteral("%1 の保存されていない変更が残っています（%2 の内容）。\n"
+                                          "復元しますか？")
+                               .arg(name, when),
+                           MessageButtons::RestoreDiscard, MessageIcon::Question,
+                           MessageResult::Yes)) {
+        case MessageResult::Yes:
+            if (Restore(copy)) {
+                return;
+            }
+            break;
+        case MessageResult::No:
+            RecoveryFolder::Discard(copy);
+            break;
+        default:
+            break; // offered again at the next start
+        }
+    }
+}
+
+bool Application::Restore(const RecoveryCopy& copy) {
+    const QString copyPath = QString::fromStdString(copy.file.string());
+    Document* document = OpenDocumentFile(copyPath);
+    if (document == nullptr) {
+        return false;
+    }
+    // The copy is no file of the user's: it leaves the recent-file list it was put on.
+    recentFiles_.Remove(static_cast<int>(recentFiles_.Entries().indexOf(document->GetPathName())));
+    SaveRecentFiles();
+    document->TakeRecoveredWork(QString::fromStdString(copy.documentPath),
+                                QString::fromStdString(copy.title));
+    if (WriteRecoveryCopy(*document)) {
+        RecoveryFolder::Discard(copy);
+    }
+    Commands().RequestUpdate();
+    return true;
+}
+
+void Application::EndSession(int exitCode) {
+    if (sessionEndCode_) {
+        return;
+    }
+    sessionEndCode_ = exitCode;
+    WriteRecoveryCopies();
+    QCoreApplication::exit(exitCode);
 }
 
 QString Application::GetProfileString(const QString& section, const QString& key,

@@ -4,6 +4,7 @@
 // file (profile) and the recent-file list, and the standard file, window and exit commands.
 
 #include "platform/io/IniFile.h"
+#include "platform/io/RecoveryFolder.h"
 #include "platform/ui/Command.h"
 #include "platform/ui/MdiFrame.h"
 #include "platform/ui/RecentFileList.h"
@@ -11,18 +12,23 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QEvent;
 class QObject;
+class QTimer;
 
 namespace platform {
 
 class DocTemplate;
 class Document;
+class TerminationSignals;
 class View;
 
 // Standard command ids handled by the layer itself.
@@ -49,15 +55,24 @@ public:
     // The one application object.
     static Application* Instance();
 
-    // Runs Start, the event loop when it succeeded, then ExitInstance, and returns the exit
-    // code: ExitInstance's, or kStartFailed when Start failed (a song named on the command
-    // line that cannot be opened, say). `arguments` are the command-line arguments after the
-    // program name. Needs a QApplication.
+    // Runs Start, RunMessageLoop when it succeeded, then ExitInstance, and returns the exit
+    // code: ExitInstance's, 128 + the signal's number after a SIGTERM or SIGHUP, or kStartFailed
+    // when Start failed (a song named on the command line that cannot be opened, say). `arguments`
+    // are the command-line arguments after the program name. Needs a QApplication.
     int Run(const QStringList& arguments);
     static constexpr int kStartFailed = 1;
-    // Sets up commands and the event pre-filter, then runs InitInstance and returns its result.
-    // ExitInstance must follow, also after a failure.
+    // Sets up commands, the event pre-filter, the recovery copies and the end-of-session
+    // signals, then runs InitInstance; when it succeeded, offers the work that an earlier
+    // session left unsaved (OfferRecoveryCopies). Returns InitInstance's result. ExitInstance
+    // must follow, also after a failure.
     bool Start(const QStringList& arguments);
+    // Runs the event loop until the program ends and returns the loop's exit code, or 128 + the
+    // signal's number when SIGTERM or SIGHUP ended the session. When the display goes
+    // away (the window system's library then calls exit()), the recovery copies are written and
+    // the process ends at once with exit code 1: the windows and the play thread still run, and
+    // the destructors exit() would run next would free them under the play.
+    int RunMessageLoop();
+    static constexpr int kDisplayLost = 1;
 
     virtual bool InitInstance() = 0;
     // Writes what is still unsaved in the settings file (a write that failed before), destroys
@@ -89,6 +104,22 @@ public:
     // Writes the settings file once when something changed since it was read or last written.
     // A failure is shown to the user; the changes stay to be written by the next save.
     bool SaveProfile();
+    // Recovery copies of modified documents, in the folder "recovery" beside the settings file
+    // (none without a settings file). Every minute, and at the end of a session, each modified
+    // document that changed since its last copy gets a new one; a copy goes when its document
+    // is saved, no longer modified or closed, and when the program ends as the user asked.
+    void WriteRecoveryCopies();
+    // The document was saved or closed: its copy goes (kept when the session is ending).
+    void DropRecoveryCopy(const Document* document);
+    // Asks about each copy an earlier session left, newest first: 復元する opens it as the
+    // modified document it was (its file, title and all), 破棄する removes it, and a box
+    // closed otherwise keeps it for the next start. After a restore the rest wait for the next
+    // start.
+    void OfferRecoveryCopies();
+    // The end of the session (SIGTERM, SIGHUP): the recovery copies are written and kept, and
+    // the event loops end; RunMessageLoop answers `exitCode`.
+    void EndSession(int exitCode);
+
     // Loads the recent-file list of `recentFileCount` entries from the settings file.
     void LoadStdProfileSettings(int recentFileCount = 4);
     const RecentFileList& RecentFiles() const { return recentFiles_; }
@@ -130,6 +161,15 @@ private:
     void ResetCommands();
     // Puts the recent-file list into the settings file and writes it when it changed.
     void SaveRecentFiles();
+    // Every document of every template.
+    std::vector<Document*> AllDocuments() const;
+    // The recovery slot of `document`, given one when it has none yet.
+    int RecoverySlotOf(const Document* document);
+    // Opens `copy` as the modified document it was; false when it did not open (the open said
+    // why).
+    bool Restore(const RecoveryCopy& copy);
+    // False when a copy could not be written, which standard error is told once.
+    bool WriteRecoveryCopy(Document& document);
 
     std::filesystem::path programFile_;
     std::optional<IniFile> profile_;
@@ -139,6 +179,14 @@ private:
     std::unique_ptr<CommandRegistry> commands_;
     std::unique_ptr<EventFilter> eventFilter_;
     QPointer<MdiFrame> mainWnd_;
+    std::optional<RecoveryFolder> recovery_;
+    std::map<const Document*, int> recoverySlots_;
+    std::map<int, std::vector<std::uint8_t>> recoveryBytes_; // of each slot's copy on disk
+    int nextRecoverySlot_ = 1;
+    std::string lastRecoveryFailure_;
+    std::unique_ptr<QTimer> recoveryTimer_;
+    std::unique_ptr<TerminationSignals> terminationSignals_;
+    std::optional<int> sessionEndCode_;
 };
 
 } // namespace platform

@@ -64,12 +64,15 @@ Document::~Document() {
 
 bool Document::OnNewDocument() {
     pathName_.clear();
+    diskStamp_.reset();
     SetModifiedFlag(false);
     return true;
 }
 
 bool Document::OnOpenDocument(const QString& path) {
     const std::filesystem::path file = ToPath(path);
+    // Taken first: a change made while reading counts as a change on disk.
+    const std::optional<FileStamp> stamp = StampOf(file);
     try {
         if (!IsEmptyRegularFile(file)) {
             Archive archive = Archive::LoadFromFile(file);
@@ -79,6 +82,7 @@ bool Document::OnOpenDocument(const QString& path) {
         ReportOpenFailure(path, ReadFailureReason(file, failure));
         return false;
     }
+    diskStamp_ = stamp;
     SetModifiedFlag(false);
     return true;
 }
@@ -102,6 +106,9 @@ bool Document::OnSaveDocument(const QString& path) {
         return false;
     }
     SetModifiedFlag(false);
+    if (Application* app = Application::Instance()) {
+        app->DropRecoveryCopy(this);
+    }
     return true;
 }
 
@@ -110,6 +117,9 @@ void Document::OnCloseDocument() {
         return;
     }
     closing_ = true;
+    if (Application* app = Application::Instance()) {
+        app->DropRecoveryCopy(this);
+    }
     std::vector<ChildFrame*> frames;
     for (View* view : views_) {
         if (ChildFrame* frame = view->GetParentFrame()) {
@@ -155,6 +165,18 @@ void Document::SetPathName(const QString& path, bool addToRecentFiles) {
     }
 }
 
+void Document::TakeRecoveredWork(const QString& path, const QString& title) {
+    if (path.isEmpty()) {
+        pathName_.clear();
+        SetTitle(title);
+        diskStamp_.reset();
+    } else {
+        SetPathName(path);
+        diskStamp_ = StampOf(ToPath(pathName_));
+    }
+    SetModifiedFlag(true);
+}
+
 void Document::SetModifiedFlag(bool modified) {
     modified_ = modified;
     UpdateFrameTitles();
@@ -189,33 +211,63 @@ bool Document::DoFileSave() {
     return DoSave(pathName_);
 }
 
+std::optional<QString> Document::AskSaveName() const {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    if (template_ != nullptr) {
+        request.filter = template_->FilterText();
+        request.defaultSuffix = template_->DefaultExtension();
+    }
+    request.initialName = title_;
+    request.folder = FolderOf(pathName_);
+    if (!request.defaultSuffix.isEmpty() && QFileInfo(title_).suffix().isEmpty()) {
+        request.initialName += QLatin1Char('.') + request.defaultSuffix;
+    }
+    const std::optional<FileDialogAnswer> chosen = RunFileDialog(ActiveMainWindow(), request);
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return chosen->path;
+}
+
+bool Document::ChangedOnDisk(const QString& target) const {
+    if (pathName_.isEmpty() || QFileInfo(target).absoluteFilePath() != pathName_) {
+        return false;
+    }
+    const std::optional<FileStamp> now = StampOf(ToPath(pathName_));
+    // A file that is gone has nothing to lose.
+    return now && now != diskStamp_;
+}
+
 bool Document::DoSave(const QString& path, bool replace) {
     // What is still being typed belongs to the file, however the save was asked for.
     EndPendingEdits();
-    QString target = path;
-    if (target.isEmpty()) {
-        FileDialogRequest request;
-        request.mode = FileDialogRequest::Mode::Save;
-        if (template_ != nullptr) {
-            request.filter = template_->FilterText();
-            request.defaultSuffix = template_->DefaultExtension();
-        }
-        request.initialName = title_;
-        request.folder = FolderOf(pathName_);
-        if (!request.defaultSuffix.isEmpty() && QFileInfo(title_).suffix().isEmpty()) {
-            request.initialName += QLatin1Char('.') + request.defaultSuffix;
-        }
-        const std::optional<FileDialogAnswer> chosen = RunFileDialog(ActiveMainWindow(), request);
-        if (!chosen) {
+    std::optional<QString> target = path;
+    if (ChangedOnDisk(path)) {
+        switch (MessageBox(ActiveMainWindow(),
+                           QStringLiteral("%1 は読み込んだ後に別のプログラムで変更されています。\n"
+                                          "上書きしますか？")
+                               .arg(QFileInfo(path).fileName()),
+                           MessageButtons::OverwriteSaveAsCancel, MessageIcon::Warning,
+                           MessageResult::Cancel)) {
+        case MessageResult::Yes:
+            break;
+        case MessageResult::No:
+            target = QString();
+            break;
+        default:
             return false;
         }
-        target = chosen->path;
     }
-    if (!OnSaveDocument(target)) {
+    if (target->isEmpty()) {
+        target = AskSaveName();
+    }
+    if (!target || !OnSaveDocument(*target)) {
         return false;
     }
     if (replace) {
-        SetPathName(target);
+        SetPathName(*target);
+        diskStamp_ = StampOf(ToPath(*target));
     }
     return true;
 }

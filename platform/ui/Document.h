@@ -3,12 +3,14 @@
 // modified flag and the save-modified question. A document is owned by its template; its views
 // live in child frames of the main window.
 
+#include "platform/io/FileStamp.h"
 #include "platform/ui/Command.h"
 
 #include <QObject>
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,11 @@ public:
     // and offers it to the application's recent-file list when `addToRecentFiles`.
     void SetPathName(const QString& path, bool addToRecentFiles = true);
 
+    // Makes the document, just opened from a recovery copy, the unsaved work it was: its file
+    // `path` (empty: a document without one, titled `title`) as the file on disk is now, and
+    // modified.
+    void TakeRecoveredWork(const QString& path, const QString& title);
+
     virtual bool IsModified() const { return modified_; }
     // Sets the flag and the captions' mark. A document that overrides IsModified has its mark
     // brought up to date by the application's update pass (Application::RefreshTitles).
@@ -64,7 +71,10 @@ public:
     // Saves under the current path, or asks for one when there is none.
     bool DoFileSave();
     // Saves under `path` after every view ended its open edit; an empty `path` asks for a name.
-    // With `replace` the saved name becomes the document's path and title.
+    // With `replace` the saved name becomes the document's path and title. When `path` is the
+    // document's own file and that file changed on disk since it was read or last saved here
+    // (another copy of the program saved it, say), asks first: overwrite it, save under another
+    // name, or cancel.
     bool DoSave(const QString& path, bool replace = true);
 
     DocTemplate* GetDocTemplate() const { return template_; }
@@ -80,6 +90,10 @@ private:
     friend class View;
     void AddView(View* view);
     void RemoveView(View* view);
+    // The name the user gives in the save dialog; nothing when cancelled.
+    std::optional<QString> AskSaveName() const;
+    // Whether `target` is the document's file and no longer the version read or saved here.
+    bool ChangedOnDisk(const QString& target) const;
 
     DocTemplate* template_ = nullptr;
     std::vector<View*> views_;
@@ -87,6 +101,7 @@ private:
     QString pathName_;
     bool modified_ = false;
     bool closing_ = false;
+    std::optional<FileStamp> diskStamp_; // of the file as read or last saved here
 };
 
 // Asked before an open gives up what is open: true when `problem` (the reason `path` cannot be

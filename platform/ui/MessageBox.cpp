@@ -46,15 +46,25 @@ std::vector<ButtonText> ButtonsOf(MessageButtons buttons) {
         return {yes, no};
     case MessageButtons::YesNoCancel:
         return {yes, no, cancel};
+    case MessageButtons::OverwriteSaveAsCancel:
+        return {{MessageResult::Yes, QMessageBox::AcceptRole, "上書き(&O)"},
+                {MessageResult::No, QMessageBox::ActionRole, "別名で保存(&A)"},
+                cancel};
+    case MessageButtons::RestoreDiscard:
+        // No reject role: Escape must not throw the unsaved work away.
+        return {{MessageResult::Yes, QMessageBox::AcceptRole, "復元する(&R)"},
+                {MessageResult::No, QMessageBox::DestructiveRole, "破棄する(&D)"}};
     case MessageButtons::Ok:
         break;
     }
     return {ok};
 }
 
-// What closing the box without a button means: the last button (Cancel, No or OK).
+// What closing the box without a button means: the last button (Cancel, No or OK), or Cancel
+// where the last button would throw something away.
 MessageResult EscapeResult(MessageButtons buttons) {
-    return ButtonsOf(buttons).back().result;
+    return buttons == MessageButtons::RestoreDiscard ? MessageResult::Cancel
+                                                     : ButtonsOf(buttons).back().result;
 }
 
 MessageResult ShowBox(const MessageBoxRequest& request) {
@@ -68,7 +78,9 @@ MessageResult ShowBox(const MessageBoxRequest& request) {
             box.setDefaultButton(pushButton);
         }
     }
-    box.setEscapeButton(pushButtons.back().first);
+    if (EscapeResult(request.buttons) == pushButtons.back().second) {
+        box.setEscapeButton(pushButtons.back().first);
+    }
     box.exec();
     for (const auto& [pushButton, result] : pushButtons) {
         if (box.clickedButton() == pushButton) {

@@ -9,7 +9,17 @@ class QWidget;
 
 namespace platform {
 
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// OverwriteSaveAsCancel: 上書き (Yes), 別名で保存 (No), キャンセル. RestoreDiscard: 復元する (Yes),
+// 破棄する (No); Escape does not close that box, and a box closed otherwise answers Cancel, so
+// no slip throws the work away.
+enum class MessageButtons {
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+    OverwriteSaveAsCancel,
+    RestoreDiscard
+};
 enum class MessageIcon { None, Information, Question, Warning, Error };
 enum class MessageResult { Ok, Cancel, Yes, No };
 

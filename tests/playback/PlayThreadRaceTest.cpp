@@ -1,7 +1,8 @@
 // The song played, now and then a single pattern, while the test thread changes the song data
 // through the operations the editors and commands call, none of them wrapped in a lock here:
-// hit edits, clear, division, copy, new and deleted patterns, row edits, tempo, play from the
-// selection, stop, export, reset, document load and preset reload.
+// hit edits, clear, division, copy, new and deleted patterns, row edits, tempo, the song's feel
+// (hit velocities, swing, mute and solo), play from the selection, stop, export, reset, document
+// load and preset reload.
 //
 // The player stops at every sleep, before every song row and while its output opens, and
 // the test changes something at each stop: every other time before it lets the player go on,
@@ -179,7 +180,7 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
             return;
         }
         const auto note = kNotes[pick(3)];
-        switch (pick(15)) {
+        switch (pick(16)) {
         case 0:
         case 1:
             if (playing) {
@@ -230,6 +231,16 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
         case 13:
             StopPlaying(thread, &rowStops);
             break;
+        case 14: { // as the velocity edit and the swing, mute and solo commands do
+            if (playing) {
+                StepHitVelocity(*playing, pick(kSlotCount), note, pick(5) - 2, 127, 67);
+            }
+            SongDataLock lock;
+            song.swing.Set(lock, {kStraightSwing + pick(26), pick(2) == 0 ? 8 : 16});
+            song.muted.Set(lock, NoteSet().set(note, pick(2) == 0));
+            song.soloed.Set(lock, NoteSet().set(kNotes[pick(3)], pick(3) == 0));
+            break;
+        }
         default:
             break;
         }

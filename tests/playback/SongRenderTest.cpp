@@ -254,4 +254,93 @@ TEST_F(SongRenderTest, FailuresLeaveNoFile) {
     EXPECT_THAT(folder_.Names(), IsEmpty());
 }
 
+// Tempo 60, one bar of hi wood block hits on slots 0, 6, 21 and 33: for every swing each sounds
+// where the swing puts it (slot 6 starts a pair of sixteenths and stays; on eighths it is an
+// off-beat), worked out from the bending itself rather than from the program.
+TEST_F(SongRenderTest, PutsEveryOnsetWhereTheSwingPutsIt) {
+    const int slots[] = {0, 6, 21, 33};
+    const auto patterns = fixtures::RegisterPatterns({0});
+    for (const int slot : slots) {
+        patterns[0]->SetAccent(slot, 76, ACCENT_STRONG);
+    }
+    fixtures::SetRows(GetSong(), {0});
+    GetSong().tempo.Set(SongDataLock(), 60);
+    const auto swungSeconds = [](int slot, const Swing& swing) {
+        const double pair = swing.unit == 16 ? 6 : 12;
+        const double start = std::floor(slot / pair) * pair;
+        const double within = slot - start;
+        const double share = swing.percent / 100.0;
+        const double half = pair / 2;
+        const double bent = within <= half
+                                ? within / half * share * pair
+                                : share * pair + (within - half) / half * (1 - share) * pair;
+        return (start + bent) * 4.0 / 48; // a measure of 4 s
+    };
+    const Swing swings[] = {{50, 16}, {54, 16}, {66, 16}, {75, 16},
+                            {50, 8},  {54, 8},  {66, 8},  {75, 8}};
+    for (const Swing& swing : swings) {
+        SCOPED_TRACE(testing::Message() << swing.percent << " % on " << swing.unit);
+        GetSong().swing.Set(SongDataLock(), swing);
+
+        ASSERT_TRUE(Render("swing.wav"));
+
+        const std::vector<long> onsets = Onsets(fixtures::ReadAudioFile(folder_ / "swing.wav"));
+        ASSERT_EQ(onsets.size(), std::size(slots));
+        // As above: the first note's onset is the attack, later notes start on the next block.
+        const long attack = onsets[0];
+        EXPECT_LT(attack, 64);
+        for (std::size_t i = 1; i < onsets.size(); ++i) {
+            const double lateness = onsets[i] - attack - swungSeconds(slots[i], swing) * kRate;
+            EXPECT_GT(lateness, -2) << "slot " << slots[i];
+            EXPECT_LT(lateness, 64) << "slot " << slots[i];
+        }
+    }
+}
+
+// What is heard is what the player plays: a muted instrument and, while any is soloed, the
+// others leave no sound; a hit with a quiet velocity of its own sounds quieter.
+TEST_F(SongRenderTest, LeavesOutMutedAndUnsoloedInstrumentsAndPlaysOwnVelocities) {
+    const auto patterns = fixtures::RegisterPatterns({0});
+    patterns[0]->SetAccent(0, 76, ACCENT_STRONG);
+    patterns[0]->SetAccent(24, 77, ACCENT_STRONG);
+    fixtures::SetRows(GetSong(), {0});
+    const auto peakAfter = [](const fixtures::AudioFile& audio, long frame) {
+        float peak = 0;
+        for (long at = frame; at < frame + audio.sampleRate / 5; ++at) {
+            peak = std::max(
+                {peak, std::abs(audio.samples.at(2 * at)), std::abs(audio.samples.at(2 * at + 1))});
+        }
+        return peak;
+    };
+    ASSERT_TRUE(Render("all.wav"));
+    const fixtures::AudioFile all = fixtures::ReadAudioFile(folder_ / "all.wav");
+    const std::vector<long> both = Onsets(all);
+    ASSERT_EQ(both.size(), 2u);
+
+    const struct {
+        const char* what;
+        NoteSet muted;
+        NoteSet soloed;
+        std::size_t onsets;
+    } cases[] = {{"high block muted", NoteSet().set(76), {}, 1},
+                 {"low block soloed", {}, NoteSet().set(77), 1},
+                 {"both soloed, low muted", NoteSet().set(77), NoteSet().set(76).set(77), 1},
+                 {"a solo of another instrument", {}, NoteSet().set(42), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetSong().muted.Set(SongDataLock(), c.muted);
+        GetSong().soloed.Set(SongDataLock(), c.soloed);
+        ASSERT_TRUE(Render("some.wav"));
+        EXPECT_EQ(Onsets(fixtures::ReadAudioFile(folder_ / "some.wav")).size(), c.onsets);
+    }
+
+    GetSong().muted.Set(SongDataLock(), {});
+    GetSong().soloed.Set(SongDataLock(), {});
+    patterns[0]->SetVelocity(24, 77, 30);
+    ASSERT_TRUE(Render("quiet.wav"));
+    const fixtures::AudioFile quiet = fixtures::ReadAudioFile(folder_ / "quiet.wav");
+    EXPECT_NEAR(peakAfter(quiet, both[0]), peakAfter(all, both[0]), 1e-3);
+    EXPECT_LT(peakAfter(quiet, both[1]), peakAfter(all, both[1]) * 0.6);
+}
+
 } // namespace

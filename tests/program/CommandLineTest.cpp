@@ -3,8 +3,11 @@
 #include "platform/io/Archive.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "playback/MidiFile.h"
+#include "playback/MidiFileReader.h"
+#include "playback/MidiImport.h"
 #include "tests/platform/sound/AudioFileFixture.h"
 #include "tests/playback/PlaybackFixture.h"
+#include "tests/playback/SmfFixture.h"
 
 #include <csignal>
 #include <gmock/gmock.h>
@@ -382,6 +385,77 @@ TEST_F(CommandLineTest, RenderPutsEveryOnsetWhereThePlayersTimelinePutsIt) {
     const double lengthMs = 1000.0 * wav.samples.size() / 2 / wav.sampleRate;
     EXPECT_GE(lengthMs + 0.1, expected.back() + 2000 + 500);
     EXPECT_LT(lengthMs, expected.back() + 2000 + 500 + 10000);
+}
+
+// A groove of two bars on channel 10 at 100 beats a minute, the second bar a little late.
+fixtures::Bytes TwoBarGroove() {
+    using fixtures::Concat;
+    using fixtures::NoteOn;
+    return fixtures::Smf(
+        0, 96,
+        {Concat({fixtures::Tempo(0, 600000), NoteOn(0, 10, 36, 127), NoteOn(0, 10, 42, 67),
+                 NoteOn(192, 10, 38, 127), NoteOn(194, 10, 36, 127), NoteOn(192, 10, 38, 127),
+                 fixtures::EndOfTrack()})});
+}
+
+TEST_F(CommandLineTest, ImportMidiSavesTheSongTheImportMakesAndReportsOnStandardError) {
+    fixtures::WriteFile(folder_ / "groove.mid", TwoBarGroove());
+    const MidiFileContent content = ReadMidiFile(folder_ / "groove.mid");
+    ReplaceSongData(ImportDrumPart(content, FirstDrumPart(content), ImportVelocities{},
+                                   folder_ / "groove.mid"));
+    const std::string expected = SaveSong("expected.vrl");
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunTool({"--import-midi", Path("groove.mid"), Path("out.vrl")}), 0);
+
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vorrel: groove.mid から2小節、パターン2個、音5個を取り込みました。\n"
+              "vorrel: クオンタイズで音2個の位置を動かしました（最大12.5ミリ秒）。\n");
+    EXPECT_EQ(fixtures::ReadFile(folder_ / "out.vrl"), fixtures::ReadFile(expected));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(RunTool({"--help"}), 0);
+    EXPECT_THAT(::testing::internal::GetCapturedStdout(),
+                HasSubstr("vorrel --import-midi IN.mid OUT.vrl"));
+}
+
+TEST_F(CommandLineTest, ImportMidiFailuresWriteNothing) {
+    fixtures::WriteFile(folder_ / "groove.mid", TwoBarGroove());
+    fixtures::WriteFile(folder_ / "song.vrl", fixtures::Hex("09 00 00 00"));
+    std::filesystem::create_symlink("groove.mid", folder_ / "link.vrl");
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string says;
+    } cases[] = {
+        {{"--import-midi", Path("song.vrl"), Path("out.vrl")},
+         1,
+         "cannot import " + Path("song.vrl") + ": MIDIファイルではありません。"},
+        {{"--import-midi", Path("missing.mid"), Path("out.vrl")},
+         1,
+         "missing.mid: ファイルが見つかりません。"},
+        {{"--import-midi", Path("groove.mid"), Path("groove.mid")},
+         1,
+         "groove.mid: 書き出し元と同じファイルです。"},
+        {{"--import-midi", Path("groove.mid"), Path("link.vrl")},
+         1,
+         "link.vrl: 書き出し元と同じファイルです。"},
+        {{"--import-midi", Path("groove.mid"), Path("no/folder/out.vrl")},
+         1,
+         "out.vrl: 保存先のフォルダがありません。"},
+        {{"--import-midi", Path("groove.mid")},
+         2,
+         "--import-midi takes a MIDI file and a song file"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTool(c.arguments), c.exitCode) << ::testing::PrintToString(c.arguments);
+        const std::string error = ::testing::internal::GetCapturedStderr();
+        EXPECT_THAT(error, StartsWith("vorrel: "));
+        EXPECT_THAT(error, HasSubstr(c.says));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.vrl"));
+    EXPECT_EQ(fixtures::ReadFile(folder_ / "groove.mid"), TwoBarGroove());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / "link.vrl"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "songdata/DrumSet.h"
 #include "songdata/Pattern.h"
+#include "songdata/Song.h"
 #include "tests/songdata/SongDataFixture.h"
 
 #include <atomic>
@@ -122,6 +123,29 @@ TEST_F(BoundedRead, HugeLengthsAndCountsInASmallFileFailWithoutALargeAllocation)
             watching = false;
             EXPECT_LT(largest.load(), 128u * 1024) << (fromFile ? "file" : "bytes");
         }
+    }
+}
+
+// An extension block is ignored rather than failed, but no more trusted: a chunk count or a
+// payload length far beyond the file allocates nothing near it.
+TEST_F(BoundedRead, HugeCountsAndLengthsInAnExtensionBlockAreIgnoredWithoutALargeAllocation) {
+    const Bytes song = Concat({Int32(0), Int32(0), Int32(120), Int32(127), Int32(67), Int32(0)});
+    const Bytes magic = Hex("56 52 4C 58");
+    const Bytes swing = Concat({Hex("53 57 4E 47"), Int32(8), Int32(66), Int32(16)});
+    const Bytes cases[] = {
+        Concat({song, magic, Int32(kHugeCount), swing, swing}),
+        Concat({song, magic, Int32(1), Hex("56 45 4C 4F"), Int32(kHugeCount), Int32(kHugeCount)}),
+        Concat({song, magic, Int32(2), swing, Hex("4D 55 54 45"), Int32(-1)}),
+    };
+    for (const Bytes& bytes : cases) {
+        ResetSongData();
+        largest = 0;
+        watching = true;
+        platform::Archive in = platform::Archive::LoadFromBytes(PaddedTo100(bytes));
+        SerializeAll(in);
+        watching = false;
+        EXPECT_LT(largest.load(), 128u * 1024);
+        EXPECT_TRUE(GetSong().swing.Get().IsStraight());
     }
 }
 

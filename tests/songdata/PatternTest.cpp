@@ -265,3 +265,100 @@ TEST_F(PatternTest, SaveOfANameCp932CannotHoldFailsAndKeepsTheOldFile) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<Pattern::OwnVelocity> OwnVelocities(const Pattern& pattern) {
+    return {pattern.OwnVelocities().begin(), pattern.OwnVelocities().end()};
+}
+
+TEST_F(PatternTest, VelocitiesOfTheirOwnBelongToHitsAndGoWithThem) {
+    Pattern pattern;
+    pattern.SetAccent(3, 42, ACCENT_WEAK);
+    pattern.SetAccent(3, 36, ACCENT_STRONG);
+    pattern.SetAccent(0, 42, ACCENT_WEAK);
+    pattern.SetVelocity(4, 42, 90);  // no hit there
+    pattern.SetVelocity(48, 42, 90); // no slot
+    EXPECT_TRUE(pattern.OwnVelocities().empty());
+
+    pattern.SetVelocity(3, 42, 200);
+    pattern.SetVelocity(3, 36, -5);
+    pattern.SetVelocity(0, 42, 50);
+    EXPECT_EQ(OwnVelocities(pattern),
+              (std::vector<Pattern::OwnVelocity>{{0, 42, 50}, {3, 36, 1}, {3, 42, 127}}));
+    EXPECT_EQ(pattern.GetAccent(3, 42), ACCENT_WEAK) << "the level stays";
+
+    Pattern copy;
+    copy.SetAccent(3, 42, ACCENT_STRONG);
+    copy.SetAccent(5, 38, ACCENT_STRONG);
+    copy.SetVelocity(5, 38, 10);
+    Pattern merged = copy;
+    merged.CopyContentFrom(pattern);
+    EXPECT_EQ(OwnVelocities(merged), (std::vector<Pattern::OwnVelocity>{
+                                         {0, 42, 50}, {3, 36, 1}, {3, 42, 127}, {5, 38, 10}}));
+    Pattern restored = copy;
+    restored.RestoreFrom(pattern);
+    EXPECT_EQ(OwnVelocities(restored), OwnVelocities(pattern));
+
+    pattern.SetAccent(3, 42, ACCENT_STRONG); // a click: the song's velocity again
+    pattern.RemoveHit(0, 42);
+    EXPECT_EQ(OwnVelocities(pattern), (std::vector<Pattern::OwnVelocity>{{3, 36, 1}}));
+    EXPECT_EQ(pattern.GetVelocity(3, 42), 0);
+    merged.ClearAllSlots();
+    EXPECT_TRUE(merged.OwnVelocities().empty());
+}
+
+TEST_F(PatternTest, APresetHoldsStrongAndWeakOnly) {
+    fixtures::ScratchFolder folder;
+    Pattern pattern;
+    pattern.SetAccent(0, 36, ACCENT_STRONG);
+    pattern.SetVelocity(0, 36, 99);
+    Pattern plain;
+    plain.SetAccent(0, 36, ACCENT_STRONG);
+    EXPECT_EQ(Written(pattern), Written(plain));
+    ASSERT_TRUE(pattern.SaveToFile(folder / "a.pat"));
+    Pattern loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(folder / "a.pat"));
+    EXPECT_TRUE(loaded.OwnVelocities().empty());
+    EXPECT_EQ(loaded.GetAccent(0, 36), ACCENT_STRONG);
+}
+
+TEST_F(PatternTest, StepHitVelocityMovesInEightsFromWhatTheHitPlaysAt) {
+    Pattern pattern;
+    pattern.SetAccent(0, 42, ACCENT_STRONG);
+    struct Case {
+        int steps;
+        std::int32_t velocity;
+        std::int32_t level; // with the song's 127 and 67
+    };
+    const Case cases[] = {{-1, 119, ACCENT_STRONG}, {-3, 95, ACCENT_WEAK},
+                          {+1, 103, ACCENT_STRONG}, {-20, 1, ACCENT_WEAK},
+                          {+1, 9, ACCENT_WEAK},     {+100, 127, ACCENT_STRONG},
+                          {0, 127, ACCENT_STRONG}};
+    for (const Case c : cases) {
+        EXPECT_EQ(StepHitVelocity(pattern, 0, 42, c.steps, 127, 67), c.velocity) << c.steps;
+        EXPECT_EQ(pattern.GetVelocity(0, 42), c.velocity);
+        EXPECT_EQ(pattern.GetAccent(0, 42), c.level);
+    }
+    pattern.SetAccent(0, 42, ACCENT_WEAK); // back to the song's weak velocity
+    EXPECT_EQ(StepHitVelocity(pattern, 0, 42, 1, 127, 67), 75);
+    EXPECT_EQ(StepHitVelocity(pattern, 1, 42, 1, 127, 67), 0);
+    EXPECT_EQ(pattern.GetAccent(1, 42), 0);
+}
+
+TEST(HitVelocity, NearerLevelAndSoundingVelocity) {
+    struct Case {
+        std::int32_t velocity, strong, weak, level;
+    };
+    const Case cases[] = {{127, 127, 67, ACCENT_STRONG}, {97, 127, 67, ACCENT_STRONG},
+                          {96, 127, 67, ACCENT_WEAK},    {1, 127, 67, ACCENT_WEAK},
+                          {100, 40, 100, ACCENT_WEAK},   {70, 40, 100, ACCENT_STRONG}};
+    for (const Case c : cases) {
+        EXPECT_EQ(NearerLevel(c.velocity, c.strong, c.weak), c.level) << c.velocity;
+    }
+    EXPECT_EQ(SoundingVelocity(ACCENT_STRONG, 0, 127, 67), 127);
+    EXPECT_EQ(SoundingVelocity(ACCENT_WEAK, 0, 127, 67), 67);
+    EXPECT_EQ(SoundingVelocity(ACCENT_WEAK, 30, 127, 67), 30);
+}
+
+} // namespace

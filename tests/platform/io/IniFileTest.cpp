@@ -55,6 +55,20 @@ TEST(IniFile, ReadsValuesAsTheProfileFunctionsDo) {
     }
 }
 
+// Editors that save UTF-8 may start the file with a byte-order mark.
+TEST(IniFile, AByteOrderMarkIsReadPastAndKept) {
+    fixtures::ScratchFolder folder;
+    const auto path = folder / "vorrel.ini";
+    fixtures::WriteText(path, "\xEF\xBB\xBF[MIDI]\nOUTPUT=ALSA\n[SETTING]\nX=1\n");
+    IniFile file(path);
+    EXPECT_EQ(file.GetString("MIDI", "OUTPUT", "SYNTH"), "ALSA");
+
+    ASSERT_TRUE(file.WriteString("MIDI", "AUDIO", "JACK"));
+    EXPECT_EQ(fixtures::ReadText(path),
+              "\xEF\xBB\xBF[MIDI]\nOUTPUT=ALSA\nAUDIO=JACK\n[SETTING]\nX=1\n");
+    EXPECT_EQ(IniFile(path).GetString("MIDI", "AUDIO", ""), "JACK");
+}
+
 TEST(IniFile, WriteKeepsEverySectionKeyAndCommentItDoesNotChange) {
     fixtures::ScratchFolder folder;
     const auto path = folder / "vorrel.ini";

@@ -3,6 +3,7 @@
 // writer that was killed).
 #include "platform/io/Archive.h"
 #include "tests/platform/io/ByteFixtures.h"
+#include "tests/support/FileTargets.h"
 #include "tests/support/PermissionsEnforced.h"
 
 #include <csignal>
@@ -165,6 +166,33 @@ TEST_P(SaveFileAtomicallyTest, RefusesAFileTheUserMadeReadOnly) {
     EXPECT_EQ(fixtures::ReadFile(Song()), kOld);
     EXPECT_EQ(StatOf(Song()).st_mode & 07777, 0444);
     EXPECT_EQ(folder_.Names(), Names{"song.vrl"});
+}
+
+// Also as root: root could write the read-only file and replace any of the others.
+TEST_P(SaveFileAtomicallyTest, WritesOnlyRegularFilesThatHaveAWritePermissionBit) {
+    std::size_t made = 0;
+    for (const fixtures::TargetCase& target : fixtures::kTargetCases) {
+        const fs::path path = folder_ / target.name;
+        if (!fixtures::MakeTarget(target.kind, path)) {
+            ASSERT_EQ(target.kind, fixtures::TargetKind::Device) << target.name;
+            continue; // a device node takes root
+        }
+        ++made;
+        const fixtures::FileState before = fixtures::StateOf(path);
+
+        const SaveResult saved = Save(path);
+
+        EXPECT_EQ(saved.Reason(), target.reason) << target.name;
+        if (saved) {
+            EXPECT_EQ(fixtures::ReadFile(fixtures::WrittenFile(target.kind, path)), kOne)
+                << target.name;
+            EXPECT_EQ(fixtures::StateOf(path).mode, before.mode) << target.name;
+        } else {
+            EXPECT_EQ(fixtures::StateOf(path), before) << target.name;
+        }
+    }
+    // Nothing left beside them but the link's file.
+    EXPECT_EQ(folder_.Names().size(), made + 1);
 }
 
 TEST_P(SaveFileAtomicallyTest, FailuresSayWhyAndLeaveEverythingAsItWas) {

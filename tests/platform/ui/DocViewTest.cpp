@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/View.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -192,6 +193,63 @@ TEST_F(DocViewTest, SaveAsksForANameAndAFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"n.num"});
 }
 
+// Another copy of the program saved the same file meanwhile: the save asks before it replaces
+// that copy's work.
+TEST_F(DocViewTest, ASaveOverAFileChangedOnDiskAsksFirst) {
+    WriteNumberFile("n.num", {7, 0, 0, 0});
+    auto* document = static_cast<NumberDoc*>(app.numbers->OpenDocumentFile(PathIn("n.num")));
+    ASSERT_NE(document, nullptr);
+    const auto otherCopySaves = [&](const char* name, char number) {
+        ASSERT_TRUE(platform::SaveFileAtomically(
+            PathIn(name).toStdString(),
+            [&](platform::Archive& archive) { archive.WriteInt32(number); }));
+    };
+    const auto bytesOf = [&](const char* name) {
+        std::ifstream file(PathIn(name).toStdString(), std::ios::binary);
+        return std::vector<char>{std::istreambuf_iterator<char>(file), {}};
+    };
+    std::vector<QString> dialogs;
+    platform::SetFileDialogHandler([&](const platform::FileDialogRequest& request) {
+        dialogs.push_back(request.initialName);
+        return std::optional<QString>(PathIn("m.num"));
+    });
+
+    // Unchanged on disk: no question.
+    document->number = 8;
+    document->SetModifiedFlag();
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_TRUE(questions.empty());
+
+    otherCopySaves("n.num", 9);
+    document->number = 10;
+    document->SetModifiedFlag();
+    answers = {MessageResult::Cancel};
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_EQ(questions, std::vector<QString>{QStringLiteral(
+                             "n.num は読み込んだ後に別のプログラムで変更されています。\n"
+                             "上書きしますか？")});
+    EXPECT_EQ(bytesOf("n.num"), (std::vector<char>{9, 0, 0, 0}));
+    EXPECT_TRUE(document->IsModified());
+
+    // 別名で保存: the dialog, then the other name; the other copy's file stays.
+    answers = {MessageResult::No};
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_EQ(dialogs, std::vector<QString>{QStringLiteral("n.num")});
+    EXPECT_EQ(bytesOf("m.num"), (std::vector<char>{10, 0, 0, 0}));
+    EXPECT_EQ(bytesOf("n.num"), (std::vector<char>{9, 0, 0, 0}));
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("m.num"));
+
+    // 上書き replaces it, and the next save asks no more.
+    otherCopySaves("m.num", 11);
+    document->number = 12;
+    answers = {MessageResult::Yes};
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_EQ(bytesOf("m.num"), (std::vector<char>{12, 0, 0, 0}));
+    ASSERT_TRUE(document->DoFileSave());
+    EXPECT_EQ(questions.size(), 3u);
+    EXPECT_EQ(dialogs.size(), 1u);
+}
+
 // A command target with fixed answers, recording what it handled.
 class Target : public platform::CommandTarget {
 public:
@@ -294,6 +352,51 @@ TEST(MessageBoxTest, EscapeAnswersTheLastButtonAndEnterTheDefault) {
                                        platform::MessageIcon::Question, c.defaultButton),
                   c.expected);
         EXPECT_EQ(caption, QApplication::applicationName());
+    }
+}
+
+TEST(MessageBoxTest, TheOverwriteAndRestoreQuestionsShowTheirOwnButtons) {
+    const QStringList overwrite{"上書き(&O)", "別名で保存(&A)", "キャンセル"};
+    const QStringList restore{"復元する(&R)", "破棄する(&D)"};
+    const struct {
+        platform::MessageButtons buttons;
+        QStringList texts;
+        bool escapeFirst;
+        const char* clicked; // after Escape, when the box is still there
+        MessageResult expected;
+    } cases[] = {
+        {platform::MessageButtons::OverwriteSaveAsCancel, overwrite, false, "別名で保存(&A)",
+         MessageResult::No},
+        {platform::MessageButtons::OverwriteSaveAsCancel, overwrite, true, "",
+         MessageResult::Cancel},
+        // Escape never throws the recovered work away: the box stays.
+        {platform::MessageButtons::RestoreDiscard, restore, true, "復元する(&R)",
+         MessageResult::Yes},
+    };
+    for (const auto& c : cases) {
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* button : box->buttons()) {
+                texts << button->text();
+            }
+            if (c.escapeFirst) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->isVisible() && button->text() == QString::fromUtf8(c.clicked)) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+        });
+        EXPECT_EQ(platform::MessageBox(nullptr, QStringLiteral("?"), c.buttons,
+                                       platform::MessageIcon::Question, MessageResult::Yes),
+                  c.expected);
+        texts.sort();
+        QStringList expectedTexts = c.texts;
+        expectedTexts.sort();
+        EXPECT_EQ(texts, expectedTexts);
     }
 }
 

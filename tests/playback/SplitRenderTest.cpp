@@ -1,0 +1,229 @@
+// The render split into bar ranges on several synths at once, against the one-pass render.
+
+#include "platform/sound/AudioFileWriter.h"
+#include "platform/sound/MidiOutput.h"
+#include "playback/MidiPlayer.h"
+#include "playback/SongRender.h"
+#include "tests/platform/sound/AudioFileFixture.h"
+#include "tests/playback/PlaybackFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::seconds;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+const std::filesystem::path kTestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+const std::filesystem::path kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+
+// Four synths at once, four bars to a range: many boundaries in a short song.
+constexpr RenderSplit kSmallRanges{4, 4};
+constexpr RenderSplit kOnePass{1, 0};
+
+class SplitRenderTest : public SongDataTest {
+protected:
+    // At tempo 150 a bar is 70560 frames, so every other bar starts half-way through a 64-frame
+    // block. A crash on the last sixteenth of every bar rings across the next bar's start, and
+    // every range boundary, for seconds; the second pattern is in triplets. The song is 51 s
+    // long, so that the ranges from bar 20 on (after their pre-roll of some 17 s) start rendering
+    // later than the synth's first 16 s cycle.
+    void SetUp() override {
+        SongDataTest::SetUp();
+        const auto patterns = fixtures::RegisterPatterns({0, 1});
+        for (int step = 0; step < 16; ++step) {
+            patterns[0]->SetAccent(3 * step, 42, step % 2 == 0 ? ACCENT_STRONG : ACCENT_WEAK);
+        }
+        patterns[0]->SetAccent(0, 36, ACCENT_STRONG);
+        patterns[0]->SetAccent(24, 38, ACCENT_STRONG);
+        patterns[0]->SetAccent(45, 49, ACCENT_STRONG);
+        patterns[1]->division.Set(SongDataLock(), 24);
+        for (int step = 0; step < 24; ++step) {
+            patterns[1]->SetAccent(2 * step, 46, step % 3 == 0 ? ACCENT_STRONG : ACCENT_WEAK);
+        }
+        patterns[1]->SetAccent(46, 57, ACCENT_STRONG);
+        std::lock_guard lock(SongDataMutex());
+        GetSong().tempo.Set(SongDataLock(), 150);
+        for (std::size_t row = 0; row < 32; ++row) {
+            GetSong().SetEntry(row, {row % 3 == 2 ? 1 : 0, ""});
+        }
+    }
+
+    bool Render(
+        const std::string& name, RenderSplit split,
+        platform::BitDepth depth = platform::BitDepth::Pcm16,
+        const std::filesystem::path& font = kTestSoundFont,
+        const std::function<void(double)>& onProgress = [](double) {}) {
+        return RenderSong(GetSong(), font, folder_ / name, depth, neverCancel_, onProgress, split);
+    }
+
+    const std::atomic<int> neverCancel_{0};
+    fixtures::ScratchFolder folder_;
+};
+
+// Every sample of the split render within one step of the sample depth of the one-pass render,
+// as long, and as loud, through the sound font users hear.
+TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
+    if (!std::filesystem::exists(kDefaultSoundFont)) {
+        GTEST_SKIP() << "no default sound font";
+    }
+    const struct {
+        const char* name;
+        platform::BitDepth depth;
+        float step;
+    } cases[] = {{".wav", platform::BitDepth::Pcm16, 1.0f / 32768},
+                 {".flac", platform::BitDepth::Pcm24, 1.0f / 8388608}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Render(std::string("whole") + c.name, kOnePass, c.depth, kDefaultSoundFont));
+        ASSERT_TRUE(
+            Render(std::string("split") + c.name, kSmallRanges, c.depth, kDefaultSoundFont));
+
+        const fixtures::AudioFile whole =
+            fixtures::ReadAudioFile(folder_ / (std::string("whole") + c.name));
+        const fixtures::AudioFile split =
+            fixtures::ReadAudioFile(folder_ / (std::string("split") + c.name));
+        ASSERT_EQ(split.format, whole.format) << c.name;
+        ASSERT_EQ(split.samples.size(), whole.samples.size()) << c.name;
+        EXPECT_GT(fixtures::PeakDbfs(whole.samples), -12) << c.name;
+        float worst = 0;
+        std::size_t worstAt = 0;
+        for (std::size_t i = 0; i < whole.samples.size(); ++i) {
+            const float difference = std::abs(split.samples[i] - whole.samples[i]);
+            if (difference > worst) {
+                worst = difference;
+                worstAt = i / 2;
+            }
+        }
+        EXPECT_LE(worst, c.step * 1.0001f) << c.name << " at frame " << worstAt;
+    }
+}
+
+// A stretch of silence where a range begins is the fault a range that starts too late, too
+// early or off the block grid leaves: the crash of every bar must ring through every start.
+TEST_F(SplitRenderTest, RangesAreOfTheirBarsAndStartOnTheirBarsFrames) {
+    struct Case {
+        std::int64_t bars;
+        std::int32_t tempo;
+        seconds preRoll;
+        int workers;
+        std::vector<BarRange> ranges;
+    };
+    const Case cases[] = {
+        // One worker, one bar, a song shorter than two ranges: one pass.
+        {256, 120, seconds(10), 1, {{0, 256}}},
+        {1, 120, seconds(10), 8, {{0, 1}}},
+        {20, 120, seconds(10), 8, {{0, 20}}},
+        // One range for each worker where that is long enough.
+        {256, 120, seconds(10), 4, {{0, 64}, {64, 128}, {128, 192}, {192, 256}}},
+        {100, 120, seconds(10), 3, {{0, 33}, {33, 66}, {66, 100}}},
+        {32, 120, seconds(10), 8, {{0, 16}, {16, 32}}},
+        // Every range at least twice its pre-roll (here 30 s, 15 bars): 2 ranges, not 8.
+        {32, 120, seconds(15), 8, {{0, 16}, {16, 32}}},
+        // The budget of waiting samples: 256 MB are 760 s of sound, 47 s (23 bars) for each of
+        // 16 workers: 45 ranges of 23 bars, made three whole rounds of 48 ranges of 21 or 22.
+        {1024, 120, seconds(10), 16, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<BarRange> ranges =
+            RangesFor(c.bars, c.tempo, microseconds(c.preRoll), c.workers);
+        if (c.ranges.empty()) {
+            ASSERT_EQ(ranges.size(), 48u);
+            for (const BarRange& range : ranges) {
+                EXPECT_GE(range.end - range.first, 21);
+                EXPECT_LE(range.end - range.first, 22);
+            }
+        } else {
+            EXPECT_THAT(ranges, ElementsAreArray(c.ranges)) << c.bars << " bars";
+        }
+        ASSERT_FALSE(ranges.empty());
+        EXPECT_EQ(ranges.front().first, 0);
+        EXPECT_EQ(ranges.back().end, c.bars);
+        for (std::size_t i = 1; i < ranges.size(); ++i) {
+            EXPECT_EQ(ranges[i].first, ranges[i - 1].end);
+        }
+    }
+
+    // Tempo 150: bar 3 starts 4.8 s in, at frame 211680 (a block's middle); its 2 s of pre-roll
+    // from frame 123480 (the synth starts on the block at or before it).
+    const platform::FrameWindow middle = WindowOf({3, 5}, 13, 150, seconds(2));
+    EXPECT_EQ(middle.keepFrom, 211680u);
+    EXPECT_EQ(middle.end, 352800u);
+    EXPECT_EQ(middle.renderFrom, 123480u);
+    const platform::FrameWindow first = WindowOf({0, 2}, 13, 150, seconds(2));
+    EXPECT_EQ(first.renderFrom, 0u);
+    EXPECT_EQ(first.keepFrom, 0u);
+    const platform::FrameWindow early = WindowOf({1, 3}, 13, 150, seconds(2));
+    EXPECT_EQ(early.renderFrom, 0u);
+    EXPECT_EQ(early.keepFrom, 70560u);
+    const platform::FrameWindow last = WindowOf({11, 13}, 13, 150, seconds(2));
+    EXPECT_EQ(last.end, UINT64_MAX);
+    // The frames are those the player's timeline gives a bar's start.
+    EXPECT_EQ(middle.keepFrom, TimelineMicros(150, 3) * 44100 / 1000000);
+}
+
+TEST_F(SplitRenderTest, TellsTheProgressInRisingOrderOnTheCallingThread) {
+    std::vector<double> shares;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool elsewhere = false;
+    ASSERT_TRUE(Render("song.wav", kSmallRanges, platform::BitDepth::Pcm16, kTestSoundFont,
+                       [&](double share) {
+                           shares.push_back(share);
+                           elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                       }));
+    EXPECT_FALSE(elsewhere);
+    ASSERT_GE(shares.size(), 3u);
+    EXPECT_EQ(shares.front(), 0);
+    EXPECT_EQ(shares.back(), 1);
+    for (std::size_t i = 1; i < shares.size(); ++i) {
+        EXPECT_GT(shares[i], shares[i - 1]);
+    }
+}
+
+TEST_F(SplitRenderTest, CancelledWhileTheRangesRenderLeavesNoFileAndTheOldOneUntouched) {
+    fixtures::WriteFile(folder_ / "old.wav", fixtures::Hex("01 02 03"));
+    std::atomic<int> cancel{0};
+    std::vector<double> shares;
+
+    EXPECT_FALSE(RenderSong(
+        GetSong(), kTestSoundFont, folder_ / "old.wav", platform::BitDepth::Pcm16, cancel,
+        [&](double share) {
+            shares.push_back(share);
+            if (share > 0) {
+                cancel = 1;
+            }
+        },
+        kSmallRanges));
+
+    ASSERT_GE(shares.size(), 2u);
+    EXPECT_LT(shares.back(), 1);
+    EXPECT_THAT(folder_.Names(), ElementsAre("old.wav"));
+    EXPECT_EQ(fixtures::ReadFile(folder_ / "old.wav"), fixtures::Hex("01 02 03"));
+}
+
+// The synths load the sound font after the render has begun (and told its first progress): a
+// font gone by then fails every one of them, and the render with the font's reason.
+TEST_F(SplitRenderTest, AFailureOfTheSynthsFailsTheRenderWithItsReasonAndNoFile) {
+    const std::filesystem::path font = folder_ / "font.sf2";
+    std::filesystem::copy_file(kTestSoundFont, font);
+    try {
+        RenderSong(
+            GetSong(), font, folder_ / "song.wav", platform::BitDepth::Pcm16, neverCancel_,
+            [&](double share) {
+                if (share == 0) {
+                    std::filesystem::remove(font);
+                }
+            },
+            kSmallRanges);
+        ADD_FAILURE() << "the render did not fail";
+    } catch (const platform::MidiOutputError& failure) {
+        EXPECT_EQ(failure.kind(), platform::MidiOutputError::Kind::NoSoundFont);
+        EXPECT_EQ(failure.what(), font.string());
+    }
+    EXPECT_THAT(folder_.Names(), IsEmpty());
+}
+
+} // namespace
