@@ -10,7 +10,6 @@
 #include "editors/TypedText.h"
 #include "grid/GridControl.h"
 #include "grid/ImageList.h"
-#include "platform/io/Paths.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
