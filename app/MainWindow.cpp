@@ -171,6 +171,7 @@ void MainWindow::BuildMenu() {
     AddCommand(window, cmd::WindowCascade, "重ねて表示(&C)");
     AddCommand(window, cmd::WindowTile, "並べて表示(&T)");
     AddCommand(window, cmd::WindowArrange, "ｱｲｺﾝの整列(&A)");
+    AttachWindowList(window);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     AddCommand(help, cmd::About, "Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)...");

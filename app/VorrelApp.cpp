@@ -203,6 +203,9 @@ bool VorrelApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
 }
 
 platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
+    if (!platform::CanOpenDocumentFile(path, SongFileProblem)) {
+        return nullptr; // the song that is open stays
+    }
     CloseSong();
     auto* document = static_cast<SongDocument*>(songTemplate_->OpenDocumentFile(path));
     if (document == nullptr) {

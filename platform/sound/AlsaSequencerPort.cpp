@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <alsa/asoundlib.h>
+#include <filesystem>
 #include <mutex>
 #include <regex>
 #include <rtmidi/RtMidi.h>
@@ -238,6 +239,11 @@ std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination
 std::string DestinationOf(const std::string& listedName) {
     static const std::regex kAddress(" [0-9]+:[0-9]+$");
     return std::regex_replace(listedName, kAddress, "");
+}
+
+bool AlsaSequencerExists() {
+    std::error_code error;
+    return std::filesystem::exists("/dev/snd/seq", error);
 }
 
 std::vector<std::string> AlsaSequencerDestinations() {

@@ -24,6 +24,9 @@ std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination
 // sequencer.
 std::vector<std::string> AlsaSequencerDestinations();
 
+// Any thread. Whether the machine has an ALSA sequencer: its device "/dev/snd/seq" is there.
+bool AlsaSequencerExists();
+
 // The destination that finds the port listed as `listedName` again in a later run: the name
 // without the trailing client and port numbers, which the sequencer hands out afresh.
 // "Midi Through:Midi Through Port-0 14:0" gives "Midi Through:Midi Through Port-0".

@@ -45,7 +45,7 @@ Document* DocTemplate::OpenDocumentFile(const std::optional<QString>& path, bool
     if (path) {
         document->SetPathName(*path);
     }
-    frame->setWindowTitle(document->GetTitle());
+    frame->setWindowTitle(document->DisplayTitle());
     view->OnInitialUpdate();
     if (makeVisible) {
         main->MDIActivate(frame);
