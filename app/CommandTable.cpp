@@ -52,6 +52,9 @@ std::span<const Row> Table() {
          [](App& a) { a.songCommands_.EditTempo(); }},
         {cmd::DrumSet, Drum, "ﾄﾞﾗﾑｾｯﾄの定義(&D)", false, nullptr, -1, false, NeedsSong, false,
          [](App& a) { a.songCommands_.EditDrumSet(); }},
+        // The song's feel.
+        {cmd::Swing, Drum, "ｽｲﾝｸﾞ(&S)...", false, nullptr, -1, false, NeedsSong, false,
+         [](App& a) { a.songCommands_.EditSwing(); }},
         {cmd::PatternList, Drum, "ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)", true, nullptr, 7, false, Always, true,
          [](App& a) { a.OnTogglePatternList(); }},
         {cmd::LoopPlayback, Drum, "ﾙｰﾌﾟ再生(&L)", true, nullptr, 11, false, Always, true,

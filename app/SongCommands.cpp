@@ -4,6 +4,7 @@
 #include "app/VorrelApp.h"
 #include "dialogs/DrumSetDialog.h"
 #include "dialogs/PatternCopyDialog.h"
+#include "dialogs/SwingDialog.h"
 #include "dialogs/TempoDialog.h"
 #include "dialogs/VolumeDialog.h"
 #include "editors/SongDocument.h"
@@ -65,6 +66,13 @@ void SongCommands::EditTempo() {
     TempoDialog dialog(GetSong().tempo, app_.GetMainFrame());
     if (dialog.exec() == QDialog::Accepted) {
         app_.Model().SetTempo(dialog.Tempo());
+    }
+}
+
+void SongCommands::EditSwing() {
+    SwingDialog dialog(GetSong().swing, app_.GetMainFrame());
+    if (dialog.exec() == QDialog::Accepted) {
+        app_.Model().SetSwing(dialog.Chosen());
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The commands that change the song through its model, from the main window: a copy of a
-// preset or pattern, the drum set, the velocities and the tempo, each through its dialog, and
-// undo and redo, whose menu entries name the step they would take back or do again.
+// preset or pattern, the drum set, the velocities, the tempo and the swing, each through its
+// dialog, and undo and redo, whose menu entries name the step they would take back or do again.
 // User-interface thread only.
 
 class VorrelApp;
@@ -17,6 +17,7 @@ public:
     void EditDrumSet();
     void EditVelocities();
     void EditTempo();
+    void EditSwing();
     // An id or comment still being typed is taken first, as a step of its own.
     void Undo();
     void Redo();

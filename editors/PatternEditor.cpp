@@ -15,19 +15,24 @@
 #include "res/Resources.h"
 #include "songdata/DrumSet.h"
 #include "songdata/PresetLibrary.h"
+#include "songdata/Song.h"
 #include "songdata/SongData.h"
 #include "songdata/StepLayout.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStatusTipEvent>
 #include <QStyle>
+#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <mutex>
@@ -39,6 +44,8 @@ constexpr int kBandAboveGrid = 50;     // the controls' band above the grid, in 
 constexpr int kFrameExtraHeight = 110; // frame height beyond the caption and the rows
 const QColor kHalfMeasureGreen(190, 220, 190);
 const QColor kEighthGreen(230, 255, 230);
+const QColor kSilentHeadingText(160, 160, 160); // an instrument that does not sound
+const QColor kSoloHeading(255, 215, 90);        // a soloed instrument
 
 constexpr unsigned kHeadingFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 constexpr unsigned kInstrumentFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
@@ -135,6 +142,10 @@ PatternEditor::PatternEditor(SongModel& model) : model_(model), stepWidth_(kStep
     grid_->setObjectName(QString::number(IDC_GRID));
     units.Place(grid_, 7, 27, 333, 196);
     grid_->SetListener(this);
+    grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, &PatternEditor::ShowRowMenu);
 }
 
 PatternEditor::~PatternEditor() {
@@ -198,6 +209,11 @@ void PatternEditor::FollowModel() {
     connect(&model_, &SongModel::SongReplaced, this, [this, shows, id] {
         if (shows(id)) {
             CloseWhenGone();
+        }
+    });
+    connect(&model_, &SongModel::FeelChanged, this, [this, shows, id] {
+        if (shows(id)) {
+            ShowRowHeadings();
         }
     });
     connect(&model_, &SongModel::DrumSetChanged, this, [this, shows, id] {
@@ -279,8 +295,41 @@ void PatternEditor::LayoutGrid() {
         grid_->SetRowHeight(i + 1, kStepSize);
         grid_->SetItemImage(i + 1, 0, instruments[i]->iconIndex);
     }
+    ShowRowHeadings();
     grid_->AutoSizeColumn(0);
     grid_->viewport()->update();
+}
+
+void PatternEditor::ShowRowHeadings() {
+    const Song& song = GetSong();
+    const NoteSet& soloed = song.soloed;
+    for (int row = 1; row < grid_->GetRowCount(); ++row) {
+        const int note = NoteOfRow(row);
+        const bool solo = note >= 0 && soloed.test(static_cast<std::size_t>(note));
+        GridItem heading;
+        heading.row = row;
+        heading.col = 0;
+        heading.mask = GIM_FGCOLOR | GIM_BKCOLOR;
+        heading.fgColor = song.Sounds(note) ? QColor() : kSilentHeadingText;
+        heading.bkColor = solo ? kSoloHeading : QColor();
+        grid_->SetItem(heading);
+        grid_->InvalidateCell(row, 0);
+    }
+}
+
+int PatternEditor::VelocityPicture(std::int32_t level, std::int32_t velocity) {
+    const auto key = std::pair(level, velocity);
+    if (const auto found = velocityPictures_.find(key); found != velocityPictures_.end()) {
+        return found->second;
+    }
+    // A soft hit shrinks to two fifths of the picture, so its shape still tells its level.
+    const qreal scale = 0.4 + 0.6 * velocity / kMaxVelocity;
+    const QString name = QStringLiteral("%1 音量 %2")
+                             .arg(imageList_->GetImageName(PictureOfLevel(level)))
+                             .arg(velocity);
+    const int picture = imageList_->AddShrunkCopy(PictureOfLevel(level), scale, name);
+    velocityPictures_.emplace(key, picture);
+    return picture;
 }
 
 void PatternEditor::ShowPatternCells() {
@@ -297,7 +346,11 @@ void PatternEditor::ShowPatternCells() {
         const int slot = layout.SlotOfStep(step);
         for (int r = 1; r <= rows; ++r) {
             const auto note = static_cast<std::uint16_t>(instruments[r - 1]->note);
-            grid_->SetItemImage(r, step + 1, PictureOfLevel(pattern.GetAccent(slot, note)));
+            const std::int32_t level = pattern.GetAccent(slot, note);
+            const std::int32_t velocity = pattern.GetVelocity(slot, note);
+            grid_->SetItemImage(r, step + 1,
+                                velocity != 0 ? VelocityPicture(level, velocity)
+                                              : PictureOfLevel(level));
         }
     }
     grid_->viewport()->update();
@@ -448,6 +501,14 @@ void PatternEditor::resizeEvent(QResizeEvent* event) {
 }
 
 bool PatternEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress && GetDocument() != nullptr &&
+        HandleFeelKey(*static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    if (watched == grid_->viewport() && event->type() == QEvent::Wheel &&
+        GetDocument() != nullptr && HandleWheel(*static_cast<QWheelEvent*>(event))) {
+        return true;
+    }
     if (watched == editName_ && event->type() == QEvent::FocusOut && GetDocument() != nullptr) {
         model_.EndRenaming(ShownPattern());
     }
@@ -522,6 +583,14 @@ void PatternEditor::OnSave() {
                              MessageIcon::Question) == MessageResult::Ok) {
         const Pattern& pattern = *GetDocument()->GetPattern();
         const std::string name = pattern.GetName();
+        if (!pattern.OwnVelocities().empty() &&
+            platform::MessageBox(this,
+                                 "個別の音量はプリセットに保存されず、強弱だけが保存されます。"
+                                 "よろしいですか？",
+                                 MessageButtons::OkCancel,
+                                 MessageIcon::Question) != MessageResult::Ok) {
+            return;
+        }
         if (!ConfirmPresetSave(this, files.presetFolders, name)) {
             return;
         }
@@ -542,6 +611,84 @@ void PatternEditor::OnSave() {
         }
     }
     GetPatternRegistry().LoadPresets(files.presetFolders);
+}
+
+bool PatternEditor::HandleFeelKey(const QKeyEvent& key) {
+    const CellId focus = grid_->GetFocusCell();
+    const int note = NoteOfRow(focus.row);
+    if (note < 0) {
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::AltModifier && (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down)) {
+        StepVelocity(focus.row, focus.col, key.key() == Qt::Key_Up ? 1 : -1);
+        return true;
+    }
+    if (modifiers != Qt::NoModifier) {
+        return false;
+    }
+    if (key.key() == kMuteKey) {
+        model_.ToggleMute(note);
+        return true;
+    }
+    if (key.key() == kSoloKey) {
+        model_.ToggleSolo(note);
+        return true;
+    }
+    return false;
+}
+
+bool PatternEditor::HandleWheel(const QWheelEvent& wheel) {
+    const CellId cell = grid_->HitTestCell(wheel.position().toPoint(), false);
+    const int note = NoteOfRow(cell.row);
+    if (note < 0 || cell.col < 1 || cell.col >= grid_->GetColumnCount() ||
+        ShownPattern().GetAccent(SlotOfColumn(cell.col), static_cast<std::uint16_t>(note)) == 0) {
+        wheelAngle_ = 0;
+        return false; // the wheel scrolls as ever
+    }
+    // One step a notch (120 eighths of a degree); a fine wheel adds its turns up.
+    constexpr int kNotch = 120;
+    wheelAngle_ += wheel.angleDelta().y();
+    const int steps = wheelAngle_ / kNotch;
+    wheelAngle_ -= steps * kNotch;
+    if (steps != 0) {
+        StepVelocity(cell.row, cell.col, steps);
+    }
+    return true;
+}
+
+void PatternEditor::StepVelocity(int row, int col, int steps) {
+    const int note = NoteOfRow(row);
+    if (note < 0 || col < 1 || col >= grid_->GetColumnCount()) {
+        return;
+    }
+    const std::int32_t velocity = model_.StepHitVelocity(ShownPattern(), SlotOfColumn(col),
+                                                         static_cast<std::uint16_t>(note), steps);
+    if (velocity == 0) {
+        return;
+    }
+    QStatusTipEvent tip(QStringLiteral("音量 %1").arg(velocity));
+    QCoreApplication::sendEvent(this, &tip);
+    RepaintNow();
+}
+
+void PatternEditor::ShowRowMenu(const QPoint& position) {
+    const CellId cell = grid_->HitTestCell(position);
+    const int note = NoteOfRow(cell.row);
+    if (cell.col != 0 || note < 0 || GetDocument() == nullptr) {
+        return;
+    }
+    const Song& song = GetSong();
+    QMenu menu(this);
+    QAction* mute = menu.addAction(QStringLiteral("ﾐｭｰﾄ(&M)\tM"));
+    mute->setCheckable(true);
+    mute->setChecked(song.muted.Get().test(static_cast<std::size_t>(note)));
+    QAction* solo = menu.addAction(QStringLiteral("ｿﾛ(&S)\tS"));
+    solo->setCheckable(true);
+    solo->setChecked(song.soloed.Get().test(static_cast<std::size_t>(note)));
+    connect(mute, &QAction::triggered, this, [this, note] { model_.ToggleMute(note); });
+    connect(solo, &QAction::triggered, this, [this, note] { model_.ToggleSolo(note); });
+    menu.exec(grid_->viewport()->mapToGlobal(position));
 }
 
 void PatternEditor::SendCommand(int id) {

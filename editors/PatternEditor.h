@@ -12,7 +12,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 
 class GridControl;
 class Pattern;
@@ -20,6 +22,8 @@ class PatternDocument;
 class SongModel;
 class ImageList;
 class QComboBox;
+class QKeyEvent;
+class QWheelEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,6 +81,18 @@ public:
     void OnCellClick(int row, int col) override;
     void OnCellRClick(int row, int col) override;
 
+    // The song's feel in this window. Keys on the focus row: M mutes or unmutes its
+    // instrument, S solos it or ends the solo; Alt+Up and Alt+Down (and the mouse wheel over
+    // a hit) move the focus hit's velocity a step, which the status bar shows.
+    static constexpr int kMuteKey = Qt::Key_M;
+    static constexpr int kSoloKey = Qt::Key_S;
+    // The row headings show which instruments sound: a muted one (or, while any is soloed,
+    // one that is not) dimmed, a soloed one highlighted.
+    void ShowRowHeadings();
+    // The picture of a hit with a velocity of its own: the level's picture, smaller for a
+    // softer velocity.
+    int VelocityPicture(std::int32_t level, std::int32_t velocity);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +122,13 @@ private:
     // Lays the grid out for a new division of the pattern: full-width steps, then the fit.
     void ShowDivision();
     void OnSave();
+    // The feel's keys and the wheel on the grid; true when they did something.
+    bool HandleFeelKey(const QKeyEvent& key);
+    bool HandleWheel(const QWheelEvent& wheel);
+    // Steps the velocity of the hit in cell (row, col), if it holds one, and shows it.
+    void StepVelocity(int row, int col, int steps);
+    // The right-click menu of row heading `row`: mute and solo.
+    void ShowRowMenu(const QPoint& position);
     void SendCommand(int id);
     // The note of grid row `row` (1-based instrument row).
     int NoteOfRow(int row) const;
@@ -123,4 +146,7 @@ private:
     int divisionIndex_ = -1;
     int stepWidth_; // width of a step column
     int playingColumn_ = 0;
+    // The pictures of VelocityPicture by level and velocity, added to the list when first used.
+    std::map<std::pair<std::int32_t, std::int32_t>, int> velocityPictures_;
+    int wheelAngle_ = 0; // the wheel's turn not yet a whole step
 };

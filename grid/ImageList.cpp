@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QRectF>
 
 ImageList::ImageList(const QImage& strip, QSize pictureSize, QColor transparent)
     : pictureSize_(pictureSize) {
@@ -30,6 +31,27 @@ ImageList::ImageList(const QImage& strip, QSize pictureSize, QColor transparent)
         picture.setDevicePixelRatio(ratio);
         pictures_.push_back(QPixmap::fromImage(std::move(picture)));
     }
+}
+
+int ImageList::AddShrunkCopy(int index, qreal scale, const QString& name) {
+    if (!HasImage(index)) {
+        return -1;
+    }
+    const QPixmap& picture = pictures_[index];
+    QPixmap copy(picture.size());
+    copy.setDevicePixelRatio(picture.devicePixelRatio());
+    copy.fill(Qt::transparent);
+    QPainter composer(&copy);
+    composer.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF size = QSizeF(pictureSize_) * scale;
+    const QPointF corner((pictureSize_.width() - size.width()) / 2,
+                         (pictureSize_.height() - size.height()) / 2);
+    composer.drawPixmap(QRectF(corner, size), picture, QRectF(picture.rect()));
+    composer.end();
+    names_.resize(pictures_.size());
+    names_.push_back(name);
+    pictures_.push_back(std::move(copy));
+    return GetImageCount() - 1;
 }
 
 void ImageList::Draw(QPainter& painter, int index, QPoint topLeft) const {

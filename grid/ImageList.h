@@ -29,6 +29,9 @@ public:
     QString GetImageName(int index) const {
         return index >= 0 && index < static_cast<int>(names_.size()) ? names_[index] : QString();
     }
+    // Adds a copy of picture `index` shrunk to `scale` (0..1) of its size about its centre,
+    // named `name`; returns the copy's index, or -1 for a bad index.
+    int AddShrunkCopy(int index, qreal scale, const QString& name);
     // Draws picture `index` with its top-left corner at `topLeft`; nothing for a bad index.
     void Draw(QPainter& painter, int index, QPoint topLeft) const;
     // The same where the whole picture lies on a plain `background`: copies a picture composed

@@ -1,5 +1,6 @@
 #include "model/SongModel.h"
 
+#include "model/FeelEdits.h"
 #include "model/SongEdits.h"
 #include "songdata/DrumSet.h"
 #include "songdata/SongData.h"
@@ -184,6 +185,50 @@ void SongModel::SetVelocities(std::int32_t strong, std::int32_t weak) {
     if (after != before) {
         Perform(new NumbersEdit(*this, QStringLiteral("強弱音量の変更"), before, after));
     }
+}
+
+void SongModel::SetSwing(const Swing& swing) {
+    const SongFeelState before = CurrentSongFeel();
+    SongFeelState after = before;
+    after.swing = swing;
+    if (after != before) {
+        Perform(new FeelEdit(*this, QStringLiteral("スイングの変更"), before, after));
+    }
+}
+
+void SongModel::ToggleMute(int note) {
+    const SongFeelState before = CurrentSongFeel();
+    SongFeelState after = before;
+    after.muted.flip(static_cast<std::size_t>(note));
+    Perform(new FeelEdit(*this,
+                         after.muted.test(static_cast<std::size_t>(note))
+                             ? QStringLiteral("ミュート")
+                             : QStringLiteral("ミュートの解除"),
+                         before, after));
+}
+
+void SongModel::ToggleSolo(int note) {
+    const SongFeelState before = CurrentSongFeel();
+    SongFeelState after = before;
+    after.soloed.flip(static_cast<std::size_t>(note));
+    Perform(new FeelEdit(*this,
+                         after.soloed.test(static_cast<std::size_t>(note))
+                             ? QStringLiteral("ソロ")
+                             : QStringLiteral("ソロの解除"),
+                         before, after));
+}
+
+std::int32_t SongModel::StepHitVelocity(const Pattern& pattern, int slot, std::uint16_t note,
+                                        int steps) {
+    const Song& song = GetSong();
+    Pattern after = pattern;
+    const std::int32_t velocity =
+        ::StepHitVelocity(after, slot, note, steps, song.strongVelocity, song.weakVelocity);
+    if (velocity != 0) {
+        Perform(
+            new HitVelocityEdit(*this, QStringLiteral("音量の変更"), pattern, after, slot, note));
+    }
+    return velocity;
 }
 
 void SongModel::Perform(QUndoCommand* edit) {

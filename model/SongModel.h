@@ -88,6 +88,16 @@ public:
     void SetTempo(std::int32_t tempo);
     void SetVelocities(std::int32_t strong, std::int32_t weak);
 
+    // The song's feel. Nothing is recorded when the swing is the current one.
+    void SetSwing(const Swing& swing);
+    // Flips whether `note` (0..127) is muted, or soloed.
+    void ToggleMute(int note);
+    void ToggleSolo(int note);
+    // Moves the velocity hit (slot, note) of `pattern` plays at by `steps` x kVelocityStep
+    // (StepHitVelocity); successive steps on one hit are one step of the history. Returns the
+    // new velocity; 0, recording nothing, when there is no hit.
+    std::int32_t StepHitVelocity(const Pattern& pattern, int slot, std::uint16_t note, int steps);
+
 signals:
     // The hits or the division of pattern `id`.
     void PatternChanged(std::int32_t id);
@@ -101,6 +111,8 @@ signals:
     void DrumSetChanged();
     // Tempo or velocities.
     void NumbersChanged();
+    // The swing, or the notes muted or soloed.
+    void FeelChanged();
     // All of the song: it was reset, opened or made.
     void SongReplaced();
 

@@ -39,4 +39,7 @@ constexpr int RecentFileCount = 4;
 
 // A checked command: plays keep looping until stopped.
 constexpr int LoopPlayback = 32796;
+
+// The song's swing, through its dialog.
+constexpr int Swing = 32800;
 } // namespace cmd

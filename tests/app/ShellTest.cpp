@@ -119,9 +119,10 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
     EXPECT_EQ(menus[1],
               (QStringList{"32790 元に戻す(&U)\tCtrl+Z", "32791 やり直し(&R)\tCtrl+Y", "-",
                            "32792 小節の挿入(&I)\tIns", "32793 小節の削除(&D)\tCtrl+Del"}));
-    EXPECT_EQ(menus[2], (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "-", "32776 強弱音量設定(&V)",
-                                     "32777 ﾃﾝﾎﾟ設定(&T)", "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "-",
-                                     "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)", "-", "32796 ﾙｰﾌﾟ再生(&L)"}));
+    EXPECT_EQ(menus[2],
+              (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "-", "32776 強弱音量設定(&V)",
+                           "32777 ﾃﾝﾎﾟ設定(&T)", "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "32800 ｽｲﾝｸﾞ(&S)...",
+                           "-", "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)", "-", "32796 ﾙｰﾌﾟ再生(&L)"}));
     // The list of open windows follows the three commands.
     EXPECT_EQ(menus[3].mid(0, 4), (QStringList{"57650 重ねて表示(&C)", "57651 並べて表示(&T)",
                                                "57649 ｱｲｺﾝの整列(&A)", "-"}));

@@ -488,6 +488,31 @@ TEST_F(PresetSaveTest, CancelWritesNothingButReloadsTheLibrary) {
     EXPECT_EQ(GetPatternRegistry().GetPresetCount(), 1);
 }
 
+TEST_F(PresetSaveTest, APatternWithVelocitiesOfItsOwnAsksBeforeItSavesStrongAndWeakOnly) {
+    PatternEditor& view = AddPattern();
+    Click(view.GetGrid(), kSnareRow, 1);
+    QTest::keyClick(&view.GetGrid(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_EQ(PatternOf(view).GetVelocity(0, kSnare), 119);
+    const QString velocities = QStringLiteral(
+        "個別の音量はプリセットに保存されず、強弱だけが保存されます。よろしいですか？");
+
+    answers = {MessageResult::Ok, MessageResult::Cancel};
+    Save(view);
+    EXPECT_EQ(messages, (std::vector<QString>{kQuestion, velocities}));
+    EXPECT_FALSE(std::filesystem::exists(PresetFolder() / "Drum Pattern.pat"));
+
+    answers = {MessageResult::Ok, MessageResult::Ok};
+    Save(view);
+    EXPECT_EQ(messages, (std::vector<QString>{kQuestion, velocities}));
+    Pattern plain = PatternOf(view);
+    plain.SetAccent(0, kSnare, ACCENT_STRONG);
+    ASSERT_EQ(plain.GetVelocity(0, kSnare), 0);
+    platform::Archive expected = platform::Archive::StoreToBytes();
+    plain.Serialize(expected);
+    EXPECT_EQ(fixtures::ReadFile(PresetFolder() / "Drum Pattern.pat"), expected.Bytes());
+    EXPECT_EQ(PatternOf(view).GetVelocity(0, kSnare), 119) << "the song's pattern keeps it";
+}
+
 TEST_F(PresetSaveTest, NamesThatAreNoFileNameInTheFolderFail) {
     PatternEditor& view = AddPattern();
     for (const QString name : {"", "..", "...", "../escape", "a/b", "/tmp/x"}) {
