@@ -4,6 +4,7 @@
 #include "editors/EditorGrid.h"
 #include "editors/EditorHost.h"
 #include "editors/PatternDocument.h"
+#include "editors/PatternGrid.h"
 #include "editors/PlayheadColours.h"
 #include "editors/TypedText.h"
 #include "grid/GridControl.h"
@@ -44,7 +45,8 @@ constexpr int kBandAboveGrid = 50;     // the controls' band above the grid, in 
 constexpr int kFrameExtraHeight = 110; // frame height beyond the caption and the rows
 const QColor kHalfMeasureGreen(190, 220, 190);
 const QColor kEighthGreen(230, 255, 230);
-const QColor kSilentHeadingText(160, 160, 160); // an instrument that does not sound
+const QColor kSilentHeadingText(160, 160, 160); // an instrument another's solo silences
+const QColor kMutedHeadingText(130, 130, 130);  // a muted instrument
 const QColor kSoloHeading(255, 215, 90);        // a soloed instrument
 
 constexpr unsigned kHeadingFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
@@ -138,12 +140,17 @@ PatternEditor::PatternEditor(SongModel& model) : model_(model), stepWidth_(kStep
     units.Place(save, 322, 7, 18, 14);
     connect(save, &QPushButton::clicked, this, &PatternEditor::OnSave);
 
-    grid_ = new GridControl(0, 0, 0, 0, this);
+    grid_ = new PatternGrid(this);
     grid_->setObjectName(QString::number(IDC_GRID));
     units.Place(grid_, 7, 27, 333, 196);
     grid_->SetListener(this);
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
+    connect(grid_, &PatternGrid::ToggleClicked, this, [this](int row, PatternGrid::Toggle which) {
+        if (const int note = NoteOfRow(row); note >= 0 && GetDocument() != nullptr) {
+            which == PatternGrid::Toggle::Mute ? model_.ToggleMute(note) : model_.ToggleSolo(note);
+        }
+    });
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, this, &PatternEditor::ShowRowMenu);
 }
@@ -306,14 +313,18 @@ void PatternEditor::ShowRowHeadings() {
     for (int row = 1; row < grid_->GetRowCount(); ++row) {
         const int note = NoteOfRow(row);
         const bool solo = note >= 0 && soloed.test(static_cast<std::size_t>(note));
+        const bool mute = note >= 0 && song.muted.Get().test(static_cast<std::size_t>(note));
         GridItem heading;
         heading.row = row;
         heading.col = 0;
         heading.mask = GIM_FGCOLOR | GIM_BKCOLOR;
-        heading.fgColor = song.Sounds(note) ? QColor() : kSilentHeadingText;
+        // A muted instrument is dimmed more than one that only another's solo silences, so
+        // the colours differ with both toggles.
+        heading.fgColor =
+            mute ? kMutedHeadingText : (song.Sounds(note) ? QColor() : kSilentHeadingText);
         heading.bkColor = solo ? kSoloHeading : QColor();
         grid_->SetItem(heading);
-        grid_->InvalidateCell(row, 0);
+        grid_->SetToggles(row, mute, solo);
     }
 }
 

@@ -6,6 +6,7 @@
 // window shows what the model announces of its pattern and of the drum set, and closes when
 // its pattern is no longer registered. User-interface thread only.
 
+#include "editors/PatternGrid.h"
 #include "grid/GridListener.h"
 #include "platform/ui/View.h"
 #include "songdata/StepLayout.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <utility>
 
-class GridControl;
 class Pattern;
 class PatternDocument;
 class SongModel;
@@ -50,7 +50,7 @@ public:
     ~PatternEditor() override;
 
     PatternDocument* GetDocument() const;
-    GridControl& GetGrid() const { return *grid_; }
+    PatternGrid& GetGrid() const { return *grid_; }
 
     // Fills the controls and the grid from the pattern, sets the frame's height to fit the
     // drum set and starts following the model.
@@ -140,7 +140,7 @@ private:
     QLabel* labelId_ = nullptr;
     QLineEdit* editName_ = nullptr;
     QComboBox* comboDivision_ = nullptr;
-    GridControl* grid_ = nullptr;
+    PatternGrid* grid_ = nullptr;
     std::unique_ptr<ImageList> imageList_;
     QString id_;
     int divisionIndex_ = -1;

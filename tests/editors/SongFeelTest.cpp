@@ -8,6 +8,7 @@
 #include "app/VorrelApp.h"
 #include "editors/PatternDocument.h"
 #include "editors/PatternEditor.h"
+#include "editors/PatternGrid.h"
 #include "editors/SongDocument.h"
 #include "grid/GridControl.h"
 #include "grid/ImageList.h"
@@ -15,6 +16,7 @@
 #include "res/CommandIds.h"
 #include "songdata/Song.h"
 
+#include <QImage>
 #include <QStatusBar>
 #include <QTest>
 #include <QUndoStack>
@@ -28,7 +30,6 @@ constexpr int kKickRow = 9;  // "Bass_Drum_1" in the default drum set
 constexpr int kSnareRow = 7; // "Acoustic_Snare"
 constexpr int kSnare = 38;
 
-const QColor kDimmed(160, 160, 160);
 const QColor kSoloed(255, 215, 90);
 
 Pattern& PatternOf(PatternEditor& view) {
@@ -55,7 +56,17 @@ HeadingLook LookOfHeading(PatternEditor& view, int row) {
     item.col = 0;
     item.mask = GIM_FGCOLOR | GIM_BKCOLOR;
     view.GetGrid().GetItem(item);
-    return {item.fgColor == kDimmed, item.bkColor == kSoloed};
+    return {item.fgColor.isValid() && item.fgColor.lightness() < 200, item.bkColor == kSoloed};
+}
+
+// Whether toggle `which` of row `row` is drawn lit: its square, inside its outline and beside
+// its letter, filled with a colour of its own.
+bool ToggleLit(PatternGrid& grid, int row, PatternGrid::Toggle which) {
+    const QImage shown = grid.viewport()->grab().toImage();
+    const QPoint inside = grid.ToggleRect(row, which).topLeft() + QPoint(1, 1);
+    const qreal ratio = shown.devicePixelRatio();
+    return shown.pixelColor(QPointF(inside * ratio).toPoint()) !=
+           grid.palette().color(QPalette::Button);
 }
 
 QPoint CellCentre(GridControl& grid, int row, int col) {
@@ -93,6 +104,9 @@ TEST_F(SongFeelTest, MuteAndSoloShowInEveryPatternWindowAndUndoTakesThemBack) {
     for (PatternEditor* view : {&first, &second}) {
         EXPECT_EQ(LookOfHeading(*view, kSnareRow), dimmed);
         EXPECT_EQ(LookOfHeading(*view, kKickRow), plain);
+        EXPECT_TRUE(ToggleLit(view->GetGrid(), kSnareRow, PatternGrid::Toggle::Mute));
+        EXPECT_FALSE(ToggleLit(view->GetGrid(), kSnareRow, PatternGrid::Toggle::Solo));
+        EXPECT_FALSE(ToggleLit(view->GetGrid(), kSnareRow + 1, PatternGrid::Toggle::Mute));
     }
 
     // The second window's heading menu solos the kick: every other row is dimmed.
@@ -106,7 +120,9 @@ TEST_F(SongFeelTest, MuteAndSoloShowInEveryPatternWindowAndUndoTakesThemBack) {
     }
     // S on the focus row solos the snare too, which stays silent while muted.
     QTest::keyClick(&first.GetGrid(), Qt::Key_S);
+    EXPECT_TRUE(GetSong().soloed.Get().test(kSnare));
     EXPECT_EQ(LookOfHeading(second, kSnareRow), (HeadingLook{true, true}));
+    EXPECT_TRUE(ToggleLit(second.GetGrid(), kSnareRow, PatternGrid::Toggle::Solo));
     EXPECT_FALSE(GetSong().Sounds(kSnare));
 
     // The menu shows the row's state and unmutes it.
@@ -115,12 +131,23 @@ TEST_F(SongFeelTest, MuteAndSoloShowInEveryPatternWindowAndUndoTakesThemBack) {
     EXPECT_TRUE(GetSong().Sounds(kSnare));
     EXPECT_EQ(LookOfHeading(second, kSnareRow), (HeadingLook{false, true}));
 
-    for (int step = 0; step < 4; ++step) {
+    // The heading's S toggle ends the kick's solo; its M toggle mutes it.
+    PatternGrid& grid = second.GetGrid();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.ToggleRect(kKickRow, PatternGrid::Toggle::Solo).center());
+    EXPECT_FALSE(GetSong().soloed.Get().test(36));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.ToggleRect(kKickRow, PatternGrid::Toggle::Mute).center());
+    EXPECT_TRUE(GetSong().muted.Get().test(36));
+    EXPECT_EQ(LookOfHeading(first, kKickRow), dimmed);
+    EXPECT_EQ(PatternOf(second).HitCount(), 0u) << "a toggle is no press on a step";
+
+    for (int step = 0; step < 6; ++step) {
         Trigger(cmd::Undo);
     }
     EXPECT_TRUE(GetSong().muted.Get().none());
     EXPECT_TRUE(GetSong().soloed.Get().none());
-    EXPECT_EQ(theApp.Model().History().index(), start) << "four steps, one each";
+    EXPECT_EQ(theApp.Model().History().index(), start) << "six steps, one each";
     for (PatternEditor* view : {&first, &second}) {
         for (int row : {kKickRow, kSnareRow, kSnareRow + 1}) {
             EXPECT_EQ(LookOfHeading(*view, row), plain);
