@@ -289,17 +289,21 @@ void VorrelApp::OnOpen() {
 }
 
 void VorrelApp::OnNewData() {
-    if (!SaveAllModified()) {
-        return;
+    if (CloseSongAfterSaveQuestion()) {
+        NewSong();
     }
-    CloseSong();
-    NewSong();
 }
 
 void VorrelApp::OnClose() {
-    if (SaveAllModified()) {
-        CloseSong();
+    CloseSongAfterSaveQuestion();
+}
+
+bool VorrelApp::CloseSongAfterSaveQuestion() {
+    if (!SaveAllModified()) {
+        return false;
     }
+    CloseSong();
+    return true;
 }
 
 void VorrelApp::CloseSong() {
