@@ -129,7 +129,7 @@ private:
     std::filesystem::path file_;
 };
 
-TEST_F(MidiImportCommandTest, TheFileMenuOffersTheImportRightAfterTheMidiExportAlways) {
+TEST_F(MidiImportCommandTest, TheFileMenuOffersTheImportRightAfterTheMidiExportAlsoWithoutASong) {
     const QList<QAction*> items = theApp.GetMainFrame()->menuBar()->actions()[0]->menu()->actions();
     const QAction* importItem = theApp.Commands().Action(cmd::ImportMidi);
     const qsizetype at = items.indexOf(importItem);
@@ -141,6 +141,16 @@ TEST_F(MidiImportCommandTest, TheFileMenuOffersTheImportRightAfterTheMidiExportA
     ProcessDeferred();
     theApp.Commands().UpdateAll();
     EXPECT_TRUE(importItem->isEnabled()); // like 開く, also without a song
+
+    // Without a song the dialog can only make a new one, and does.
+    PickFile("groove.mid", Groove());
+    Trigger(cmd::ImportMidi, [](QDialog& dialog) {
+        EXPECT_FALSE(Control<QRadioButton>(dialog, 1002).isEnabled());
+        ClickButton(dialog, 1);
+    });
+    ASSERT_NE(theApp.GetSongDocument(), nullptr);
+    EXPECT_EQ(Seen().titles, QStringList{QStringLiteral("新規*")});
+    EXPECT_EQ(GetSong().entries.size(), 2u);
     StartFreshSong();
 }
 
