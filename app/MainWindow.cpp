@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/CommandTable.h"
 #include "app/VorrelApp.h"
 #include "dialogs/TitleWindow.h"
 #include "platform/ui/Application.h"
@@ -18,6 +19,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -26,51 +29,22 @@ constexpr int kAppIconId = 128;
 constexpr int kIdleTextId = 57345;
 constexpr int kIndicatorIds[] = {59142, 59137, 59138, 59139}; // ｶﾅ, CAP, NUM, SCRL
 
-// Toolbar 128: commands left to right, 0 for a separator.
-constexpr int kToolBarButtons[] = {cmd::NewData,
-                                   cmd::Open,
-                                   cmd::Save,
-                                   0,
-                                   cmd::Undo,
-                                   cmd::Redo,
-                                   0,
-                                   cmd::AddPattern,
-                                   cmd::CopyPattern,
-                                   cmd::PatternList,
-                                   0,
-                                   cmd::PlayFromStart,
-                                   cmd::PlayFromSelection,
-                                   cmd::Stop,
-                                   cmd::LoopPlayback,
-                                   0,
-                                   cmd::SongToFront};
 constexpr int kToolBarPictureCount = 13;
-
-// Every command the menu or the toolbar shows, with its prompt and tooltip.
-constexpr int kPromptedCommands[] = {cmd::PlayFromStart, cmd::PlayFromSelection,
-                                     cmd::PatternList,   cmd::NewData,
-                                     cmd::Volume,        cmd::Tempo,
-                                     cmd::CopyPattern,   cmd::Stop,
-                                     cmd::DrumSet,       cmd::SystemSettings,
-                                     cmd::SongToFront,   cmd::Close,
-                                     cmd::ExportMidi,    cmd::ExportAudio,
-                                     cmd::AddPattern,    cmd::Open,
-                                     cmd::Save,          cmd::SaveAs,
-                                     cmd::WindowArrange, cmd::WindowCascade,
-                                     cmd::WindowTile,    cmd::About,
-                                     cmd::Exit,          cmd::Undo,
-                                     cmd::Redo,          cmd::InsertBar,
-                                     cmd::DeleteBar,     cmd::LoopPlayback,
-                                     cmd::SoundOutput};
 
 platform::CommandRegistry& Commands() {
     return platform::Application::Instance()->Commands();
 }
 
-QAction* AddCommand(QMenu* menu, int id, const char* text) {
-    QAction* action = Commands().Add(id, QString::fromUtf8(text));
-    menu->addAction(action);
-    return action;
+// The rows of the command table on the toolbar, left to right.
+std::vector<const command::Row*> ToolBarRows() {
+    std::vector<const command::Row*> rows;
+    for (const command::Row& row : command::Table()) {
+        if (row.toolbarPicture >= 0) {
+            rows.push_back(&row);
+        }
+    }
+    std::ranges::sort(rows, {}, &command::Row::toolbarPicture);
+    return rows;
 }
 
 } // namespace
@@ -82,8 +56,8 @@ MainWindow::~MainWindow() = default;
 bool MainWindow::LoadFrame() {
     setWindowTitle(LoadString(57344));
     setWindowIcon(LoadIconResource(kAppIconId));
-    for (int id : kPromptedCommands) {
-        Commands().SetPrompt(id, LoadString(id));
+    for (const command::Row& row : command::Table()) {
+        Commands().SetPrompt(row.id, LoadString(row.id));
     }
     BuildMenu();
     if (!BuildToolBar()) {
@@ -123,62 +97,52 @@ std::optional<bool> MainWindow::IsCommandEnabled(int id) const {
 }
 
 void MainWindow::BuildMenu() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    AddCommand(file, cmd::Open, "開く(&O)...\tCtrl+O");
-    AddCommand(file, cmd::Save, "保存(&S)\tCtrl+S");
-    AddCommand(file, cmd::SaveAs, "名前を付けて保存(&A)");
-    AddCommand(file, cmd::ExportMidi, "MIDIファイルとして保存(&M)");
-    AddCommand(file, cmd::ExportAudio, "オーディオファイルとして保存(&W)...");
-    AddCommand(file, cmd::Close, "閉じる(&C)");
-    file->addSeparator();
-    AddCommand(file, cmd::SystemSettings, "システム設定(&S)");
-    AddCommand(file, cmd::SoundOutput, "サウンド出力の設定(&O)...");
-    file->addSeparator();
+    const struct {
+        command::Menu menu;
+        const char* title;
+    } menus[] = {{command::Menu::File, "ﾌｧｲﾙ(&F)"},
+                 {command::Menu::Edit, "編集(&E)"},
+                 {command::Menu::Drum, "ﾄﾞﾗﾑ(&P)"},
+                 {command::Menu::Window, "ｳｨﾝﾄﾞｳ(&W)"},
+                 {command::Menu::Help, "ﾍﾙﾌﾟ(&H)"}};
+    for (const auto& [kind, title] : menus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title));
+        for (const command::Row& row : command::Table()) {
+            if (row.menu == kind) {
+                AddMenuItem(*menu, row);
+            }
+        }
+        if (kind == command::Menu::Window) {
+            AttachWindowList(menu);
+        }
+        connect(menu, &QMenu::aboutToShow, &Commands(), &platform::CommandRegistry::UpdateAll);
+    }
+    UpdateRecentFileMenu();
+}
+
+void MainWindow::AddMenuItem(QMenu& menu, const command::Row& row) {
+    if (row.id == cmd::Exit) {
+        AddRecentFileEntries(menu);
+    }
+    if (row.menuGroupStart) {
+        menu.addSeparator();
+    }
+    QAction* action = Commands().Add(row.id, QString::fromUtf8(row.menuText));
+    if (row.moreKeys != nullptr) {
+        action->setShortcuts({action->shortcut(), QKeySequence(QString::fromUtf8(row.moreKeys))});
+    }
+    action->setCheckable(row.checkable);
+    menu.addAction(action);
+}
+
+void MainWindow::AddRecentFileEntries(QMenu& file) {
+    file.addSeparator();
     for (int index = 0; index < cmd::RecentFileCount; ++index) {
         QAction* action = Commands().Add(cmd::RecentFile + index);
         action->setStatusTip(LoadString(cmd::RecentFile + index));
-        file->addAction(action);
+        file.addAction(action);
     }
-    file->addSeparator();
-    AddCommand(file, cmd::Exit, "終了(&X)");
-    UpdateRecentFileMenu();
-    connect(file, &QMenu::aboutToShow, this, [this] { UpdateRecentFileMenu(); });
-
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    AddCommand(edit, cmd::Undo, "元に戻す(&U)\tCtrl+Z");
-    // Both common keys redo; the menu text shows the first.
-    AddCommand(edit, cmd::Redo, "やり直し(&R)\tCtrl+Y")
-        ->setShortcuts(
-            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    edit->addSeparator();
-    AddCommand(edit, cmd::InsertBar, "小節の挿入(&I)\tIns");
-    AddCommand(edit, cmd::DeleteBar, "小節の削除(&D)\tCtrl+Del");
-
-    QMenu* drum = menuBar()->addMenu(QStringLiteral("ﾄﾞﾗﾑ(&P)"));
-    AddCommand(drum, cmd::AddPattern, "ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N");
-    drum->addSeparator();
-    AddCommand(drum, cmd::Volume, "強弱音量設定(&V)");
-    AddCommand(drum, cmd::Tempo, "ﾃﾝﾎﾟ設定(&T)");
-    AddCommand(drum, cmd::DrumSet, "ﾄﾞﾗﾑｾｯﾄの定義(&D)");
-    drum->addSeparator();
-    QAction* patternList = AddCommand(drum, cmd::PatternList, "ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)");
-    patternList->setCheckable(true);
-    patternList->setChecked(true);
-    drum->addSeparator();
-    AddCommand(drum, cmd::LoopPlayback, "ﾙｰﾌﾟ再生(&L)")->setCheckable(true);
-
-    QMenu* window = menuBar()->addMenu(QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
-    AddCommand(window, cmd::WindowCascade, "重ねて表示(&C)");
-    AddCommand(window, cmd::WindowTile, "並べて表示(&T)");
-    AddCommand(window, cmd::WindowArrange, "ｱｲｺﾝの整列(&A)");
-    AttachWindowList(window);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
-    AddCommand(help, cmd::About, "Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)...");
-
-    for (QMenu* menu : {file, edit, drum, window, help}) {
-        connect(menu, &QMenu::aboutToShow, &Commands(), &platform::CommandRegistry::UpdateAll);
-    }
+    connect(&file, &QMenu::aboutToShow, this, [this] { UpdateRecentFileMenu(); });
 }
 
 bool MainWindow::BuildToolBar() {
@@ -193,15 +157,14 @@ bool MainWindow::BuildToolBar() {
     toolBar_->setMovable(true);
     toolBar_->setFloatable(true);
     const int pictureWidth = strip.width() / kToolBarPictureCount;
-    int picture = 0;
-    for (int id : kToolBarButtons) {
-        if (id == 0) {
+    for (const command::Row* row : ToolBarRows()) {
+        if (row->toolbarGroupStart) {
             toolBar_->addSeparator();
-            continue;
         }
-        QAction* action = Commands().Add(id);
-        QPixmap piece = strip.copy(picture * pictureWidth, 0, pictureWidth, strip.height());
-        ++picture;
+        QAction* action = Commands().Add(row->id);
+        action->setCheckable(row->checkable);
+        const QPixmap piece =
+            strip.copy(row->toolbarPicture * pictureWidth, 0, pictureWidth, strip.height());
         // Buttons show the strip's picture; the menu items keep plain text.
         QIcon icon(piece);
         action->setIcon(icon);

@@ -6,8 +6,13 @@
 #include <QPoint>
 
 class QLabel;
+class QMenu;
 class QStatusBar;
 class QToolBar;
+
+namespace command {
+struct Row;
+}
 
 class MainWindow : public platform::MdiFrame {
     Q_OBJECT
@@ -36,7 +41,10 @@ public:
     void UpdateRecentFileMenu();
 
 private:
+    // The menus from the command table.
     void BuildMenu();
+    void AddMenuItem(QMenu& menu, const command::Row& row);
+    void AddRecentFileEntries(QMenu& file);
     bool BuildToolBar();
     void BuildStatusBar();
 

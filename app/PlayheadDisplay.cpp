@@ -61,7 +61,7 @@ void PlayheadDisplay::Show(const PlayPosition& position) {
 }
 
 void PlayheadDisplay::ShowSlotInPatternWindow(std::int32_t patternId, int slot) const {
-    PatternDocument* document = app_.FindPatternDocument(patternId);
+    PatternDocument* document = app_.Windows().FindPatternDocument(patternId);
     if (PatternEditor* view = document == nullptr ? nullptr : document->GetPatternView()) {
         view->ShowPlayingSlot(slot);
     }

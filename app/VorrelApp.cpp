@@ -1,25 +1,20 @@
 #include "app/VorrelApp.h"
 
-#include "app/AudioExportDialog.h"
+#include "app/ExportCommands.h"
 #include "app/MainWindow.h"
 #include "app/PatternFrame.h"
 #include "app/PlaybackKey.h"
 #include "app/SongFrame.h"
 #include "dialogs/AboutDialog.h"
-#include "dialogs/DrumSetDialog.h"
-#include "dialogs/PatternCopyDialog.h"
 #include "dialogs/SoundOutputDialog.h"
 #include "dialogs/SystemSettingDialog.h"
-#include "dialogs/TempoDialog.h"
 #include "dialogs/TitleWindow.h"
-#include "dialogs/VolumeDialog.h"
 #include "editors/PatternDocument.h"
 #include "editors/PatternEditor.h"
 #include "editors/PatternListWindow.h"
 #include "editors/SongDocument.h"
 #include "editors/SongEditor.h"
-#include "editors/SongHistory.h"
-#include "grid/GridControl.h"
+#include "model/SongModel.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
 #include "platform/sound/AlsaSequencerPort.h"
@@ -30,7 +25,6 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtTranslation.h"
-#include "playback/MidiFile.h"
 #include "playback/PlayThread.h"
 #include "res/CommandIds.h"
 #include "res/Resources.h"
@@ -41,7 +35,6 @@
 #include "songdata/SongData.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMetaObject>
@@ -49,8 +42,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUndoStack>
-#include <mutex>
-#include <unordered_map>
+#include <algorithm>
 #include <utility>
 
 VorrelApp theApp;
@@ -62,34 +54,11 @@ constexpr int kPicturesId = 130;
 constexpr int kPictureSize = 20;
 constexpr int kPictureCount = 12;
 
-// Commands that need a song document.
-constexpr int kSongCommands[] = {
-    cmd::AddPattern,  cmd::Save,        cmd::SaveAs,        cmd::Volume,           cmd::Tempo,
-    cmd::CopyPattern, cmd::Stop,        cmd::DrumSet,       cmd::SongToFront,      cmd::Close,
-    cmd::ExportMidi,  cmd::ExportAudio, cmd::PlayFromStart, cmd::PlayFromSelection};
-
-// Loop playback in the settings file: on exactly when the text is "TRUE" in any letter case.
-const QString kLoopSection = QStringLiteral("SETTING");
-const QString kLoopKey = QStringLiteral("LOOPPLAYBACK");
-
 // A desktop session, as opposed to a run without a display (offscreen or minimal platform):
 // only then does the title window show and the synth warm up.
 bool IsInteractiveSession() {
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-QString PatternPath(int id) {
-    return QString::number(id);
-}
-
-// The status bar's note after a copy added `added` to the drum set.
-QString AddedInstrumentsText(const std::vector<const DrumInstrument*>& added) {
-    QStringList names;
-    for (const DrumInstrument* instrument : added) {
-        names << QString::fromStdString(instrument->name);
-    }
-    return QStringLiteral("ドラムセットに %1 を追加しました").arg(names.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -109,8 +78,8 @@ bool VorrelApp::InitInstance() {
     files_ = platform::LocateFiles(ProgramFile(), platform::UserFoldersFromEnvironment());
     SetProfileFile(files_.settingsFile);
     LoadStdProfileSettings(cmd::RecentFileCount);
-    setting_.Load();
-    platform::SetDefaultMidiSettings(platform::ReadMidiSettings(*Profile()));
+    settings_.Load();
+    platform::SetDefaultMidiSettings(settings_.soundOutput);
 
     GetPatternRegistry().LoadPresets(files_.presetFolders);
     BuildImageList();
@@ -132,20 +101,19 @@ bool VorrelApp::InitInstance() {
             Qt::QueuedConnection);
     });
 
+    model_ = std::make_unique<SongModel>();
+    QObject::connect(&model_->History(), &QUndoStack::indexChanged, qApp,
+                     [this] { songCommands_.ShowHistoryCommands(); });
     const QString docString = LoadString(kDocStringId);
-    patternTemplate_ = AddDocTemplate(std::make_unique<platform::DocTemplate>(
-        platform::DocTemplate::Factories{[] { return std::make_unique<PatternDocument>(); },
-                                         [] { return new PatternFrame; },
-                                         [] { return new PatternEditor; }},
+    platform::DocTemplate* patterns = AddDocTemplate(std::make_unique<platform::DocTemplate>(
+        platform::DocTemplate::Factories{
+            [this] { return std::make_unique<PatternDocument>(*model_); },
+            [] { return new PatternFrame; }, [this] { return new PatternEditor(*model_); }},
         docString));
-    songTemplate_ = AddDocTemplate(std::make_unique<platform::DocTemplate>(
-        platform::DocTemplate::Factories{[this] {
-                                             auto song = std::make_unique<SongDocument>();
-                                             WatchHistory(*song);
-                                             return song;
-                                         },
+    platform::DocTemplate* songs = AddDocTemplate(std::make_unique<platform::DocTemplate>(
+        platform::DocTemplate::Factories{[this] { return std::make_unique<SongDocument>(*model_); },
                                          [] { return new SongFrame; },
-                                         [] { return new SongEditor; }},
+                                         [this] { return new SongEditor(*model_); }},
         docString));
 
     auto* mainFrame = new MainWindow;
@@ -154,9 +122,10 @@ bool VorrelApp::InitInstance() {
         return false;
     }
     SetMainWnd(mainFrame);
-    LoadLoopPlayback();
+    Commands().Action(cmd::LoopPlayback)->setChecked(settings_.loopPlayback);
     // The pattern list exists before any document, which refreshes it.
-    patternListWindow_ = std::make_unique<PatternListWindow>();
+    patternListWindow_ = std::make_unique<PatternListWindow>(*model_);
+    windows_.Attach(songs, patterns, model_.get(), patternListWindow_.get());
 
     if (!ProcessShellCommand()) {
         return false;
@@ -188,8 +157,8 @@ int VorrelApp::ExitInstance() {
     }
     patternListWindow_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    songTemplate_ = nullptr;
-    patternTemplate_ = nullptr;
+    windows_.Attach(nullptr, nullptr, nullptr, nullptr);
+    model_.reset();
     DestroySongData();
     imageList_.clear();
     return platform::Application::ExitInstance();
@@ -207,257 +176,50 @@ platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
         return nullptr; // the song that is open stays
     }
     CloseSong();
-    auto* document = static_cast<SongDocument*>(songTemplate_->OpenDocumentFile(path));
+    auto* document = static_cast<SongDocument*>(windows_.OpenSongWindow(path));
     if (document == nullptr) {
+        // What a damaged file gave before it ended goes: the next song starts from nothing.
+        model_->Reset();
         return nullptr;
     }
-    if (SongEditor* view = document->GetSongView()) {
-        view->RefreshFromSong();
-    }
-    if (setting_.openOnLoad) {
-        std::vector<int> ids;
+    if (settings_.startup.openOnLoad) {
+        std::vector<PatternPtr> patterns;
         for (const auto& [id, pattern] : GetPatternRegistry().Patterns()) {
-            ids.push_back(id);
+            patterns.push_back(pattern);
         }
         // A window each for the first few: a song of a thousand patterns would keep the window
         // busy for seconds and bury the song window; the rest are in the pattern list.
         constexpr std::size_t kMostWindowsAtOpen = 16;
-        for (std::size_t i = 0; i < std::min(ids.size(), kMostWindowsAtOpen); ++i) {
-            patternTemplate_->OpenDocumentFile(PatternPath(ids[i]));
+        const std::size_t count = patterns.size();
+        for (std::size_t i = 0; i < std::min(count, kMostWindowsAtOpen); ++i) {
+            windows_.OpenPatternWindow(std::move(patterns[i]));
         }
-        if (ids.size() > kMostWindowsAtOpen) {
+        if (count > kMostWindowsAtOpen) {
             GetMainFrame()->StatusBar()->showMessage(
                 QStringLiteral("%1 個のパターンのうち最初の %2 個を開きました。"
                                "ほかのパターンはパターン一覧から開けます")
-                    .arg(ids.size())
+                    .arg(count)
                     .arg(kMostWindowsAtOpen));
         }
     }
-    patternListWindow_->RefreshList();
     return document;
 }
 
 void VorrelApp::AddToRecentFileList(const QString& path) {
-    // Pattern windows' paths (their ids) and anything else that is no song file stay out.
     if (path.endsWith(QLatin1String("vrl"), Qt::CaseSensitive)) {
         platform::Application::AddToRecentFileList(path);
     }
 }
 
-void VorrelApp::OnPositionChanged(int row) {
-    QMetaObject::invokeMethod(
-        qApp, [this, row] { ShowPlayingRow(row); }, Qt::QueuedConnection);
-}
-
-void VorrelApp::OnPlayPositionMoved(const PlayPosition& position) {
-    playhead_.Post(position);
-}
-
-void VorrelApp::ShowPlayingRow(int row) {
-    SongDocument* document = GetSongDocument();
-    SongEditor* view = document == nullptr ? nullptr : document->GetSongView();
-    if (view == nullptr) {
-        return;
-    }
-    view->ShowPlayPosition(row);
-}
-
-SongDocument* VorrelApp::GetSongDocument() const {
-    if (songTemplate_ == nullptr) {
-        return nullptr;
-    }
-    const std::vector<platform::Document*> documents = songTemplate_->Documents();
-    return documents.empty() ? nullptr : static_cast<SongDocument*>(documents.front());
-}
-
-void VorrelApp::RecordSongChange(std::unique_ptr<QUndoCommand> change) {
-    if (SongDocument* song = GetSongDocument()) {
-        song->History().push(change.release());
-    }
-}
-
-void VorrelApp::ShowSongData() {
-    SongDocument* song = GetSongDocument();
-    if (SongEditor* view = song == nullptr ? nullptr : song->GetSongView()) {
-        view->RefreshFromSong();
-    }
-    if (patternTemplate_ != nullptr) {
-        for (platform::Document* document : patternTemplate_->Documents()) {
-            auto* view = qobject_cast<PatternEditor*>(document->GetFirstView());
-            const PatternPtr& pattern = static_cast<PatternDocument*>(document)->GetPattern();
-            if (view == nullptr || !pattern) {
-                continue;
-            }
-            if (GetPatternRegistry().FindPattern(pattern->id) == pattern) {
-                view->ShowPattern();
-            } else {
-                view->GetParentFrame()->close();
-            }
-        }
-    }
-    RefreshPatternList();
-}
-
-void VorrelApp::WatchHistory(SongDocument& song) {
-    const QUndoStack* history = &song.History();
-    QObject::connect(history, &QUndoStack::indexChanged, &song,
-                     [this, history] { ShowHistoryCommands(history); });
-    QObject::connect(&song, &QObject::destroyed, qApp, [this] { ShowHistoryCommands(nullptr); });
-}
-
-void VorrelApp::ShowHistoryCommands(const QUndoStack* history) {
-    const struct {
-        int id;
-        QString step;
-    } commands[] = {{cmd::Undo, history == nullptr ? QString() : history->undoText()},
-                    {cmd::Redo, history == nullptr ? QString() : history->redoText()}};
-    for (const auto& command : commands) {
-        // "prompt\nname": without a step the plain prompt, else the name and the step for both.
-        const QString text = LoadString(command.id);
-        const QString named =
-            text.section(QLatin1Char('\n'), 1) + QStringLiteral(": ") + command.step;
-        Commands().SetPrompt(command.id, command.step.isEmpty() ? text : named + '\n' + named);
-    }
-    Commands().RequestUpdate();
-}
-
-void VorrelApp::OnUndo() {
-    StepHistory(&QUndoStack::undo);
-}
-
-void VorrelApp::OnRedo() {
-    StepHistory(&QUndoStack::redo);
-}
-
-void VorrelApp::StepHistory(void (QUndoStack::*step)()) {
-    SongDocument* song = GetSongDocument();
-    if (song == nullptr) {
-        return;
-    }
-    // An id or comment still being typed is a change of its own: it is taken first.
-    song->EndPendingEdits();
-    (song->History().*step)();
-    ShowSongData();
-}
-
-PatternDocument* VorrelApp::FindPatternDocument(int id) const {
-    if (patternTemplate_ == nullptr) {
-        return nullptr;
-    }
-    for (platform::Document* document : patternTemplate_->Documents()) {
-        auto* patternDocument = static_cast<PatternDocument*>(document);
-        if (patternDocument->GetPattern() && patternDocument->GetPattern()->id == id) {
-            return patternDocument;
-        }
-    }
-    return nullptr;
-}
-
-void VorrelApp::ShowPatternWindow(const Pattern& pattern) {
-    if (PatternDocument* document = FindPatternDocument(pattern.id)) {
-        if (platform::View* view = document->GetFirstView()) {
-            GetMainFrame()->MDIActivate(view->GetParentFrame());
-        }
-        return;
-    }
-    patternTemplate_->OpenDocumentFile(PatternPath(pattern.id));
-}
-
-void VorrelApp::ShowPatternWindowBehindSong(const Pattern& pattern) {
-    ShowPatternWindow(pattern);
-    ActivateSongWindow();
-}
-
-void VorrelApp::ActivateSongWindow() {
-    SongDocument* document = GetSongDocument();
-    if (document == nullptr || document->GetFirstView() == nullptr) {
-        return;
-    }
-    GetMainFrame()->MDIActivate(document->GetFirstView()->GetParentFrame());
-}
-
-void VorrelApp::CloseAllPatternWindows() {
-    if (patternTemplate_ == nullptr) {
-        return;
-    }
-    for (platform::Document* document : patternTemplate_->Documents()) {
-        if (platform::View* view = document->GetFirstView()) {
-            view->GetParentFrame()->close();
-        }
-    }
-}
-
-void VorrelApp::CloseSongWindow() {
-    SongDocument* document = GetSongDocument();
-    if (document == nullptr) {
-        return;
-    }
-    document->SetModifiedFlag(false);
-    if (platform::View* view = document->GetFirstView()) {
-        view->GetParentFrame()->close();
-    }
-}
-
 void VorrelApp::DeletePattern(const Pattern& pattern) {
-    const std::int32_t id = pattern.id;
-    if (PatternDocument* document = FindPatternDocument(id)) {
-        if (platform::View* view = document->GetFirstView()) {
-            view->GetParentFrame()->close();
-        }
-    }
-    const PatternPtr registered = GetPatternRegistry().FindPattern(id);
-    if (!registered) {
-        return;
-    }
-    GetPatternRegistry().RemovePattern(id);
-    RecordSongChange(std::make_unique<PatternPresenceChange>(QStringLiteral("パターンの削除"),
-                                                             registered, false));
-    if (SongDocument* song = GetSongDocument(); song != nullptr && song->GetSongView()) {
-        song->GetSongView()->ShowPatternRows(id);
-    }
-}
-
-void VorrelApp::RefreshPatternWindows() {
-    if (patternTemplate_ == nullptr) {
-        return;
-    }
-    for (platform::Document* document : patternTemplate_->Documents()) {
-        if (auto* view = qobject_cast<PatternEditor*>(document->GetFirstView())) {
-            view->LayoutGrid();
-            view->ShowPatternCells();
-        }
-    }
-}
-
-void VorrelApp::RefreshPatternList() {
-    if (patternListWindow_) {
-        patternListWindow_->RefreshList();
-    }
+    model_->DeletePattern(pattern.id);
 }
 
 std::optional<std::filesystem::path> VorrelApp::StartupSolo() const {
-    if (!setting_.playInStarting) {
+    if (!settings_.startup.playInStarting) {
         return std::nullopt;
     }
     return files_.startupPattern;
-}
-
-QWidget* VorrelApp::PatternListOwner() const {
-    return GetMainFrame();
-}
-
-QPoint VorrelApp::PatternListAnchor() const {
-    return GetMainFrame()->GetPatternListAnchor();
-}
-
-void VorrelApp::SetPatternListButton(bool shown) {
-    if (MainWindow* frame = GetMainFrame()) {
-        frame->SetPatternListButton(shown);
-    }
-}
-
-QAction* VorrelApp::CommandAction(int id) {
-    return Commands().Action(id);
 }
 
 MainWindow* VorrelApp::GetMainFrame() const {
@@ -477,37 +239,7 @@ void VorrelApp::OnFileSaveAs() {
 }
 
 QString VorrelApp::SongFolder() const {
-    const SongDocument* document = GetSongDocument();
-    return document == nullptr ? QString() : platform::FolderOf(document->GetPathName());
-}
-
-void VorrelApp::OnPlayFromStart() {
-    PlayFromStart(GetPlayThread(), GetSong(), this);
-}
-
-void VorrelApp::OnPlayFromSelection() {
-    SongDocument* document = GetSongDocument();
-    SongEditor* view = document == nullptr ? nullptr : document->GetSongView();
-    const int focusRow = view == nullptr ? -1 : view->GetGrid().GetFocusCell().row;
-    PlayFromSelection(GetPlayThread(), GetSong(), focusRow, this);
-}
-
-void VorrelApp::OnStop() {
-    StopPlaying(GetPlayThread(), this);
-}
-
-void VorrelApp::OnToggleLoopPlayback() {
-    loopPlayback_ = !loopPlayback_;
-    SetProfileString(kLoopSection, kLoopKey,
-                     loopPlayback_ ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    SaveProfile();
-    Commands().Action(cmd::LoopPlayback)->setChecked(loopPlayback_);
-}
-
-void VorrelApp::LoadLoopPlayback() {
-    loopPlayback_ = GetProfileString(kLoopSection, kLoopKey, QStringLiteral("FALSE"))
-                        .compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0;
-    Commands().Action(cmd::LoopPlayback)->setChecked(loopPlayback_);
+    return FolderOfSong(GetSongDocument());
 }
 
 bool VorrelApp::OnCommand(int id) {
@@ -519,60 +251,34 @@ bool VorrelApp::OnCommand(int id) {
         }
         return true;
     }
-    const std::unordered_map<int, CommandHandler>& handlers = CommandHandlers();
-    const auto handler = handlers.find(id);
-    if (handler == handlers.end()) {
+    const command::Row* row = command::Find(id);
+    if (row == nullptr || row->handler == nullptr) {
         return platform::Application::OnCommand(id);
     }
-    (this->*handler->second)();
+    row->handler(*this);
     return true;
 }
 
-const std::unordered_map<int, VorrelApp::CommandHandler>& VorrelApp::CommandHandlers() {
-    static const std::unordered_map<int, CommandHandler> handlers{
-        {cmd::NewData, &VorrelApp::OnNewData},
-        {cmd::Open, &VorrelApp::OnOpen},
-        {cmd::Save, &VorrelApp::OnFileSave},
-        {cmd::SaveAs, &VorrelApp::OnFileSaveAs},
-        {cmd::ExportMidi, &VorrelApp::OnExportMidi},
-        {cmd::ExportAudio, &VorrelApp::OnExportAudio},
-        {cmd::Close, &VorrelApp::OnClose},
-        {cmd::SystemSettings, &VorrelApp::OnSystemSettings},
-        {cmd::SoundOutput, &VorrelApp::OnSoundOutput},
-        {cmd::AddPattern, &VorrelApp::OnAddPattern},
-        {cmd::Volume, &VorrelApp::OnVolume},
-        {cmd::Tempo, &VorrelApp::OnTempo},
-        {cmd::DrumSet, &VorrelApp::OnDrumSet},
-        {cmd::PatternList, &VorrelApp::OnTogglePatternList},
-        {cmd::CopyPattern, &VorrelApp::OnCopyPattern},
-        {cmd::PlayFromStart, &VorrelApp::OnPlayFromStart},
-        {cmd::PlayFromSelection, &VorrelApp::OnPlayFromSelection},
-        {cmd::Stop, &VorrelApp::OnStop},
-        {cmd::LoopPlayback, &VorrelApp::OnToggleLoopPlayback},
-        {cmd::SongToFront, &VorrelApp::ActivateSongWindow},
-        {cmd::About, &VorrelApp::OnAbout},
-        {cmd::Undo, &VorrelApp::OnUndo},
-        {cmd::Redo, &VorrelApp::OnRedo},
-    };
-    return handlers;
+std::optional<bool> VorrelApp::IsCommandEnabled(int id) const {
+    const command::Row* row = command::Find(id);
+    return row == nullptr ? std::nullopt : IsEnabledBy(row->enable);
 }
 
-std::optional<bool> VorrelApp::IsCommandEnabled(int id) const {
-    if (id == cmd::WindowCascade || id == cmd::WindowTile || id == cmd::WindowArrange) {
+std::optional<bool> VorrelApp::IsEnabledBy(command::Enable rule) const {
+    using enum command::Enable;
+    switch (rule) {
+    case NeedsSong:
+        return GetSongDocument() != nullptr;
+    case NeedsWindows:
         return GetMainFrame() != nullptr && !GetMainFrame()->ChildFrames().empty();
-    }
-    if (id == cmd::Undo || id == cmd::Redo) {
-        const SongDocument* song = GetSongDocument();
-        const QUndoStack* history = song == nullptr ? nullptr : &song->History();
-        return history != nullptr && (id == cmd::Undo ? history->canUndo() : history->canRedo());
-    }
-    if (id == cmd::InsertBar || id == cmd::DeleteBar) {
-        return false; // the song window's view enables them while it is active
-    }
-    for (int songCommand : kSongCommands) {
-        if (songCommand == id) {
-            return GetSongDocument() != nullptr;
-        }
+    case NeedsUndo:
+        return GetSongDocument() != nullptr && model_->History().canUndo();
+    case NeedsRedo:
+        return GetSongDocument() != nullptr && model_->History().canRedo();
+    case ActiveView:
+        return false; // the active view enables it where it applies
+    case Always:
+        break;
     }
     return std::nullopt;
 }
@@ -598,48 +304,17 @@ void VorrelApp::OnClose() {
 }
 
 void VorrelApp::CloseSong() {
-    CloseAllPatternWindows();
-    CloseSongWindow();
-    ResetSongData();
+    windows_.CloseAllPatternWindows();
+    windows_.CloseSongWindow();
 }
 
 void VorrelApp::OnAddPattern() {
     platform::ChildFrame* frame = GetMainFrame()->GetActiveFrame();
     if (frame != nullptr && frame->GetActiveView() != nullptr) {
-        patternTemplate_->OpenDocumentFile(std::nullopt);
+        windows_.OpenNewPatternWindow();
     } else {
         NewSong();
     }
-}
-
-void VorrelApp::OnCopyPattern() {
-    PatternCopyDialog dialog(GetPatternRegistry(), GetMainFrame());
-    if (dialog.exec() == QDialog::Accepted && dialog.SelectedPattern()) {
-        ApplyPatternCopy(*dialog.SelectedPattern());
-    }
-}
-
-void VorrelApp::ApplyPatternCopy(const Pattern& source) {
-    const PatternPtr pattern = GetPatternRegistry().CreatePattern();
-    if (!pattern) {
-        return;
-    }
-    {
-        std::lock_guard lock(SongDataMutex());
-        pattern->CopyContentFrom(source);
-    }
-    // Every hit of the copy gets a row in the pattern window.
-    const std::vector<const DrumInstrument*> instruments = GetDrumSet().instruments;
-    const std::vector<const DrumInstrument*> added = GetDrumSet().AddInstrumentsOf(*pattern);
-    auto step = std::make_unique<QUndoCommand>(QStringLiteral("パターンのコピー"));
-    new PatternPresenceChange(step->text(), pattern, true, step.get());
-    if (!added.empty()) {
-        new DrumSetChange(step->text(), instruments, GetDrumSet().instruments, step.get());
-        RefreshPatternWindows();
-        GetMainFrame()->StatusBar()->showMessage(AddedInstrumentsText(added));
-    }
-    RecordSongChange(std::move(step));
-    patternTemplate_->OpenDocumentFile(PatternPath(pattern->id));
 }
 
 void VorrelApp::OnTogglePatternList() {
@@ -653,124 +328,17 @@ void VorrelApp::OnTogglePatternList() {
     }
 }
 
-std::optional<platform::FileDialogAnswer> VorrelApp::AskExportTarget(const QString& filter,
-                                                                     const QString& suffix) {
-    platform::FileDialogRequest request;
-    request.mode = platform::FileDialogRequest::Mode::Save;
-    request.filter = filter;
-    request.defaultSuffix = suffix;
-    request.folder = SongFolder();
-    if (SongDocument* document = GetSongDocument()) {
-        request.initialName =
-            QFileInfo(document->GetTitle()).completeBaseName() + QStringLiteral(".") + suffix;
-    }
-    return platform::RunFileDialog(GetMainFrame(), request);
-}
-
-bool VorrelApp::IsSongFile(const std::filesystem::path& target) const {
-    const SongDocument* document = GetSongDocument();
-    const QString songPath = document != nullptr ? document->GetPathName() : QString();
-    return !songPath.isEmpty() && platform::IsSameFile(songPath.toStdString(), target);
-}
-
-void VorrelApp::OnExportMidi() {
-    const std::optional<platform::FileDialogAnswer> chosen =
-        AskExportTarget(QStringLiteral("MIDI File(*.mid)"), QStringLiteral("mid"));
-    if (!chosen) {
-        return;
-    }
-    const std::filesystem::path target = chosen->path.toStdString();
-    const platform::SaveResult saved =
-        IsSongFile(target) ? platform::SaveResult::SourceFile() : WriteMidiFile(GetSong(), target);
-    if (!saved) {
-        platform::MessageBox(GetMainFrame(), QStringLiteral("保存できなかったす\n") +
-                                                 QString::fromStdString(saved.Reason()));
-    }
-}
-
-void VorrelApp::OnExportAudio() {
-    const QString pcm24 = QStringLiteral("オーディオファイル 24ビット(*.wav *.flac)");
-    const std::optional<platform::FileDialogAnswer> chosen = AskExportTarget(
-        QStringLiteral("オーディオファイル(*.wav *.flac *.ogg);;") + pcm24, QStringLiteral("wav"));
-    if (!chosen) {
-        return;
-    }
-    const std::filesystem::path target = chosen->path.toStdString();
-    const platform::BitDepth depth =
-        chosen->filter == pcm24 ? platform::BitDepth::Pcm24 : platform::BitDepth::Pcm16;
-    const QString failed = QStringLiteral("%1 を保存できませんでした。")
-                               .arg(QString::fromStdString(target.filename().string()));
-    if (IsSongFile(target)) {
-        platform::MessageBox(
-            GetMainFrame(),
-            failed + "\n" + QString::fromStdString(platform::SaveResult::SourceFile().Reason()));
-        return;
-    }
-    const std::filesystem::path soundFont = platform::ReadMidiSettings(*Profile()).soundFont;
-    AudioExportDialog progress(GetMainFrame());
-    if (progress.Run(GetSong(), soundFont, target, depth) == AudioExportDialog::Result::Failed) {
-        const std::string& reason = progress.FailureReason();
-        platform::MessageBox(GetMainFrame(), reason.empty()
-                                                 ? failed
-                                                 : failed + "\n" + QString::fromStdString(reason));
-    }
-}
-
-void VorrelApp::OnDrumSet() {
-    DrumSetDialog dialog(imageList_, GetDrumSet().instruments, GetMainFrame());
-    if (dialog.exec() == QDialog::Accepted) {
-        ApplyDrumSet(dialog.Instruments());
-    }
-}
-
-void VorrelApp::ApplyDrumSet(std::vector<const DrumInstrument*> instruments) {
-    std::vector<const DrumInstrument*>& stored = GetDrumSet().instruments;
-    if (instruments == stored) {
-        return;
-    }
-    std::vector<const DrumInstrument*> before = std::move(stored);
-    stored = std::move(instruments);
-    RefreshPatternWindows();
-    RecordSongChange(std::make_unique<DrumSetChange>(QStringLiteral("ﾄﾞﾗﾑｾｯﾄの定義"),
-                                                     std::move(before), stored));
-}
-
-void VorrelApp::OnVolume() {
-    Song& song = GetSong();
-    VolumeDialog dialog(song.strongVelocity, song.weakVelocity, GetMainFrame());
-    if (dialog.exec() != QDialog::Accepted || (dialog.StrongVelocity() == song.strongVelocity &&
-                                               dialog.WeakVelocity() == song.weakVelocity)) {
-        return;
-    }
-    const SongNumbers before = CurrentSongNumbers();
-    {
-        SongDataLock lock;
-        song.strongVelocity.Set(lock, dialog.StrongVelocity());
-        song.weakVelocity.Set(lock, dialog.WeakVelocity());
-    }
-    RecordSongChange(std::make_unique<NumbersChange>(QStringLiteral("強弱音量の変更"), before,
-                                                     CurrentSongNumbers()));
-}
-
-void VorrelApp::OnTempo() {
-    Song& song = GetSong();
-    TempoDialog dialog(song.tempo, GetMainFrame());
-    if (dialog.exec() != QDialog::Accepted || dialog.Tempo() == song.tempo) {
-        return;
-    }
-    const SongNumbers before = CurrentSongNumbers();
-    song.tempo.Set(SongDataLock(), dialog.Tempo());
-    RecordSongChange(std::make_unique<NumbersChange>(QStringLiteral("テンポの変更"), before,
-                                                     CurrentSongNumbers()));
-}
-
 void VorrelApp::OnSystemSettings() {
-    SystemSettingDialog dialog(setting_, GetMainFrame());
-    dialog.exec();
+    StartupOptions chosen = settings_.startup;
+    SystemSettingDialog dialog(chosen, GetMainFrame());
+    if (dialog.exec() == QDialog::Accepted) {
+        settings_.startup = chosen;
+        settings_.SaveStartup();
+    }
 }
 
 void VorrelApp::OnSoundOutput() {
-    const platform::MidiSettings current = platform::ReadMidiSettings(*Profile());
+    const platform::MidiSettings& current = settings_.soundOutput;
     const SoundOutputChoices choices{platform::InstalledSoundFonts(),
                                      platform::BuiltInSynth::Instance().WorkingAudio(),
                                      platform::AlsaSequencerDestinations()};
@@ -778,13 +346,9 @@ void VorrelApp::OnSoundOutput() {
     if (dialog.exec() != QDialog::Accepted || dialog.Settings() == current) {
         return;
     }
-    platform::WriteMidiSettings(dialog.Settings(), [this](auto section, auto key, auto value) {
-        SetProfileString(QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())),
-                         QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
-                         QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-    });
-    SaveProfile();
-    platform::SetDefaultMidiSettings(dialog.Settings());
+    settings_.soundOutput = dialog.Settings();
+    settings_.SaveSoundOutput();
+    platform::SetDefaultMidiSettings(settings_.soundOutput);
     if (IsInteractiveSession()) {
         platform::WarmUpDefaultMidiOutput(); // a newly chosen sequencer port is there at once
     }
@@ -810,5 +374,5 @@ void VorrelApp::BuildImageList() {
 }
 
 void VorrelApp::NewSong() {
-    songTemplate_->OpenDocumentFile(std::nullopt);
+    windows_.OpenSongWindow(std::nullopt);
 }

@@ -2,9 +2,11 @@
 // The application object: start-up and shutdown, the application's commands and the window
 // coordination the editors and the pattern list use. One instance, theApp.
 
-#include "app/PlayheadDisplay.h"
-#include "dialogs/StartupOptions.h"
-#include "editors/EditorHost.h"
+#include "app/CommandTable.h"
+#include "app/PlaybackCommands.h"
+#include "app/Settings.h"
+#include "app/SongCommands.h"
+#include "app/WindowCoordinator.h"
 #include "platform/io/FileLocations.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialog.h"
@@ -16,23 +18,22 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class SongDocument;
 class SongEditor;
+class SongModel;
 class MainWindow;
 class PatternListWindow;
 class PatternDocument;
 struct DrumInstrument;
 class Pattern;
-class QUndoStack;
 
 namespace platform {
 class DocTemplate;
 }
 
-class VorrelApp : public platform::Application, public EditorHost, public PlayListener {
+class VorrelApp : public platform::Application {
 public:
     VorrelApp();
     ~VorrelApp() override;
@@ -45,52 +46,33 @@ public:
     // (PlaybackKey.h).
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
     platform::Document* OpenDocumentFile(const QString& path) override;
-    // Only paths ending in "vrl".
+    // Only song files: paths ending in "vrl".
     void AddToRecentFileList(const QString& path) override;
 
-    // Play thread: the song row about to play. The focus move is queued to the user-interface
-    // thread.
-    void OnPositionChanged(int row) override;
-    // Play thread: shown on the user-interface thread, coalesced (PlayheadDisplay).
-    void OnPlayPositionMoved(const PlayPosition& position) override;
-    // Play thread: the loop playback command is checked.
-    bool LoopPlayback() const override { return loopPlayback_; }
-    PlayListener* GetPlayListener() override { return this; }
+    // The playback commands and the listener of every play.
+    PlaybackCommands& Playback() { return playback_; }
 
     // Window coordination (user-interface thread).
-    SongDocument* GetSongDocument() const override;
-    void RecordSongChange(std::unique_ptr<QUndoCommand> change) override;
-    // Every open view shows the song data as they are now: the song table, each pattern window
-    // (closed when its pattern is gone) and the pattern list.
-    void ShowSongData();
-    PatternDocument* FindPatternDocument(int id) const;
-    void ShowPatternWindow(const Pattern& pattern) override;
-    void ShowPatternWindowBehindSong(const Pattern& pattern) override;
-    void ActivateSongWindow();
-    void CloseAllPatternWindows() override;
-    void CloseSongWindow();
-    // Closes the pattern's window and removes it from the registry, a step of the history.
-    void DeletePattern(const Pattern& pattern) override;
-    // Every open pattern window shows the current drum set (LayoutGrid, ShowPatternCells).
-    void RefreshPatternWindows();
+    // The song document, or nullptr.
+    SongDocument* GetSongDocument() const { return windows_.GetSongDocument(); }
+    // The song model; exists from InitInstance to ExitInstance.
+    SongModel& Model() const { return *model_; }
+    // The windows of the song and what the editors ask of the application.
+    WindowCoordinator& Windows() { return windows_; }
+    // Removes the pattern from the registry, a step of the history; its window closes.
+    void DeletePattern(const Pattern& pattern);
 
     MainWindow* GetMainFrame() const;
     // The pattern list window; exists from InitInstance to ExitInstance.
-    PatternListWindow* GetPatternList() const override { return patternListWindow_.get(); }
-    // The pattern list shows the patterns there are now (nothing before InitInstance made it).
-    void RefreshPatternList() override;
-    QWidget* PatternListOwner() const override;
-    QPoint PatternListAnchor() const override;
-    void SetPatternListButton(bool shown) override;
-    QAction* CommandAction(int id) override;
-    const platform::FileLocations& Files() const override { return files_; }
+    PatternListWindow* GetPatternList() const { return patternListWindow_.get(); }
 
     // Save and save as of the song, also offered by the pattern windows.
     void OnFileSave();
     void OnFileSaveAs();
 
+    // The handler of the command table's row.
     bool OnCommand(int id) override;
-    // Commands that need a song document are disabled without one.
+    // The enable rule of the command table's row.
     std::optional<bool> IsCommandEnabled(int id) const override;
 
     // The start-up pattern the title window plays; none when option playInStarting is off.
@@ -98,76 +80,41 @@ public:
 
     // Where the settings file, the presets and startup.pat are (set by InitInstance).
     platform::FileLocations files_;
-    StartupOptions setting_;
+    // Read by InitInstance.
+    Settings settings_{*this};
     // The twelve 20 x 20 pictures of bitmap 130 (white transparent).
     std::vector<QPixmap> imageList_;
     std::unique_ptr<PatternListWindow> patternListWindow_;
 
 private:
-    using CommandHandler = void (VorrelApp::*)();
-    // The application's own commands, by command id.
-    static const std::unordered_map<int, CommandHandler>& CommandHandlers();
+    // The command table names the handlers below and those of the command objects.
+    friend std::span<const command::Row> command::Table();
+    // The enable rule of the table.
+    std::optional<bool> IsEnabledBy(command::Enable rule) const;
 
-    // Focus and scroll of the song editor onto song row `row`.
-    void ShowPlayingRow(int row);
-    void OnPlayFromStart();
-    void OnPlayFromSelection();
-    void OnStop();
-    // Checks or unchecks loop playback and writes it to the settings file at once.
-    void OnToggleLoopPlayback();
-    // Loop playback as the settings file holds it, shown checked or not.
-    void LoadLoopPlayback();
     // Asks to save first, then lets the user pick a song in the song's folder.
     void OnOpen();
     void OnNewData();
     void OnClose();
+    // A new pattern in a window of its own; a new song when no window is active.
     void OnAddPattern();
-    void OnCopyPattern();
-    // Makes a new pattern with the content of `source` (the copy dialog's choice), adds the
-    // instruments it plays that the drum set lacks, and opens it.
-    void ApplyPatternCopy(const Pattern& source);
     void OnTogglePatternList();
-    // The file the user names for an export of the song, in the song's folder under its name
-    // with `suffix`, and the filter chosen; none when the user cancels.
-    std::optional<platform::FileDialogAnswer> AskExportTarget(const QString& filter,
-                                                              const QString& suffix);
-    // True when `target` is the song's own file, under any of its names.
-    bool IsSongFile(const std::filesystem::path& target) const;
-    void OnExportMidi();
-    // Renders the song into the audio file the user names, showing the progress.
-    void OnExportAudio();
-    void OnDrumSet();
-    // Makes `instruments` (the drum set dialog's result) the song's drum set and relays the
-    // pattern windows; nothing happens when it is the drum set already.
-    void ApplyDrumSet(std::vector<const DrumInstrument*> instruments);
-    void OnVolume();
-    void OnTempo();
     void OnSystemSettings();
-    // The sound-output dialog at the settings file's choice; OK's choice is written there and
-    // used from the next play.
+    // The sound-output dialog at the settings' choice; OK's choice is written to the settings
+    // file and used from the next play.
     void OnSoundOutput();
     void OnAbout();
-    void OnUndo();
-    void OnRedo();
-    // Takes the song's history one step back or on and shows the song as it is then.
-    void StepHistory(void (QUndoStack::*step)());
-    // The undo and redo commands name the step of `history` they would take back or do again
-    // (none without a history).
-    void ShowHistoryCommands(const QUndoStack* history);
-    // A new song document: its history's changes show in the undo and redo commands.
-    void WatchHistory(SongDocument& song);
     void BuildImageList();
     // The folder of the song's file; empty for a song not saved yet or no song.
     QString SongFolder() const;
-    // Closes every window without asking and empties the song data.
+    // Closes every window without asking; the song data are emptied as the song closes.
     void CloseSong();
     void NewSong();
 
-    platform::DocTemplate* songTemplate_ = nullptr;
-    platform::DocTemplate* patternTemplate_ = nullptr;
-    // Key LOOPPLAYBACK of section SETTING; read by the play thread.
-    std::atomic<bool> loopPlayback_{false};
-    PlayheadDisplay playhead_{*this};
+    std::unique_ptr<SongModel> model_;
+    WindowCoordinator windows_{*this};
+    PlaybackCommands playback_{*this};
+    SongCommands songCommands_{*this};
 };
 
 extern VorrelApp theApp;

@@ -44,6 +44,5 @@ void SystemSettingDialog::OnPlayInStartingClicked() {
 void SystemSettingDialog::accept() {
     setting_.playInStarting = playInStarting_->isChecked();
     setting_.openOnLoad = openOnLoad_->isChecked();
-    setting_.Save();
     QDialog::accept();
 }

@@ -1,11 +1,11 @@
 #pragma once
-// Dialog 148: the two start-up options. OK stores them into the given settings and writes them
-// to the settings file at once, so they are kept even when the program does not end normally.
+// Dialog 148: the two start-up options. OK stores the choice into the given options; the
+// caller keeps them.
 
 #include <QDialog>
 
 class QCheckBox;
-class StartupOptions;
+struct StartupOptions;
 
 class SystemSettingDialog : public QDialog {
     Q_OBJECT

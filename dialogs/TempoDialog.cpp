@@ -1,7 +1,7 @@
 #include "dialogs/TempoDialog.h"
 
-#include "dialogs/LeadingDecimal.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/LeadingDecimal.h"
 #include "platform/ui/MessageBox.h"
 #include "res/Resources.h"
 #include "songdata/Song.h"

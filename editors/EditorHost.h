@@ -1,19 +1,17 @@
 #pragma once
-// What the editors and the pattern list ask of the application: the song document, the pattern
-// windows, the pattern list and the commands. The application implements it; its one instance
-// registers itself on construction. User-interface thread only.
+// What the editors and the pattern list ask of the application: the pattern windows, the
+// pattern list's place and the commands. Changes of the song go to the song model,
+// never through here. The application implements it; its one instance registers itself on
+// construction. User-interface thread only.
 
 #include "platform/io/FileLocations.h"
 
 #include <QPoint>
-#include <memory>
+#include <cstdint>
 
-class SongDocument;
-class PatternListWindow;
 class Pattern;
 class PlayListener;
 class QAction;
-class QUndoCommand;
 class QWidget;
 
 class EditorHost {
@@ -21,18 +19,11 @@ public:
     // The registered host; the program has exactly one.
     static EditorHost& Get();
 
-    virtual SongDocument* GetSongDocument() const = 0;
-    // Takes `change`, already made to the song data, as the newest step of the song's history:
-    // the song becomes modified. Without a song document the change is only in the data.
-    virtual void RecordSongChange(std::unique_ptr<QUndoCommand> change) = 0;
+    // Opens the pattern's window, or activates the one that is open.
     virtual void ShowPatternWindow(const Pattern& pattern) = 0;
     virtual void ShowPatternWindowBehindSong(const Pattern& pattern) = 0;
-    virtual void CloseAllPatternWindows() = 0;
-    // Closes the pattern's window and removes it from the registry, a step of the history.
-    virtual void DeletePattern(const Pattern& pattern) = 0;
-    // The pattern list window, or nullptr.
-    virtual PatternListWindow* GetPatternList() const = 0;
-    virtual void RefreshPatternList() = 0;
+    // The window of pattern `id` became the active one: the pattern list selects it.
+    virtual void PatternWindowActivated(std::int32_t id) = 0;
     // The window the pattern list floats above and the point its top right corner starts at;
     // none before the main window exists.
     virtual QWidget* PatternListOwner() const = 0;

@@ -1,13 +1,15 @@
 #include "editors/PatternDocument.h"
 
-#include "dialogs/LeadingDecimal.h"
 #include "editors/EditorHost.h"
 #include "editors/PatternEditor.h"
-#include "editors/SongHistory.h"
+#include "model/SongModel.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/PlayThread.h"
 
-PatternDocument::PatternDocument() = default;
+#include <utility>
+
+PatternDocument::PatternDocument(SongModel& model, PatternPtr pattern)
+    : model_(model), pattern_(std::move(pattern)) {}
 
 PatternDocument::~PatternDocument() = default;
 
@@ -15,23 +17,13 @@ bool PatternDocument::OnNewDocument() {
     if (!platform::Document::OnNewDocument()) {
         return false;
     }
-    measure_ = GetPatternRegistry().CreatePattern();
-    if (!measure_) {
+    if (!pattern_) {
+        pattern_ = model_.AddPattern();
+    }
+    if (!pattern_) {
         return false;
     }
-    EditorHost::Get().RefreshPatternList();
-    EditorHost::Get().RecordSongChange(
-        std::make_unique<PatternPresenceChange>(QStringLiteral("パターンの追加"), measure_, true));
-    return true;
-}
-
-bool PatternDocument::OnOpenDocument(const QString& path) {
-    measure_ = GetPatternRegistry().FindPattern(LeadingDecimal(path));
-    if (!measure_) {
-        return false;
-    }
-    SetTitle(QString::fromStdString(measure_->GetName()));
-    EditorHost::Get().RefreshPatternList();
+    SetTitle(QString::fromStdString(pattern_->GetName()));
     return true;
 }
 
@@ -59,25 +51,13 @@ PatternEditor* PatternDocument::GetPatternView() const {
 }
 
 void PatternDocument::OnPlay() {
-    PlayPatternOfWindow(GetPlayThread(), measure_, EditorHost::Get().GetPlayListener());
+    PlayPatternOfWindow(GetPlayThread(), pattern_, EditorHost::Get().GetPlayListener());
 }
 
 void PatternDocument::OnClear() {
-    PatternEditor* view = GetPatternView();
-    if (platform::MessageBox(view, "パターンをクリアします。よろしいですか？",
+    if (platform::MessageBox(GetPatternView(), "パターンをクリアします。よろしいですか？",
                              platform::MessageButtons::OkCancel, platform::MessageIcon::Question,
-                             platform::MessageResult::Cancel) != platform::MessageResult::Ok) {
-        return;
+                             platform::MessageResult::Cancel) == platform::MessageResult::Ok) {
+        model_.ClearPattern(*pattern_);
     }
-    if (measure_->HitCount() == 0) {
-        return; // nothing to clear, no step in the history
-    }
-    const Pattern before = *measure_;
-    measure_->ClearAllSlots();
-    if (view) {
-        view->ShowPatternCells();
-        view->repaint();
-    }
-    EditorHost::Get().RecordSongChange(
-        std::make_unique<PatternChange>(QStringLiteral("パターンのクリア"), before, *measure_));
 }

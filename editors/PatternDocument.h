@@ -1,12 +1,13 @@
 #pragma once
-// The document of a pattern window: refers to one registered pattern and edits it in place.
-// It never holds data of its own and is never modified itself: every edit marks the song
-// document modified, and saving saves the song. User-interface thread only.
+// The document of a pattern window: refers to one registered pattern, which it edits through
+// the song model. It never holds data of its own and is never modified itself: every edit
+// marks the song modified, and saving saves the song. User-interface thread only.
 
 #include "platform/ui/Document.h"
 #include "songdata/PatternRegistry.h"
 
 class PatternEditor;
+class SongModel;
 
 class PatternDocument : public platform::Document {
     Q_OBJECT
@@ -15,13 +16,13 @@ public:
     static constexpr int ID_PLAY = 1002;
     static constexpr int ID_CLEAR = 1003;
 
-    PatternDocument();
+    // The window of `pattern`; without one, the new step adds a pattern.
+    explicit PatternDocument(SongModel& model, PatternPtr pattern = nullptr);
     ~PatternDocument() override;
 
-    // A new registered pattern (smallest free id, "Drum Pattern", division 16).
+    // Adds a new pattern (smallest free id, "Drum Pattern", division 16) unless the document
+    // was made for one; the title is the pattern's name.
     bool OnNewDocument() override;
-    // `path` is the pattern id in decimal.
-    bool OnOpenDocument(const QString& path) override;
     // Writes nothing and fails: the song document is what is saved.
     bool OnSaveDocument(const QString& path) override;
     void Serialize(platform::Archive& archive) override;
@@ -30,12 +31,14 @@ public:
     bool OnCommand(int id) override;
 
     // The pattern shown; owned by the registry.
-    const PatternPtr& GetPattern() const { return measure_; }
+    const PatternPtr& GetPattern() const { return pattern_; }
     PatternEditor* GetPatternView() const;
+    SongModel& Model() const { return model_; }
 
 private:
     void OnPlay();
     void OnClear();
 
-    PatternPtr measure_;
+    SongModel& model_;
+    PatternPtr pattern_;
 };

@@ -1,15 +1,14 @@
 #include "editors/PatternEditor.h"
 
 #include "dialogs/PresetQuestions.h"
+#include "editors/EditorGrid.h"
 #include "editors/EditorHost.h"
 #include "editors/PatternDocument.h"
-#include "editors/PatternListWindow.h"
 #include "editors/PlayheadColours.h"
-#include "editors/SongDocument.h"
-#include "editors/SongEditor.h"
 #include "editors/TypedText.h"
 #include "grid/GridControl.h"
 #include "grid/ImageList.h"
+#include "model/SongModel.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
@@ -17,6 +16,7 @@
 #include "songdata/DrumSet.h"
 #include "songdata/PresetLibrary.h"
 #include "songdata/SongData.h"
+#include "songdata/StepLayout.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
-#include <new>
 
 namespace {
 
@@ -90,7 +89,7 @@ QColor StepBackground(int b, int division) {
 
 } // namespace
 
-PatternEditor::PatternEditor() : stepWidth_(kStepSize) {
+PatternEditor::PatternEditor(SongModel& model) : model_(model), stepWidth_(kStepSize) {
     const platform::DialogUnits units;
     units.SetUpForm(this, 347, 230);
     SetFormSize(size());
@@ -172,13 +171,58 @@ void PatternEditor::OnInitialUpdate() {
                       frame->CaptionHeight() + kStepSize * rows + kFrameExtraHeight);
     }
     FitWindowToMeasure();
+    FollowModel();
+}
+
+void PatternEditor::FollowModel() {
+    // A closed window waits for its deletion without a document: it follows nothing more.
+    const std::int32_t id = ShownPattern().id;
+    const auto shows = [this, id](std::int32_t changed) {
+        return changed == id && GetDocument() != nullptr;
+    };
+    connect(&model_, &SongModel::PatternChanged, this, [this, shows](std::int32_t changed) {
+        if (shows(changed)) {
+            ShowPattern();
+        }
+    });
+    connect(&model_, &SongModel::PatternRenamed, this, [this, shows](std::int32_t changed) {
+        if (shows(changed)) {
+            ShowName();
+        }
+    });
+    connect(&model_, &SongModel::RegistryChanged, this, [this, shows](std::int32_t changed) {
+        if (shows(changed)) {
+            CloseWhenGone();
+        }
+    });
+    connect(&model_, &SongModel::SongReplaced, this, [this, shows, id] {
+        if (shows(id)) {
+            CloseWhenGone();
+        }
+    });
+    connect(&model_, &SongModel::DrumSetChanged, this, [this, shows, id] {
+        if (shows(id)) {
+            LayoutGrid();
+            ShowPatternCells();
+        }
+    });
+}
+
+void PatternEditor::CloseWhenGone() {
+    const PatternPtr& shown = GetDocument()->GetPattern();
+    if (GetPatternRegistry().FindPattern(shown->id) != shown) {
+        GetParentFrame()->close();
+    }
+}
+
+const Pattern& PatternEditor::ShownPattern() const {
+    return *GetDocument()->GetPattern();
 }
 
 void PatternEditor::OnActivateView(bool activate, View* activatedView, View* deactivatedView) {
     platform::View::OnActivateView(activate, activatedView, deactivatedView);
-    PatternListWindow* list = EditorHost::Get().GetPatternList();
-    if (activate && list != nullptr && GetDocument() != nullptr) {
-        list->SelectPattern(GetDocument()->GetPattern()->id);
+    if (activate && GetDocument() != nullptr) {
+        EditorHost::Get().PatternWindowActivated(ShownPattern().id);
     }
 }
 
@@ -189,23 +233,8 @@ void PatternEditor::InitGrid() {
     imageList_->SetImageNames(LoadBitmapPictureNames(130)); // the hits, for a screen reader
     grid_->SetImageList(imageList_.get());
 
-    grid_->SetEditable(false);
-    grid_->SetFullRowSelect(false);
-    grid_->SetDragAndDropEnabled(false);
-    grid_->SetColumnResizeAllowed(false);
-    grid_->SetRowResizeAllowed(false);
-    grid_->SetTitleTipsEnabled(false);
-    grid_->SetSelectionEnabled(false);
-
     const int rows = static_cast<int>(GetDrumSet().instruments.size());
-    try {
-        grid_->SetRowCount(rows + 1);
-        grid_->SetColumnCount(GetDocument()->GetPattern()->division + 1);
-        grid_->SetFixedRowCount(1);
-        grid_->SetFixedColumnCount(1);
-    } catch (const std::bad_alloc&) {
-        platform::MessageBox(this, "メモリが不足しています。", platform::MessageButtons::Ok,
-                             platform::MessageIcon::Error);
+    if (!SetUpEditorGrid(*grid_, this, false, rows + 1, ShownPattern().division + 1)) {
         return;
     }
     LayoutGrid();
@@ -258,36 +287,39 @@ void PatternEditor::ShowPatternCells() {
     const Pattern& pattern = *GetDocument()->GetPattern();
     const auto& instruments = GetDrumSet().instruments;
     const int rows = static_cast<int>(instruments.size());
-    const int step = SlotStep(pattern.division);
+    const StepLayout layout(pattern.division);
     for (int r = 1; r < grid_->GetRowCount(); ++r) {
         for (int c = 1; c < grid_->GetColumnCount(); ++c) {
             grid_->SetItemImage(r, c, kPictureNone);
         }
     }
-    for (int s = 0; s < kSlotCount; s += step) {
+    for (int step = 0; step < layout.Steps(); ++step) {
+        const int slot = layout.SlotOfStep(step);
         for (int r = 1; r <= rows; ++r) {
             const auto note = static_cast<std::uint16_t>(instruments[r - 1]->note);
-            grid_->SetItemImage(r, s / step + 1, PictureOfLevel(pattern.GetAccent(s, note)));
+            grid_->SetItemImage(r, step + 1, PictureOfLevel(pattern.GetAccent(slot, note)));
         }
     }
     grid_->viewport()->update();
 }
 
 void PatternEditor::ShowPattern() {
-    const Pattern& pattern = *GetDocument()->GetPattern();
-    const QString name = QString::fromStdString(pattern.GetName());
-    GetDocument()->SetTitle(name);
-    if (editName_->text() != name) {
-        editName_->setText(name);
-    }
+    const Pattern& pattern = ShownPattern();
     const bool divisionChanged = grid_->GetColumnCount() != pattern.division + 1;
     divisionIndex_ = DivisionIndex(pattern.division);
     UpdateData(false);
     if (divisionChanged) {
         ShowDivision();
     } else {
-        LayoutGrid();
         ShowPatternCells();
+    }
+}
+
+void PatternEditor::ShowName() {
+    const QString name = QString::fromStdString(ShownPattern().GetName());
+    GetDocument()->SetTitle(name);
+    if (editName_->text() != name) {
+        editName_->setText(name);
     }
 }
 
@@ -310,20 +342,15 @@ std::int32_t PatternEditor::DivisionOfIndex(int index) {
 }
 
 int PatternEditor::SlotOfColumn(int column) const {
-    switch (GetDocument()->GetPattern()->division) {
-    case 16:
-        return (column - 1) * 3;
-    case 24:
-        return (column - 1) * 2;
-    case 48:
-        return column - 1;
-    default:
-        return 0;
-    }
+    return Layout().SlotOfStep(column - 1);
+}
+
+StepLayout PatternEditor::Layout() const {
+    return StepLayout(ShownPattern().division);
 }
 
 void PatternEditor::ShowPlayingSlot(int slot) {
-    const int column = slot < 0 ? 0 : slot / GetDocument()->GetPattern()->SlotStep() + 1;
+    const int column = slot < 0 ? 0 : Layout().StepOfSlot(slot) + 1;
     if (column == playingColumn_) {
         return;
     }
@@ -351,26 +378,21 @@ void PatternEditor::OnCellClick(int row, int col) {
     if (row == 0 || col == 0 || note < 0) {
         return;
     }
-    Pattern& pattern = *GetDocument()->GetPattern();
-    const Pattern before = pattern;
+    const Pattern& pattern = ShownPattern();
     const int slot = SlotOfColumn(col);
     const auto key = static_cast<std::uint16_t>(note);
     switch (pattern.GetAccent(slot, key)) {
     case 0:
-        pattern.SetAccent(slot, key, ACCENT_STRONG);
-        grid_->SetItemImage(row, col, kPictureStrong);
+        model_.SetHit(pattern, slot, key, ACCENT_STRONG);
         break;
     case ACCENT_STRONG:
-        pattern.SetAccent(slot, key, ACCENT_WEAK);
-        grid_->SetItemImage(row, col, kPictureWeak);
+        model_.SetHit(pattern, slot, key, ACCENT_WEAK);
         break;
     default:
-        pattern.RemoveHit(slot, key);
-        grid_->SetItemImage(row, col, kPictureNone);
+        model_.ClearHit(pattern, slot, key);
         break;
     }
     RepaintNow();
-    RecordChange(QStringLiteral("ヒットの変更"), before);
 }
 
 void PatternEditor::OnCellRClick(int row, int col) {
@@ -378,15 +400,7 @@ void PatternEditor::OnCellRClick(int row, int col) {
     if (row == 0 || col == 0 || note < 0) {
         return;
     }
-    Pattern& pattern = *GetDocument()->GetPattern();
-    const int slot = SlotOfColumn(col);
-    const auto key = static_cast<std::uint16_t>(note);
-    if (pattern.GetAccent(slot, key) != 0) {
-        const Pattern before = pattern;
-        grid_->SetItemImage(row, col, kPictureNone);
-        pattern.RemoveHit(slot, key);
-        RecordChange(QStringLiteral("ヒットの変更"), before);
-    }
+    model_.ClearHit(ShownPattern(), SlotOfColumn(col), static_cast<std::uint16_t>(note));
     RepaintNow();
 }
 
@@ -434,8 +448,8 @@ void PatternEditor::resizeEvent(QResizeEvent* event) {
 }
 
 bool PatternEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editName_ && event->type() == QEvent::FocusOut) {
-        OnNameKillFocus();
+    if (watched == editName_ && event->type() == QEvent::FocusOut && GetDocument() != nullptr) {
+        model_.EndRenaming(ShownPattern());
     }
     // Undo and redo keys in the name box work the song's history, not the box's own: the box
     // holds the pattern's name, which the history takes back.
@@ -464,23 +478,9 @@ void PatternEditor::OnNameChanged() {
         return;
     }
     const QString text = editName_->text();
-    if (RefuseUnsavableName(text)) {
-        return;
+    if (!RefuseUnsavableName(text)) {
+        model_.RenamePattern(ShownPattern(), text.toStdString());
     }
-    const Pattern before = *document->GetPattern();
-    document->SetTitle(text);
-    document->GetPattern()->SetName(text.toStdString());
-    RecordChange(QStringLiteral("パターン名の変更"), before, PatternChange::Merge::NameEdits);
-    SongDocument* song = EditorHost::Get().GetSongDocument();
-    if (SongEditor* songView = song == nullptr ? nullptr : song->GetSongView()) {
-        songView->ShowPatternRows(before.id);
-    }
-}
-
-void PatternEditor::RecordChange(const QString& text, const Pattern& before,
-                                 PatternChange::Merge merge) {
-    EditorHost::Get().RecordSongChange(
-        std::make_unique<PatternChange>(text, before, *GetDocument()->GetPattern(), merge));
 }
 
 bool PatternEditor::RefuseUnsavableName(const QString& text) {
@@ -499,29 +499,17 @@ bool PatternEditor::RefuseUnsavableName(const QString& text) {
     return true;
 }
 
-void PatternEditor::OnNameKillFocus() {
-    if (PatternListWindow* list = EditorHost::Get().GetPatternList()) {
-        list->RefreshList();
-    }
-}
-
 void PatternEditor::OnDivisionChanged() {
     UpdateData(true);
-    const std::int32_t division = DivisionOfIndex(divisionIndex_);
-    Pattern& pattern = *GetDocument()->GetPattern();
-    if (pattern.division == division) {
-        return;
-    }
+    const Pattern& pattern = ShownPattern();
     const CellId focus = grid_->GetFocusCell();
     const int focusSlot = focus.row > 0 && focus.col > 0 ? SlotOfColumn(focus.col) : -1;
-    const Pattern before = pattern;
-    pattern.division.Set(SongDataLock(), division);
-    ShowDivision();
+    const std::int32_t before = pattern.division;
+    model_.SetDivision(pattern, DivisionOfIndex(divisionIndex_));
     // The focus stays on its slot, or on the step of the new division that holds it.
-    if (focusSlot >= 0) {
-        grid_->SetFocusCell(focus.row, focusSlot / pattern.SlotStep() + 1);
+    if (focusSlot >= 0 && pattern.division != before) {
+        grid_->SetFocusCell(focus.row, Layout().StepOfSlot(focusSlot) + 1);
     }
-    RecordChange(QStringLiteral("分解能の変更"), before);
 }
 
 void PatternEditor::OnSave() {

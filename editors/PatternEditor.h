@@ -2,19 +2,22 @@
 // The view of a pattern window (form 101): the pattern's id, its name box, the PLAY, CLEAR and
 // SAVE buttons, the division choice and the step grid, whose rows are the drum set's
 // instruments and whose columns are the steps of the pattern's division. Clicks on the grid, and
-// Enter and Delete on its focus step, edit the registered pattern in place. User-interface
-// thread only.
+// Enter and Delete on its focus step, edit the registered pattern through the song model; the
+// window shows what the model announces of its pattern and of the drum set, and closes when
+// its pattern is no longer registered. User-interface thread only.
 
-#include "editors/SongHistory.h"
 #include "grid/GridListener.h"
 #include "platform/ui/View.h"
+#include "songdata/StepLayout.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 
 class GridControl;
+class Pattern;
 class PatternDocument;
+class SongModel;
 class ImageList;
 class QComboBox;
 class QLabel;
@@ -39,14 +42,14 @@ public:
     static constexpr int kPictureWeak = 1;
     static constexpr int kPictureStrong = 2;
 
-    PatternEditor();
+    explicit PatternEditor(SongModel& model);
     ~PatternEditor() override;
 
     PatternDocument* GetDocument() const;
     GridControl& GetGrid() const { return *grid_; }
 
-    // Fills the controls and the grid from the pattern and sets the frame's height to fit the
-    // drum set.
+    // Fills the controls and the grid from the pattern, sets the frame's height to fit the
+    // drum set and starts following the model.
     void OnInitialUpdate() override;
     // Activation selects the pattern in the pattern list.
     void OnActivateView(bool activate, View* activatedView, View* deactivatedView) override;
@@ -58,9 +61,10 @@ public:
     void LayoutGrid();
     // The hit pictures of every step cell.
     void ShowPatternCells();
-    // Everything the window shows of the pattern again: title, name, division, rows and cells
-    // (after an undo or a redo changed it).
+    // The pattern's division and cells again: the layout of a new division, else the cells.
     void ShowPattern();
+    // The pattern's name in the title and the name box.
+    void ShowName();
     // The slot (0..47) shown in grid column `column` for the pattern's division.
     int SlotOfColumn(int column) const;
     // The playhead: marks the column that holds slot `slot` (0..47) as the one sounding, or
@@ -83,14 +87,17 @@ private:
     static std::int32_t DivisionOfIndex(int index);
     // Moves id_ and divisionIndex_ into the controls, or (saveAndValidate) back.
     void UpdateData(bool saveAndValidate);
+    // Follows the model's announcements of the pattern, the registry and the drum set.
+    void FollowModel();
+    // Closes the window when its pattern is not the one registered under its id any more.
+    void CloseWhenGone();
+    const Pattern& ShownPattern() const;
+    // The steps of the pattern's division among its slots.
+    StepLayout Layout() const;
     void OnNameChanged();
-    // Records the change of the pattern from `before` to what it is now.
-    void RecordChange(const QString& text, const Pattern& before,
-                      PatternChange::Merge merge = PatternChange::Merge::No);
     // When `text` typed a character the song file cannot hold: puts the pattern's name back
     // into the name box, tells the user and returns true.
     bool RefuseUnsavableName(const QString& text);
-    void OnNameKillFocus();
     void OnDivisionChanged();
     // Beyond 16 steps: widens the window to show the whole measure in 30-pixel columns as far
     // as the screen allows, and narrows the columns to fit the rest, never below the width
@@ -106,6 +113,7 @@ private:
     // Gives step column `column` the playhead's colours, or back its own.
     void TintColumn(int column, bool playing);
 
+    SongModel& model_;
     QLabel* labelId_ = nullptr;
     QLineEdit* editName_ = nullptr;
     QComboBox* comboDivision_ = nullptr;

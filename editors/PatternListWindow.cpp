@@ -1,6 +1,7 @@
 #include "editors/PatternListWindow.h"
 
 #include "editors/EditorHost.h"
+#include "model/SongModel.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
 #include "res/CommandIds.h"
@@ -34,7 +35,8 @@ PatternPtr PatternOf(const QListWidgetItem* item) {
 
 } // namespace
 
-PatternListWindow::PatternListWindow(QWidget* parent) : QDialog(parent) {
+PatternListWindow::PatternListWindow(SongModel& model, QWidget* parent)
+    : QDialog(parent), model_(model) {
     setWindowTitle("パターン一覧");
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -56,6 +58,9 @@ PatternListWindow::PatternListWindow(QWidget* parent) : QDialog(parent) {
     connect(list_, &QListWidget::itemClicked, this, &PatternListWindow::OnClick);
     connect(list_, &QListWidget::customContextMenuRequested, this,
             &PatternListWindow::OnRightClick);
+    connect(&model_, &SongModel::RegistryChanged, this, &PatternListWindow::RefreshList);
+    connect(&model_, &SongModel::SongReplaced, this, &PatternListWindow::RefreshList);
+    connect(&model_, &SongModel::RenamingEnded, this, &PatternListWindow::RefreshList);
 }
 
 PatternListWindow::~PatternListWindow() = default;
@@ -136,7 +141,8 @@ void PatternListWindow::OnClick() {
 
 void PatternListWindow::OnRightClick(const QPoint& position) {
     // The pattern is taken now: the list may be rebuilt while the menu is open (the name box
-    // of a pattern window refreshes it when it loses the focus), which clears the selection.
+    // of a pattern window ends its renaming when it loses the focus), which clears the
+    // selection.
     const QListWidgetItem* clicked = list_->itemAt(position);
     const PatternPtr pattern = clicked != nullptr ? PatternOf(clicked) : GetSelectedPattern();
     if (!pattern) {
@@ -144,6 +150,8 @@ void PatternListWindow::OnRightClick(const QPoint& position) {
     }
     QMenu menu(this);
     menu.setObjectName(QString::number(IDR_MENU));
+    // The copy entry is there as it always was and does nothing on purpose: copying is the
+    // main window's "ﾊﾟﾀｰﾝのｺﾋﾟｰ" command, which asks which pattern to copy.
     QAction* copy = menu.addAction("ﾊﾟﾀｰﾝのｺﾋﾟｰ(&C)");
     copy->setData(ID_COPY);
     QAction* remove = menu.addAction("ﾊﾟﾀｰﾝの削除(&R)");
@@ -159,8 +167,7 @@ void PatternListWindow::OnDelete(const PatternPtr& pattern) {
         platform::MessageResult::Ok) {
         return;
     }
-    EditorHost::Get().DeletePattern(*pattern);
-    RefreshList();
+    model_.DeletePattern(pattern->id);
 }
 
 void PatternListWindow::SetMenuCheck(bool checked) {

@@ -2,7 +2,9 @@
 // The pattern list window (dialog 135): a small floating window listing every registered
 // pattern as "%03d %s" (id, name), sorted by text. A click opens or activates the pattern's
 // window, a right click offers to delete it, and the selection follows the active pattern
-// window. One window for the whole run, owned by the application; it is only hidden and shown.
+// window. It shows what the song model announces of the registry, and a pattern's new name once
+// its typing has ended.
+// One window for the whole run, owned by the application; it is only hidden and shown.
 // User-interface thread only.
 
 #include "songdata/PatternRegistry.h"
@@ -11,6 +13,7 @@
 
 class QListWidget;
 class QListWidgetItem;
+class SongModel;
 
 class PatternListWindow : public QDialog {
     Q_OBJECT
@@ -22,7 +25,7 @@ public:
     static constexpr int ID_COPY = 32778;
     static constexpr int ID_DELETE = 32780;
 
-    explicit PatternListWindow(QWidget* parent = nullptr);
+    explicit PatternListWindow(SongModel& model, QWidget* parent = nullptr);
     ~PatternListWindow() override;
 
     // Places the window with its top-right corner at the main window's pattern list anchor
@@ -57,5 +60,6 @@ private:
     void OnDelete(const PatternPtr& pattern);
     void SetMenuCheck(bool checked);
 
+    SongModel& model_;
     QListWidget* list_ = nullptr;
 };

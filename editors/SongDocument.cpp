@@ -1,14 +1,14 @@
 #include "editors/SongDocument.h"
 
-#include "editors/EditorHost.h"
 #include "editors/SongEditor.h"
+#include "model/SongModel.h"
 #include "songdata/SongData.h"
 
 #include <QFileInfo>
 
-SongDocument::~SongDocument() {
-    history_.disconnect();
-}
+SongDocument::SongDocument(SongModel& model) : model_(model) {}
+
+SongDocument::~SongDocument() = default;
 
 void SongDocument::Serialize(platform::Archive& archive) {
     SerializeAll(archive);
@@ -19,6 +19,7 @@ bool SongDocument::OnNewDocument() {
         return false;
     }
     SetTitle(QStringLiteral("新規"));
+    model_.SongLoaded();
     return true;
 }
 
@@ -27,25 +28,26 @@ bool SongDocument::OnOpenDocument(const QString& path) {
         return false;
     }
     SetTitle(QFileInfo(path).fileName());
+    model_.SongLoaded();
     return true;
 }
 
 void SongDocument::OnCloseDocument() {
+    // The document is handed over for deletion as it closes.
+    SongModel& model = model_;
     platform::Document::OnCloseDocument();
-    EditorHost::Get().CloseAllPatternWindows();
-    ResetSongData();
-    EditorHost::Get().RefreshPatternList();
+    model.Reset();
 }
 
 bool SongDocument::IsModified() const {
-    return !history_.isClean();
+    return !model_.History().isClean();
 }
 
 void SongDocument::SetModifiedFlag(bool modified) {
     if (modified) {
-        history_.resetClean();
+        model_.History().resetClean();
     } else {
-        history_.setClean();
+        model_.History().setClean();
     }
 }
 

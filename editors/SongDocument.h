@@ -1,28 +1,28 @@
 #pragma once
-// The song document: moves the shared song data to and from the ".vrl" file, carries the one
-// modified flag for all of it and the song's history of changes. The flag follows the
-// history: the song is unmodified exactly when the history stands where the song was saved,
-// opened or made.
+// The song document: moves the shared song data to and from the ".vrl" file and carries the
+// one modified flag for all of it. The flag follows the song model's history: the song is
+// unmodified exactly when the history stands where the song was saved, opened or made.
+// User-interface thread only.
 
 #include "platform/ui/Document.h"
 
-#include <QUndoStack>
-
 class SongEditor;
+class SongModel;
 
 class SongDocument : public platform::Document {
     Q_OBJECT
 public:
-    // The history is emptied as it goes, with nobody told any more.
+    explicit SongDocument(SongModel& model);
     ~SongDocument() override;
 
     // SerializeAll, storing or loading.
     void Serialize(platform::Archive& archive) override;
-    // Title "新規".
+    // Title "新規"; the history starts empty.
     bool OnNewDocument() override;
-    // Reads the file; the title becomes its file name.
+    // Reads the file; the title becomes its file name and the history starts empty.
     bool OnOpenDocument(const QString& path) override;
-    // Closes the song window, every pattern window, empties the song data and the pattern list.
+    // Closes the song window and empties the song data, once; the pattern windows close as
+    // their patterns go.
     void OnCloseDocument() override;
 
     // Modified when the history's current step is not the saved one.
@@ -33,10 +33,8 @@ public:
 
     // The song editor (the first view), or nullptr.
     SongEditor* GetSongView() const;
-    // The song's undo history; a new or opened song starts with an empty one.
-    QUndoStack& History() { return history_; }
-    const QUndoStack& History() const { return history_; }
+    SongModel& Model() const { return model_; }
 
 private:
-    QUndoStack history_;
+    SongModel& model_;
 };

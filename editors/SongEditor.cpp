@@ -1,15 +1,16 @@
 #include "editors/SongEditor.h"
 
-#include "dialogs/LeadingDecimal.h"
+#include "editors/EditorGrid.h"
 #include "editors/EditorHost.h"
 #include "editors/PlayheadColours.h"
 #include "editors/SongDocument.h"
-#include "editors/SongHistory.h"
 #include "editors/TextAdvanceCache.h"
 #include "editors/TypedText.h"
 #include "grid/GridControl.h"
+#include "model/SongModel.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogUnits.h"
+#include "platform/ui/LeadingDecimal.h"
 #include "platform/ui/MessageBox.h"
 #include "res/CommandIds.h"
 #include "res/Resources.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <charconv>
 #include <iterator>
-#include <new>
 #include <unordered_map>
 
 namespace {
@@ -58,17 +58,6 @@ QString DecimalText(int value) {
     return QString::fromLatin1(digits, end - digits);
 }
 
-// What the id cell of grid row `row` shows of the song: the id of its bar while a pattern is
-// registered under it; nothing for the appending row.
-QString ShownId(int row) {
-    const std::vector<SongEntry>& entries = GetSong().entries;
-    if (row < 1 || row > static_cast<int>(entries.size())) {
-        return QString();
-    }
-    const std::int32_t id = entries[static_cast<std::size_t>(row - 1)].patternId;
-    return GetPatternRegistry().FindPattern(id) ? QString::number(id) : QString();
-}
-
 void SetText(GridControl& grid, int row, int col, const QString& text, unsigned format) {
     GridItem item;
     item.row = row;
@@ -81,7 +70,7 @@ void SetText(GridControl& grid, int row, int col, const QString& text, unsigned 
 
 } // namespace
 
-SongEditor::SongEditor() {
+SongEditor::SongEditor(SongModel& model) : model_(model) {
     const platform::DialogUnits units;
     units.SetUpForm(this, 187, 213);
     SetFormSize(size());
@@ -134,21 +123,7 @@ void SongEditor::OnInitialUpdate() {
     }
     ResizeParentToFit(true);
 
-    grid_->SetEditable(true);
-    grid_->SetFullRowSelect(false);
-    grid_->SetDragAndDropEnabled(false);
-    grid_->SetRowResizeAllowed(false);
-    grid_->SetColumnResizeAllowed(false);
-    grid_->SetTitleTipsEnabled(false);
-    grid_->SetSelectionEnabled(false);
-    try {
-        grid_->SetRowCount(2);
-        grid_->SetColumnCount(4);
-        grid_->SetFixedRowCount(1);
-        grid_->SetFixedColumnCount(1);
-    } catch (const std::bad_alloc&) {
-        platform::MessageBox(this, "メモリが不足しています。", platform::MessageButtons::Ok,
-                             platform::MessageIcon::Error);
+    if (!SetUpEditorGrid(*grid_, this, true, 2, 4)) {
         return;
     }
     SetText(*grid_, 0, kBarColumn, "小節", kCentredFormat);
@@ -163,6 +138,46 @@ void SongEditor::OnInitialUpdate() {
     grid_->AutoSize();
     MeasureColumn(kNameColumn);
     MeasureColumn(kCommentColumn);
+    RefreshFromSong();
+    FollowModel();
+}
+
+void SongEditor::FollowModel() {
+    connect(&model_, &SongModel::RowsChanged, this, &SongEditor::ShowRowsChanged);
+    connect(&model_, &SongModel::PatternRenamed, this, &SongEditor::ShowPatternRows);
+    connect(&model_, &SongModel::RegistryChanged, this, &SongEditor::ShowPatternRows);
+    connect(&model_, &SongModel::SongReplaced, this, &SongEditor::RefreshFromSong);
+}
+
+void SongEditor::ShowRowsChanged(std::size_t index, std::size_t removed, std::size_t inserted) {
+    const int shown = grid_->GetRowCount() - 2; // song rows shown before the change
+    const int first = static_cast<int>(index) + 1;
+    const int count = static_cast<int>(inserted);
+    if (removed == inserted) {
+        for (int row = first; row < first + count; ++row) {
+            ShowRow(row);
+        }
+    } else if (removed == 0 && first == shown + 1) {
+        // The appending row takes the first new row; a new appending row follows each.
+        for (int row = first; row < first + count; ++row) {
+            ShowRow(row);
+            const int added = grid_->InsertRow(DecimalText(row + 1));
+            SetNameReadOnly(added);
+            for (int sized : {kNameColumn, kCommentColumn}) {
+                WidthsOf(sized).Append(MeasureWidth(added, sized));
+            }
+        }
+    } else {
+        RefreshFromSong();
+    }
+    grid_->viewport()->update();
+}
+
+void SongEditor::ShowRow(int row) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    const std::optional<std::int32_t> id = model_.ShownPatternId(index);
+    const PatternPtr pattern = id ? GetPatternRegistry().FindPattern(*id) : nullptr;
+    ShowSongRow(row, pattern.get(), QString::fromStdString(model_.ShownComment(index)));
 }
 
 void SongEditor::EndPendingEdit() {
@@ -266,11 +281,8 @@ void SongEditor::OnCellClick(int row, int col) {
     if (row == 0 || col != kBarColumn) {
         return;
     }
-    const QString idText = grid_->GetItemText(row, kIdColumn);
-    if (idText.isEmpty()) {
-        return;
-    }
-    if (const PatternPtr pattern = GetPatternRegistry().FindPattern(LeadingDecimal(idText))) {
+    const std::optional<std::int32_t> id = model_.ShownPatternId(static_cast<std::size_t>(row - 1));
+    if (const PatternPtr pattern = id ? GetPatternRegistry().FindPattern(*id) : nullptr) {
         EditorHost::Get().ShowPatternWindowBehindSong(*pattern);
     }
 }
@@ -279,50 +291,36 @@ void SongEditor::OnCellEdited(int row, int col, QString text) {
     if (text.isEmpty() || (col != kIdColumn && col != kCommentColumn)) {
         return;
     }
-    Song& song = GetSong();
-    const int count = static_cast<int>(song.entries.size());
+    const int count = static_cast<int>(GetSong().entries.size());
     if (row < 1 || row > count + 1) {
         return;
     }
     if (col == kCommentColumn && RefuseUnsavableComment(row, text)) {
         return;
     }
+    const auto index = static_cast<std::size_t>(row - 1);
     const bool idEdited = col == kIdColumn;
-    const std::int32_t id = LeadingDecimal(idEdited ? text : grid_->GetItemText(row, kIdColumn));
-    const QString comment = idEdited ? grid_->GetItemText(row, kCommentColumn) : text;
-    const PatternPtr pattern = GetPatternRegistry().FindPattern(id);
-    if (!pattern) {
+    const std::int32_t id =
+        idEdited ? LeadingDecimal(text) : model_.ShownPatternId(index).value_or(0);
+    if (!GetPatternRegistry().FindPattern(id)) {
         if (!unknownIdTold_) {
             platform::MessageBox(this, "指定IDのパターンは登録されてません");
-            unknownIdTold_ = pasteStep_ != nullptr;
+            unknownIdTold_ = pasting_;
         }
-        grid_->SetItemText(row, kIdColumn, ShownId(row));
+        grid_->SetItemText(row, kIdColumn, ShownIdText(row));
         grid_->InvalidateCell(row, kIdColumn);
         return;
     }
-    const auto index = static_cast<std::size_t>(row - 1);
-    const SongEntry entry{id, comment.toStdString()};
-    std::vector<SongEntry> before;
-    if (index < song.entries.size()) {
-        if (song.entries[index] == entry) {
-            ShowSongRow(row, pattern.get(), comment); // "01" typed over 1 shows 1 again
-            return;
-        }
-        before.push_back(song.entries[index]);
+    const bool appending = row == grid_->GetRowCount() - 1;
+    const bool changed = idEdited ? model_.SetRowPattern(index, id)
+                                  : model_.SetRowComment(index, text.toStdString());
+    if (!changed) {
+        ShowRow(row); // "01" typed over 1 shows 1 again
+        return;
     }
-    song.SetEntry(index, entry);
-    ShowSongRow(row, pattern.get(), comment);
-
-    if (row == grid_->GetRowCount() - 1) {
-        const int added = grid_->InsertRow(QString::number(row + 1));
-        grid_->SetFocusCell(added, kIdColumn);
-        SetNameReadOnly(added);
-        for (int sized : {kNameColumn, kCommentColumn}) {
-            WidthsOf(sized).Append(MeasureWidth(added, sized));
-        }
+    if (appending) {
+        grid_->SetFocusCell(grid_->GetRowCount() - 1, kIdColumn);
     }
-    RecordRows(idEdited ? QStringLiteral("パターンIDの変更") : QStringLiteral("コメントの変更"),
-               index, std::move(before), {entry});
     grid_->viewport()->repaint();
 }
 
@@ -336,12 +334,18 @@ bool SongEditor::OnCommand(int id) {
     // An id or comment still being typed is taken first, into the row it was typed in.
     switch (id) {
     case cmd::InsertBar:
+        // A copy of the focus bar's pattern (the last bar's on the appending row) comes
+        // before it.
         EndPendingEdit();
-        InsertBar();
+        if (const int entry = FocusEntry(); entry >= 0) {
+            model_.InsertBar(static_cast<std::size_t>(entry));
+        }
         return true;
     case cmd::DeleteBar:
         EndPendingEdit();
-        DeleteBar();
+        if (const int entry = FocusEntry(); entry >= 0) {
+            model_.DeleteBar(static_cast<std::size_t>(entry));
+        }
         return true;
     default:
         return platform::View::OnCommand(id);
@@ -367,42 +371,6 @@ int SongEditor::FocusEntry() const {
     return row >= 1 && row <= count + 1 ? row - 1 : -1;
 }
 
-void SongEditor::InsertBar() {
-    const std::vector<SongEntry>& entries = GetSong().entries;
-    const int entry = FocusEntry();
-    if (entry < 0 || entries.empty()) {
-        return;
-    }
-    const auto index = static_cast<std::size_t>(entry);
-    const SongEntry bar{entries[std::min(index, entries.size() - 1)].patternId, {}};
-    GetSong().ReplaceEntries(index, 0, {bar});
-    RefreshFromSong();
-    RecordRows(QStringLiteral("小節の挿入"), index, {}, {bar});
-}
-
-void SongEditor::DeleteBar() {
-    const std::vector<SongEntry>& entries = GetSong().entries;
-    const int entry = FocusEntry();
-    if (entry < 0 || entry >= static_cast<int>(entries.size())) {
-        return;
-    }
-    const auto index = static_cast<std::size_t>(entry);
-    const SongEntry bar = entries[index];
-    GetSong().ReplaceEntries(index, 1, {});
-    RefreshFromSong();
-    RecordRows(QStringLiteral("小節の削除"), index, {bar}, {});
-}
-
-void SongEditor::RecordRows(const QString& text, std::size_t index, std::vector<SongEntry> before,
-                            std::vector<SongEntry> after) {
-    if (pasteStep_) {
-        new RowsChange(text, index, std::move(before), std::move(after), pasteStep_.get());
-        return;
-    }
-    EditorHost::Get().RecordSongChange(
-        std::make_unique<RowsChange>(text, index, std::move(before), std::move(after)));
-}
-
 void SongEditor::ShowContextMenu(const QPoint& position) {
     QMenu menu(this);
     EditorHost& host = EditorHost::Get();
@@ -416,7 +384,7 @@ void SongEditor::ShowContextMenu(const QPoint& position) {
 }
 
 bool SongEditor::RefuseUnsavableComment(int row, const QString& text) {
-    const QString shown = SongComment(row);
+    const QString shown = ShownComment(row);
     const TypedPart typed = TypedPartOf(shown, text);
     const std::optional<QString> refused = UnsavableCharacter(typed.text);
     if (!refused) {
@@ -428,14 +396,15 @@ bool SongEditor::RefuseUnsavableComment(int row, const QString& text) {
     return true;
 }
 
-QString SongEditor::SongComment(int row) const {
-    const std::vector<SongEntry>& entries = GetSong().entries;
-    if (row < 1 || row > static_cast<int>(entries.size())) {
-        return QString();
-    }
-    const SongEntry& entry = entries[static_cast<std::size_t>(row - 1)];
-    const bool shown = GetPatternRegistry().FindPattern(entry.patternId) != nullptr;
-    return shown ? QString::fromStdString(entry.comment) : QString();
+QString SongEditor::ShownComment(int row) const {
+    return row < 1 ? QString()
+                   : QString::fromStdString(model_.ShownComment(static_cast<std::size_t>(row - 1)));
+}
+
+QString SongEditor::ShownIdText(int row) const {
+    const std::optional<std::int32_t> id =
+        row < 1 ? std::nullopt : model_.ShownPatternId(static_cast<std::size_t>(row - 1));
+    return id ? QString::number(*id) : QString();
 }
 
 void SongEditor::resizeEvent(QResizeEvent* event) {
@@ -512,19 +481,18 @@ void SongEditor::OnGridNotify(int code, int row, int col) {
     // it shows the id again; removing a bar is the song window's own command.
     if (code == GridControl::GN_ENDLABELEDIT && col == kIdColumn &&
         grid_->GetItemText(row, col).isEmpty()) {
-        grid_->SetItemText(row, col, ShownId(row));
+        grid_->SetItemText(row, col, ShownIdText(row));
         grid_->InvalidateCell(row, col);
     }
     if (code == GridControl::GN_BEGINPASTE || code == GridControl::GN_ENDPASTE) {
         unknownIdTold_ = false;
     }
     if (code == GridControl::GN_BEGINPASTE) {
-        pasteStep_ = std::make_unique<QUndoCommand>(QStringLiteral("貼り付け"));
+        pasting_ = true;
+        model_.BeginPaste();
     }
-    if (code == GridControl::GN_ENDPASTE && pasteStep_) {
-        std::unique_ptr<QUndoCommand> step = std::move(pasteStep_);
-        if (step->childCount() > 0) {
-            EditorHost::Get().RecordSongChange(std::move(step));
-        }
+    if (code == GridControl::GN_ENDPASTE) {
+        pasting_ = false;
+        model_.EndPaste();
     }
 }

@@ -2,7 +2,9 @@
 // The view of the song window (form 131): the three transport buttons and the song table, one
 // line per song row (bar number, pattern id, pattern name, comment) plus an empty line at the
 // bottom for appending. The user types ids and comments into the table and clicks a bar
-// number to bring up that pattern's window. User-interface thread only.
+// number to bring up that pattern's window. The typed changes go to the song model; the table
+// shows what the model announces of the rows and of the patterns they name. User-interface
+// thread only.
 
 #include "editors/ColumnWidthCache.h"
 #include "grid/GridListener.h"
@@ -12,12 +14,11 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <memory>
 
 class SongDocument;
+class SongModel;
 class GridControl;
 class Pattern;
-class QUndoCommand;
 
 class SongEditor : public platform::View, public GridListener {
     Q_OBJECT
@@ -35,13 +36,14 @@ public:
     static constexpr int kNameColumn = 2;
     static constexpr int kCommentColumn = 3;
 
-    SongEditor();
+    explicit SongEditor(SongModel& model);
     ~SongEditor() override;
 
     SongDocument* GetDocument() const;
     GridControl& GetGrid() const { return *grid_; }
 
-    // Button icons, grid switches, the headings and bar 1.
+    // Button icons, grid switches, the headings and the song's rows; then the table follows
+    // the model.
     void OnInitialUpdate() override;
     // An id or comment still being typed is taken (or refused) as if the user had left it.
     void EndPendingEdit() override;
@@ -51,8 +53,12 @@ public:
     // Fills grid row `row` from a pattern (or none: the cells after the bar number stay
     // empty) and a comment, and fits the name and comment columns.
     void ShowSongRow(int row, const Pattern* pattern, const QString& comment);
+    // Grid row `row` shows its song row as the model has it.
+    void ShowRow(int row);
     // The rows naming pattern `id` show its current name (or nothing, when it is gone).
     void ShowPatternRows(std::int32_t id);
+    // The song row of the focus cell (0-based; the appending row is the number of rows), or -1.
+    int FocusEntry() const;
     // The play position: song entry `entry` is about to play. Moves the focus to its id cell
     // and scrolls it into view.
     void ShowPlayPosition(int entry);
@@ -85,22 +91,21 @@ private:
     static PatternTexts TextsOf(const Pattern* pattern);
 
     void SendCommand(int id);
-    // The song row of the focus cell (0-based; the appending row is the number of rows), or -1.
-    int FocusEntry() const;
-    // A copy of the focus bar's pattern (the last bar's on the appending row) comes before it.
-    void InsertBar();
-    void DeleteBar();
-    // Records the change of song rows from `index` on; a paste gathers its changes into one
-    // step.
-    void RecordRows(const QString& text, std::size_t index, std::vector<SongEntry> before,
-                    std::vector<SongEntry> after);
+    // Follows the model's announcements of the rows, the patterns and the whole song.
+    void FollowModel();
+    // The `removed` song rows from `index` on became `inserted` rows: the rows of the same
+    // count show again, rows added at the end are appended, anything else shows the song anew.
+    void ShowRowsChanged(std::size_t index, std::size_t removed, std::size_t inserted);
+    // The text of grid row `row`'s id cell: its song row's id while a pattern is registered
+    // under it, else nothing.
+    QString ShownIdText(int row) const;
     void ShowContextMenu(const QPoint& position);
     // When the comment `text` typed into grid row `row` holds a character the song file cannot
     // hold: shows the row's comment again, tells the user and returns true.
     bool RefuseUnsavableComment(int row, const QString& text);
     // The comment grid row `row` shows of the song: its entry's comment when the entry's
     // pattern exists, else nothing.
-    QString SongComment(int row) const;
+    QString ShownComment(int row) const;
     void FillSongRow(int row, const PatternTexts& pattern, const QString& comment);
     void SetNameReadOnly(int row);
     // The cached widths of the name and comment columns.
@@ -113,10 +118,10 @@ private:
     void FitColumn(int col);
     void OnGridNotify(int code, int row, int col);
 
+    SongModel& model_;
     GridControl* grid_ = nullptr;
     std::array<ColumnWidthCache, 2> widths_; // name and comment columns
-    // The step a paste in progress gathers its row changes into; none outside a paste.
-    std::unique_ptr<QUndoCommand> pasteStep_;
+    bool pasting_ = false;
     // A paste tells of unknown pattern ids once, however many rows it fills.
     bool unknownIdTold_ = false;
     int playingBar_ = -1;

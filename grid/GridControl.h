@@ -143,12 +143,8 @@ public:
     void SetEditable(bool editable) { editable_ = editable; }
     bool IsEditable() const { return editable_; }
     void SetFullRowSelect(bool fullRow) { fullRowSelect_ = fullRow; }
-    void SetDragAndDropEnabled(bool enabled) { dragAndDrop_ = enabled; }
-    bool IsDragAndDropEnabled() const { return dragAndDrop_; }
     void SetRowResizeAllowed(bool allowed) { rowResize_ = allowed; }
     void SetColumnResizeAllowed(bool allowed) { colResize_ = allowed; }
-    void SetTitleTipsEnabled(bool enabled) { titleTips_ = enabled; }
-    bool IsTitleTipsEnabled() const { return titleTips_; }
     // Clears the selection before and after switching.
     void SetSelectionEnabled(bool enabled);
     bool IsSelectionEnabled() const { return selectionEnabled_; }
@@ -388,10 +384,8 @@ private:
     int gridLines_ = GVL_BOTH;
     bool editable_ = true;
     bool modified_ = false;
-    bool dragAndDrop_ = false;
     bool fullRowSelect_ = false;
     bool selectionEnabled_ = true;
-    bool titleTips_ = true;
     int rowCount_ = 0;
     int fixedRowCount_ = 0;
     int colCount_ = 0;

@@ -225,15 +225,11 @@ void SetPlayErrorHandler(PlayErrorHandler onError) {
     g_errorHandler = std::move(onError);
 }
 
-namespace {
-
 void PlayFromRow(PlayThread& thread, Song& song, std::int32_t row, PlayListener* listener) {
     song.playStartRow.Set(SongDataLock(), row);
     thread.listener = listener;
     thread.RequestSong(song);
 }
-
-} // namespace
 
 void PlayFromStart(PlayThread& thread, Song& song, PlayListener* listener) {
     PlayFromRow(thread, song, 0, listener);

@@ -116,6 +116,9 @@ void SetPlayErrorHandler(PlayErrorHandler onError);
 // The transport commands, on the user-interface thread. Each sets `listener` first.
 // Play from the start (command 1013): the song from entry 0.
 void PlayFromStart(PlayThread& thread, Song& song, PlayListener* listener);
+// The song from song row `row` on (0-based); the start row is stored in the song even when the
+// request is dropped.
+void PlayFromRow(PlayThread& thread, Song& song, std::int32_t row, PlayListener* listener);
 // Play from the selection (command 1016): from the song entry shown in grid row `focusRow` of
 // the song editor (row 0 is the heading, -1 no focus cell: entry 0). The start row is stored
 // in the song even when the request is dropped.

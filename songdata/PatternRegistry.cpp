@@ -50,8 +50,7 @@ std::vector<std::filesystem::path> PresetFiles(const std::filesystem::path& fold
 
 } // namespace
 
-PatternPtr PatternRegistry::CreatePattern() {
-    std::lock_guard lock(SongDataMutex());
+PatternPtr PatternRegistry::NewPattern() const {
     const std::int32_t id = FirstFreeId(0);
     if (id < 0) {
         return nullptr;
@@ -59,7 +58,15 @@ PatternPtr PatternRegistry::CreatePattern() {
     auto pattern = std::make_shared<Pattern>();
     pattern->id = id;
     pattern->SetName("Drum Pattern");
-    patterns_.emplace(KeyOf(id), pattern);
+    return pattern;
+}
+
+PatternPtr PatternRegistry::CreatePattern() {
+    std::lock_guard lock(SongDataMutex());
+    PatternPtr pattern = NewPattern();
+    if (pattern) {
+        patterns_.emplace(KeyOf(pattern->id), pattern);
+    }
     return pattern;
 }
 

@@ -21,7 +21,10 @@ public:
     // Registry, enumerated in ascending id. The key is the id's low 16 bits.
     using Registry = std::map<std::uint16_t, PatternPtr>;
 
-    // A new pattern "Drum Pattern" under FirstFreeId(0); nullptr when all 65536 ids are taken.
+    // A new pattern "Drum Pattern" under FirstFreeId(0), not registered yet; nullptr when all
+    // 65536 ids are taken.
+    PatternPtr NewPattern() const;
+    // NewPattern, registered.
     PatternPtr CreatePattern();
     // Smallest free id counting up from `start` (at least 0); -1 when none is free.
     std::int32_t FirstFreeId(std::int32_t start) const;

@@ -12,7 +12,7 @@ git ls-files -- '*.h' '*.cpp' | xargs -P "$jobs" -n 20 clang-format --dry-run --
 
 echo "== clang-tidy" >&2
 # The libraries and the program; tests, benchmarks and fuzz targets are held to the format only.
-sources="^$PWD/(platform|songdata|playback|grid|res|dialogs|editors|app|program)/"
+sources="^$PWD/(platform|songdata|playback|grid|res|dialogs|model|editors|app|program)/"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! run-clang-tidy -p "$build" -j "$jobs" -quiet "$sources" >"$log" 2>&1; then

@@ -88,9 +88,9 @@ void Report(const char* label, int division, const std::vector<double>& delays, 
 }
 
 PatternEditor& OpenPatternWindow() {
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     theApp.OnCommand(cmd::AddPattern);
-    return *theApp.FindPatternDocument(0)->GetPatternView();
+    return *theApp.Windows().FindPatternDocument(0)->GetPatternView();
 }
 
 void MeasureDelays(const char* label, int division, std::chrono::milliseconds extraPaint) {

@@ -62,8 +62,8 @@ std::filesystem::path SongFile(int rows) {
 }
 
 void CloseEverything() {
-    theApp.CloseAllPatternWindows();
-    theApp.CloseSongWindow();
+    theApp.Windows().CloseAllPatternWindows();
+    theApp.Windows().CloseSongWindow();
     ResetSongData();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -119,8 +119,7 @@ void BM_TypeIdIntoAppendingRow(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeIdIntoAppendingRow)->Unit(benchmark::kMillisecond);
 
-// Undo and then redo of one typed id in a song of `rows` rows: each shows the whole song again
-// (song table, pattern list).
+// Undo and then redo of one typed id in a song of `rows` rows: each shows the row it changed.
 void BM_UndoAndRedoInALongSong(benchmark::State& state) {
     CloseEverything();
     const QString path = QString::fromStdString(SongFile(static_cast<int>(state.range(0))));

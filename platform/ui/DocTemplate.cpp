@@ -14,12 +14,21 @@ DocTemplate::DocTemplate(Factories factories, const QString& docString)
 DocTemplate::~DocTemplate() = default;
 
 Document* DocTemplate::OpenDocumentFile(const std::optional<QString>& path, bool makeVisible) {
+    return Open(factories_.document(), path, makeVisible);
+}
+
+Document* DocTemplate::OpenNewDocument(std::unique_ptr<Document> document) {
+    return Open(std::move(document), std::nullopt, true);
+}
+
+Document* DocTemplate::Open(std::unique_ptr<Document> made, const std::optional<QString>& path,
+                            bool makeVisible) {
     Application* app = Application::Instance();
     MdiFrame* main = app == nullptr ? nullptr : app->GetMainWnd();
     if (main == nullptr) {
         return nullptr;
     }
-    documents_.push_back(factories_.document());
+    documents_.push_back(std::move(made));
     Document* document = documents_.back().get();
     document->template_ = this;
 

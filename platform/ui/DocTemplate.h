@@ -33,6 +33,9 @@ public:
     // document takes it as its path. Returns nullptr (and leaves nothing behind) when the step
     // fails.
     Document* OpenDocumentFile(const std::optional<QString>& path, bool makeVisible = true);
+    // The same for `document`, made by the caller instead of the factory, through its new
+    // step; shown.
+    Document* OpenNewDocument(std::unique_ptr<Document> document);
 
     // Documents in creation order.
     std::vector<Document*> Documents() const;
@@ -47,6 +50,8 @@ private:
     friend class Document;
     // Hands the document over for deferred deletion.
     void RemoveDocument(Document* document);
+    Document* Open(std::unique_ptr<Document> made, const std::optional<QString>& path,
+                   bool makeVisible);
 
     Factories factories_;
     QStringList docStrings_;

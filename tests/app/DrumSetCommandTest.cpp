@@ -30,9 +30,9 @@ TEST_F(DrumSetCommandTest, PicturesShowEachTimeTheDialogOpens) {
 }
 
 TEST_F(DrumSetCommandTest, OkReplacesTheDrumSetAndRelaysPatternWindowsCancelDoesNot) {
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     Trigger(cmd::AddPattern);
-    PatternDocument* document = theApp.FindPatternDocument(0);
+    PatternDocument* document = theApp.Windows().FindPatternDocument(0);
     ASSERT_NE(document, nullptr);
     GridControl& grid = document->GetPatternView()->GetGrid();
     EXPECT_EQ(grid.GetRowCount(), 1 + 9);

@@ -52,7 +52,7 @@ TEST_F(PatternCopyCommandTest, CopyCommandMakesANewPatternWithTheSourcesContent)
     EXPECT_EQ(copy->GetName(), "Groove");
     EXPECT_EQ(copy->division, 24);
     EXPECT_EQ(Hits(*copy), Hits(Groove()));
-    EXPECT_NE(theApp.FindPatternDocument(1), nullptr);
+    EXPECT_NE(theApp.Windows().FindPatternDocument(1), nullptr);
 
     // The source is unchanged, and stays out of the registry.
     EXPECT_EQ(preset->GetName(), "Groove");
@@ -105,7 +105,8 @@ TEST_F(PatternCopyCommandTest, CopyAddsTheInstrumentsTheDrumSetLacksSoEveryHitHa
     // Both pattern windows show the new rows; the copy shows its hits on them.
     for (const int id : {0, 1}) {
         SCOPED_TRACE(id);
-        auto* view = qobject_cast<PatternEditor*>(theApp.FindPatternDocument(id)->GetFirstView());
+        auto* view =
+            qobject_cast<PatternEditor*>(theApp.Windows().FindPatternDocument(id)->GetFirstView());
         ASSERT_NE(view, nullptr);
         const GridControl& grid = view->GetGrid();
         ASSERT_EQ(grid.GetRowCount(), 12);
@@ -113,7 +114,8 @@ TEST_F(PatternCopyCommandTest, CopyAddsTheInstrumentsTheDrumSetLacksSoEveryHitHa
         EXPECT_EQ(grid.GetItemText(11, 0), "Cowbell");
     }
     const GridControl& copy =
-        qobject_cast<PatternEditor*>(theApp.FindPatternDocument(1)->GetFirstView())->GetGrid();
+        qobject_cast<PatternEditor*>(theApp.Windows().FindPatternDocument(1)->GetFirstView())
+            ->GetGrid();
     EXPECT_EQ(copy.GetItemImage(11, 1), PatternEditor::kPictureStrong);
     EXPECT_EQ(copy.GetItemImage(10, 3), PatternEditor::kPictureWeak);
     EXPECT_EQ(copy.GetItemImage(9, 1), PatternEditor::kPictureStrong);

@@ -75,9 +75,9 @@ protected:
     // A pattern window for a new pattern whose first instrument sounds on every one of its 16
     // steps, entered by clicks, at the fast tempo.
     PatternEditor& PatternOnEveryStep() {
-        theApp.ActivateSongWindow();
+        theApp.Windows().ActivateSongWindow();
         EXPECT_TRUE(Trigger(cmd::AddPattern));
-        PatternEditor& view = *theApp.FindPatternDocument(0)->GetPatternView();
+        PatternEditor& view = *theApp.Windows().FindPatternDocument(0)->GetPatternView();
         for (int column = 1; column <= 16; ++column) {
             ClickCell(view.GetGrid(), 1, column);
         }

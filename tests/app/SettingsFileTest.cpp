@@ -49,7 +49,7 @@ TEST_F(SettingsFileTest, SystemSettingsOkIsOnDiskAtOnceInOneWrite) {
     fixtures::FileWrites writes(SettingsFile());
     ASSERT_TRUE(writes.IsWatching());
 
-    theApp.setting_.openOnLoad = false;
+    theApp.settings_.startup.openOnLoad = false;
     ASSERT_TRUE(PressOkInSystemSettings());
     EXPECT_EQ(writes.Take(), 1);
     EXPECT_EQ(OnDisk("SETTING", "PLAYINSTARTING"), "FALSE");
@@ -203,8 +203,8 @@ protected:
 TEST_F(FifoSettingsFileTest, NeitherBlocksTheProgramNorIsReplaced) {
     ASSERT_TRUE(StartApp());
     EXPECT_FALSE(releaser->Released()) << "start-up waited for a writer of the FIFO";
-    EXPECT_TRUE(theApp.setting_.playInStarting);
-    EXPECT_TRUE(theApp.setting_.openOnLoad);
+    EXPECT_TRUE(theApp.settings_.startup.playInStarting);
+    EXPECT_TRUE(theApp.settings_.startup.openOnLoad);
 
     ASSERT_TRUE(PressOkInSystemSettings());
     EXPECT_EQ(boxTexts, QStringList{QStringLiteral("vorrel.ini を保存できませんでした。\n"

@@ -63,7 +63,7 @@ TEST_F(AppShellTest, StartsWithOneNewSongWindowAndThePatternListShown) {
     EXPECT_EQ(MainFrame()->windowTitle(), QStringLiteral("Vorrel - 新規"));
     EXPECT_EQ(SongView()->GetParentFrame()->pos(), QPoint(0, 0));
     EXPECT_FALSE(theApp.GetSongDocument()->IsModified());
-    EXPECT_EQ(theApp.FindPatternDocument(0), nullptr);
+    EXPECT_EQ(theApp.Windows().FindPatternDocument(0), nullptr);
 
     ASSERT_NE(theApp.GetPatternList(), nullptr);
     EXPECT_TRUE(theApp.GetPatternList()->isVisible());
@@ -210,14 +210,14 @@ TEST_F(AppShellTest, AddPatternOpensAPatternWindowOnceASongExists) {
     ASSERT_TRUE(StartApp());
     ASSERT_TRUE(Trigger(cmd::AddPattern));
     EXPECT_EQ(WindowTitles(), (QStringList{"新規*", "Drum Pattern"}));
-    ASSERT_NE(theApp.FindPatternDocument(0), nullptr);
+    ASSERT_NE(theApp.Windows().FindPatternDocument(0), nullptr);
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
     EXPECT_EQ(theApp.GetPatternList()->List()->count(), 1);
 
     // The song window comes to the front; showing an open pattern does not open it twice.
     ASSERT_TRUE(Trigger(cmd::SongToFront));
     EXPECT_EQ(MainFrame()->GetActiveView(), SongView());
-    theApp.ShowPatternWindow(*GetPatternRegistry().FindPattern(0));
+    theApp.Windows().ShowPatternWindow(*GetPatternRegistry().FindPattern(0));
     EXPECT_EQ(WindowTitles().size(), 2);
     EXPECT_NE(MainFrame()->GetActiveView(), SongView());
 }
@@ -239,7 +239,7 @@ TEST_F(AppShellTest, DeletePatternWithAndWithoutItsWindow) {
     QApplication::processEvents();
     EXPECT_TRUE(GetPatternRegistry().Patterns().empty());
     EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規*")});
-    EXPECT_EQ(theApp.FindPatternDocument(0), nullptr);
+    EXPECT_EQ(theApp.Windows().FindPatternDocument(0), nullptr);
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
 }
 

@@ -24,9 +24,9 @@ class SystemSettingCommandTest : public DialogCommandTest {};
 
 TEST_F(SystemSettingCommandTest, OkStoresIntoTheApplicationAndTheFileAtOnce) {
     const std::filesystem::path file = Folder() / "vorrel.ini";
-    const StartupOptions saved = theApp.setting_;
-    theApp.setting_.playInStarting = true;
-    theApp.setting_.openOnLoad = true;
+    const StartupOptions saved = theApp.settings_.startup;
+    theApp.settings_.startup.playInStarting = true;
+    theApp.settings_.startup.openOnLoad = true;
     fixtures::FileWrites writes(file);
     ASSERT_TRUE(writes.IsWatching());
 
@@ -34,8 +34,8 @@ TEST_F(SystemSettingCommandTest, OkStoresIntoTheApplicationAndTheFileAtOnce) {
         QTest::mouseClick(&Control<QCheckBox>(dialog, 1030), Qt::LeftButton);
         ClickButton(dialog, 1);
     });
-    EXPECT_TRUE(theApp.setting_.playInStarting);
-    EXPECT_FALSE(theApp.setting_.openOnLoad);
+    EXPECT_TRUE(theApp.settings_.startup.playInStarting);
+    EXPECT_FALSE(theApp.settings_.startup.openOnLoad);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(writes.Take(), 1); // both keys in one write
     const platform::IniFile onDisk(file);
@@ -48,8 +48,8 @@ TEST_F(SystemSettingCommandTest, OkStoresIntoTheApplicationAndTheFileAtOnce) {
     EXPECT_EQ(writes.Take(), 0);
     EXPECT_EQ(ReadFile(file), before);
 
-    theApp.setting_ = saved;
-    theApp.setting_.Save();
+    theApp.settings_.startup = saved;
+    theApp.settings_.SaveStartup();
 }
 
 } // namespace

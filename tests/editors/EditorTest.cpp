@@ -70,7 +70,7 @@ SongEditor& EditorTest::SongView() {
 }
 
 PatternEditor& EditorTest::AddPattern() {
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     const std::size_t before = theApp.GetMainFrame()->ChildFrames().size();
     Trigger(cmd::AddPattern);
     const auto frames = theApp.GetMainFrame()->ChildFrames();
@@ -79,7 +79,7 @@ PatternEditor& EditorTest::AddPattern() {
 }
 
 PatternEditor* EditorTest::PatternView(int id) {
-    PatternDocument* document = theApp.FindPatternDocument(id);
+    PatternDocument* document = theApp.Windows().FindPatternDocument(id);
     return document == nullptr ? nullptr : document->GetPatternView();
 }
 

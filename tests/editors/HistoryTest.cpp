@@ -11,6 +11,7 @@
 #include "editors/SongDocument.h"
 #include "editors/SongEditor.h"
 #include "grid/GridControl.h"
+#include "model/SongModel.h"
 #include "platform/io/Archive.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/FileDialog.h"
@@ -105,7 +106,7 @@ void ExpectViewsShowTheSong() {
     }
     for (const auto& [key, pattern] : GetPatternRegistry().Patterns()) {
         PatternEditor* view = nullptr;
-        if (PatternDocument* document = theApp.FindPatternDocument(pattern->id)) {
+        if (PatternDocument* document = theApp.Windows().FindPatternDocument(pattern->id)) {
             view = document->GetPatternView();
         }
         if (view == nullptr) {
@@ -163,13 +164,13 @@ protected:
     static void MakeSongOfThreeBars() {
         AddPattern();
         AddPattern().GetDocument()->GetPattern()->SetName("B");
-        theApp.CloseAllPatternWindows();
+        theApp.Windows().CloseAllPatternWindows();
         ProcessDeferred();
         for (const char* id : {"0", "1", "0"}) {
             TypeIntoCell(SongGrid(), SongGrid().GetRowCount() - 1, kId, id);
         }
         ActivateMainWindow();
-        theApp.ActivateSongWindow();
+        theApp.Windows().ActivateSongWindow();
     }
     // Presses `key` in `widget` once the commands have followed what came before, as they
     // have when a user presses the next key.
@@ -384,10 +385,10 @@ TEST_F(HistoryTest, UndoAndRedoOfADivisionLayTheStepsOutAsTheDivisionBoxDoes) {
 TEST_F(HistoryTest, RetypingARowsOwnIdIsNoStepAndShowsTheId) {
     MakeSongOfThreeBars();
     const std::int32_t id = GetSong().entries[1].patternId;
-    const int steps = theApp.GetSongDocument()->History().count();
+    const int steps = theApp.Model().History().count();
     TypeIntoCell(SongGrid(), 2, kId, QStringLiteral("0") + QString::number(id));
     EXPECT_EQ(SongGrid().GetItemText(2, kId), QString::number(id));
-    EXPECT_EQ(theApp.GetSongDocument()->History().count(), steps);
+    EXPECT_EQ(theApp.Model().History().count(), steps);
 }
 
 TEST_F(HistoryTest, KeysUndoAndRedoWhereverTheFocusIs) {
@@ -449,7 +450,7 @@ TEST_F(HistoryTest, UndoTakesAnIdStillBeingTypedAsTheLastStep) {
 TEST_F(HistoryTest, BarsAreInsertedAboveAndDeletedAtTheFocusRow) {
     MakeSongOfThreeBars();
     ActivateMainWindow();
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     GridControl& grid = SongGrid();
     TypeIntoCell(grid, 3, kComment, "end");
 
@@ -501,7 +502,7 @@ TEST_F(HistoryTest, InsertTakesAnIdStillBeingTypedFirst) {
 
 TEST_F(HistoryTest, SongTableMenuInsertsAndDeletesTheRightClickedBar) {
     MakeSongOfThreeBars();
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     GridControl& grid = SongGrid();
     QRect rect;
     ASSERT_TRUE(grid.GetCellRect(2, kName, &rect));
@@ -514,10 +515,10 @@ TEST_F(HistoryTest, SongTableMenuInsertsAndDeletesTheRightClickedBar) {
 }
 
 TEST_F(HistoryTest, BarCommandsNeedTheSongWindowAndABar) {
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     EXPECT_FALSE(Action(cmd::InsertBar).isEnabled()); // no bar to repeat
     MakeSongOfThreeBars();
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     FocusCell(SongGrid(), 1, kId);
     EXPECT_TRUE(Action(cmd::InsertBar).isEnabled());
     EXPECT_TRUE(Action(cmd::DeleteBar).isEnabled());

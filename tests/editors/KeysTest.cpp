@@ -199,7 +199,7 @@ TEST_F(KeysTest, AFastSecondClickOnAStepCyclesAgain) {
     EXPECT_EQ(pattern.HitCount(), 0u);
 
     // The song table keeps its double click: it opens the cell's edit.
-    theApp.ActivateSongWindow();
+    theApp.Windows().ActivateSongWindow();
     DoubleClick(SongView().GetGrid(), 1, SongEditor::kCommentColumn);
     EXPECT_NE(SongView().GetGrid().findChild<QLineEdit*>(), nullptr);
 }
@@ -294,7 +294,7 @@ TEST_F(PlaybackKeyTest, SpaceTypedIntoTextEntryPlaysNothing) {
     EXPECT_EQ(editor->text(), "a ");
     Key(Qt::Key_Escape);
 
-    theApp.ShowPatternWindow(*view.GetDocument()->GetPattern());
+    theApp.Windows().ShowPatternWindow(*view.GetDocument()->GetPattern());
     auto& name = Control<QLineEdit>(view, PatternEditor::IDC_NAME);
     name.setFocus();
     Key(Qt::Key_Space);

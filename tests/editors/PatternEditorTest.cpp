@@ -310,9 +310,9 @@ TEST_F(MeasureFitTest, AWindowOpenedOnAMeasureOf48StepsFitsIt) {
     PatternEditor& first = AddPattern();
     ChooseDivision(first, 2);
     const Pattern& pattern = *first.GetDocument()->GetPattern();
-    theApp.CloseAllPatternWindows();
+    theApp.Windows().CloseAllPatternWindows();
     ProcessDeferred();
-    theApp.ShowPatternWindow(pattern);
+    theApp.Windows().ShowPatternWindow(pattern);
     PatternEditor* view = PatternView(pattern.id);
     ASSERT_NE(view, nullptr);
     ProcessDeferred();
@@ -364,7 +364,7 @@ TEST_F(PatternEditorTest, NameReadWithABrokenByteTakesTypingAroundIt) {
     const std::string broken = platform::DecodeCp932("A\x81"); // a lead byte without its trail
     const PatternPtr pattern = GetPatternRegistry().CreatePattern();
     pattern->SetName(broken);
-    theApp.ShowPatternWindow(*pattern);
+    theApp.Windows().ShowPatternWindow(*pattern);
     PatternEditor* view = PatternView(pattern->id);
     ASSERT_NE(view, nullptr);
     auto& name = Control<QLineEdit>(*view, PatternEditor::IDC_NAME);

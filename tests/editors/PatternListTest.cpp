@@ -53,7 +53,7 @@ protected:
         }
         GetPatternRegistry().FindPattern(2)->SetName("A");
         GetPatternRegistry().FindPattern(10)->SetName("B");
-        theApp.CloseAllPatternWindows();
+        theApp.Windows().CloseAllPatternWindows();
         ProcessDeferred();
         Dialog().RefreshList();
     }

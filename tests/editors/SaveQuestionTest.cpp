@@ -34,7 +34,7 @@ protected:
     // Pattern 0, its window closed.
     static void AddClosedPattern() {
         AddPattern();
-        theApp.CloseAllPatternWindows();
+        theApp.Windows().CloseAllPatternWindows();
         ProcessDeferred();
     }
 };

@@ -64,7 +64,7 @@ protected:
     void AddTwoPatterns() {
         AddPattern();
         AddPattern().GetDocument()->GetPattern()->SetName("B");
-        theApp.CloseAllPatternWindows();
+        theApp.Windows().CloseAllPatternWindows();
         ProcessDeferred();
         theApp.GetSongDocument()->SetModifiedFlag(false);
     }

@@ -79,15 +79,15 @@ TEST_F(InstalledProgramTest, SettingsAndRecentFilesSurviveARestartInTheUsersConf
     ASSERT_TRUE(StartApp());
     fileAnswers = {PathIn("song.vrl")};
     ASSERT_TRUE(Trigger(cmd::Save));
-    theApp.setting_.openOnLoad = false;
-    theApp.setting_.Save(); // as the system settings dialog's OK does
+    theApp.settings_.startup.openOnLoad = false;
+    theApp.settings_.SaveStartup(); // as the system settings dialog's OK does
     ExitApp();
     const std::vector<std::uint8_t> settings = ReadFileBytes(SettingsFile());
     EXPECT_THAT(std::string(settings.begin(), settings.end()), HasSubstr("OPENONLOAD=FALSE"));
 
-    theApp.setting_.openOnLoad = true;
+    theApp.settings_.startup.openOnLoad = true;
     ASSERT_TRUE(StartApp());
-    EXPECT_FALSE(theApp.setting_.openOnLoad);
+    EXPECT_FALSE(theApp.settings_.startup.openOnLoad);
     EXPECT_EQ(theApp.RecentFiles().Entries(), QStringList{PathIn("song.vrl")});
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The steps of the song's history (QUndoStack of the song document). Each step records a change
-// the editors have already made: pushing it does nothing more, undo and redo put the song data
-// back as it was before or after. They change the data only; the application shows the result
-// in every open view. User-interface thread only; the data the play thread reads are written
-// with SongDataMutex() held (the drum set, which only this thread uses, without it).
+// The edits of the song's history (SongModel). Each one holds the data before and after it;
+// redo() puts the after state, undo() the before state, and both announce the change through
+// the model. They change data only, never widgets. User-interface thread only; the data the
+// play thread reads are written with SongDataMutex() held (the drum set, which only this
+// thread uses, without it).
 
 #include "songdata/DrumInstrument.h"
 #include "songdata/Pattern.h"
@@ -15,28 +15,30 @@
 #include <cstdint>
 #include <vector>
 
-// A change made before it is recorded: the first redo (the push) is skipped.
-class SongChange : public QUndoCommand {
+class SongModel;
+
+class SongEdit : public QUndoCommand {
 public:
-    explicit SongChange(const QString& text, QUndoCommand* parent = nullptr);
+    SongEdit(SongModel& model, const QString& text, QUndoCommand* parent);
     void undo() final;
     void redo() final;
 
 protected:
-    // Puts the data as they were after the change (true) or before it (false).
+    // Puts the data as they are after the edit (true) or before it (false) and announces it.
     virtual void Apply(bool after) = 0;
+    SongModel& Model() const { return model_; }
 
 private:
-    bool pushed_ = false;
+    SongModel& model_;
 };
 
 // Hits, name or division of one pattern: the whole pattern before and after.
-class PatternChange : public SongChange {
+class PatternEdit : public SongEdit {
 public:
     // Consecutive name edits of one pattern merge into one step.
     enum class Merge { No, NameEdits };
-    PatternChange(const QString& text, const Pattern& before, const Pattern& after,
-                  Merge merge = Merge::No, QUndoCommand* parent = nullptr);
+    PatternEdit(SongModel& model, const QString& text, const Pattern& before, const Pattern& after,
+                Merge merge, QUndoCommand* parent = nullptr);
     int id() const override;
     bool mergeWith(const QUndoCommand* other) override;
 
@@ -50,10 +52,11 @@ private:
 };
 
 // Song rows: the rows from `index` on that were `before` are `after`.
-class RowsChange : public SongChange {
+class RowsEdit : public SongEdit {
 public:
-    RowsChange(const QString& text, std::size_t index, std::vector<SongEntry> before,
-               std::vector<SongEntry> after, QUndoCommand* parent = nullptr);
+    RowsEdit(SongModel& model, const QString& text, std::size_t index,
+             std::vector<SongEntry> before, std::vector<SongEntry> after,
+             QUndoCommand* parent = nullptr);
 
 protected:
     void Apply(bool after) override;
@@ -73,10 +76,10 @@ struct SongNumbers {
 };
 SongNumbers CurrentSongNumbers();
 
-class NumbersChange : public SongChange {
+class NumbersEdit : public SongEdit {
 public:
-    NumbersChange(const QString& text, const SongNumbers& before, const SongNumbers& after,
-                  QUndoCommand* parent = nullptr);
+    NumbersEdit(SongModel& model, const QString& text, const SongNumbers& before,
+                const SongNumbers& after, QUndoCommand* parent = nullptr);
 
 protected:
     void Apply(bool after) override;
@@ -87,11 +90,11 @@ private:
 };
 
 // The instruments of the drum set.
-class DrumSetChange : public SongChange {
+class DrumSetEdit : public SongEdit {
 public:
     using Instruments = std::vector<const DrumInstrument*>;
-    DrumSetChange(const QString& text, Instruments before, Instruments after,
-                  QUndoCommand* parent = nullptr);
+    DrumSetEdit(SongModel& model, const QString& text, Instruments before, Instruments after,
+                QUndoCommand* parent = nullptr);
 
 protected:
     void Apply(bool after) override;
@@ -102,10 +105,10 @@ private:
 };
 
 // A pattern registered (`added`) or unregistered; the same pattern object comes back.
-class PatternPresenceChange : public SongChange {
+class PatternPresenceEdit : public SongEdit {
 public:
-    PatternPresenceChange(const QString& text, PatternPtr pattern, bool added,
-                          QUndoCommand* parent = nullptr);
+    PatternPresenceEdit(SongModel& model, const QString& text, PatternPtr pattern, bool added,
+                        QUndoCommand* parent = nullptr);
 
 protected:
     void Apply(bool after) override;

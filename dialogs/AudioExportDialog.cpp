@@ -1,4 +1,4 @@
-#include "app/AudioExportDialog.h"
+#include "dialogs/AudioExportDialog.h"
 
 #include "platform/sound/AudioFileWriter.h"
 #include "playback/SongRender.h"

@@ -1,4 +1,4 @@
-#include "dialogs/LeadingDecimal.h"
+#include "platform/ui/LeadingDecimal.h"
 
 #include <limits>
 

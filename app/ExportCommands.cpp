@@ -1,0 +1,86 @@
+#include "app/ExportCommands.h"
+
+#include "dialogs/AudioExportDialog.h"
+#include "editors/SongDocument.h"
+#include "platform/io/Paths.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "playback/MidiFile.h"
+#include "songdata/Song.h"
+
+#include <QFileInfo>
+#include <optional>
+
+namespace {
+
+// The file the user names for an export of the song, in the song's folder under its name with
+// `suffix`, and the filter chosen; none when the user cancels.
+std::optional<platform::FileDialogAnswer> AskExportTarget(const SongDocument* song, QWidget* owner,
+                                                          const QString& filter,
+                                                          const QString& suffix) {
+    platform::FileDialogRequest request;
+    request.mode = platform::FileDialogRequest::Mode::Save;
+    request.filter = filter;
+    request.defaultSuffix = suffix;
+    request.folder = FolderOfSong(song);
+    if (song != nullptr) {
+        request.initialName =
+            QFileInfo(song->GetTitle()).completeBaseName() + QStringLiteral(".") + suffix;
+    }
+    return platform::RunFileDialog(owner, request);
+}
+
+// True when `target` is the song's own file, under any of its names.
+bool IsSongFile(const SongDocument* song, const std::filesystem::path& target) {
+    const QString songPath = song != nullptr ? song->GetPathName() : QString();
+    return !songPath.isEmpty() && platform::IsSameFile(songPath.toStdString(), target);
+}
+
+} // namespace
+
+QString FolderOfSong(const SongDocument* song) {
+    return song == nullptr ? QString() : platform::FolderOf(song->GetPathName());
+}
+
+void ExportMidiFile(const SongDocument* song, QWidget* owner) {
+    const std::optional<platform::FileDialogAnswer> chosen =
+        AskExportTarget(song, owner, QStringLiteral("MIDI File(*.mid)"), QStringLiteral("mid"));
+    if (!chosen) {
+        return;
+    }
+    const std::filesystem::path target = chosen->path.toStdString();
+    const platform::SaveResult saved = IsSongFile(song, target) ? platform::SaveResult::SourceFile()
+                                                                : WriteMidiFile(GetSong(), target);
+    if (!saved) {
+        platform::MessageBox(owner, QStringLiteral("保存できなかったす\n") +
+                                        QString::fromStdString(saved.Reason()));
+    }
+}
+
+void ExportAudioFile(const SongDocument* song, QWidget* owner,
+                     const std::filesystem::path& soundFont) {
+    const QString pcm24 = QStringLiteral("オーディオファイル 24ビット(*.wav *.flac)");
+    const std::optional<platform::FileDialogAnswer> chosen = AskExportTarget(
+        song, owner, QStringLiteral("オーディオファイル(*.wav *.flac *.ogg);;") + pcm24,
+        QStringLiteral("wav"));
+    if (!chosen) {
+        return;
+    }
+    const std::filesystem::path target = chosen->path.toStdString();
+    const platform::BitDepth depth =
+        chosen->filter == pcm24 ? platform::BitDepth::Pcm24 : platform::BitDepth::Pcm16;
+    const QString failed = QStringLiteral("%1 を保存できませんでした。")
+                               .arg(QString::fromStdString(target.filename().string()));
+    if (IsSongFile(song, target)) {
+        platform::MessageBox(
+            owner,
+            failed + "\n" + QString::fromStdString(platform::SaveResult::SourceFile().Reason()));
+        return;
+    }
+    AudioExportDialog progress(owner);
+    if (progress.Run(GetSong(), soundFont, target, depth) == AudioExportDialog::Result::Failed) {
+        const std::string& reason = progress.FailureReason();
+        platform::MessageBox(
+            owner, reason.empty() ? failed : failed + "\n" + QString::fromStdString(reason));
+    }
+}

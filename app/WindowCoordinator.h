@@ -1,0 +1,69 @@
+#pragma once
+// The windows of the song: finds, opens, activates and closes the song window and the pattern
+// windows, and places the pattern list. It is what the editors ask of the application
+// (EditorHost), passing the commands, the file locations and the play listener on to the
+// application. User-interface thread only.
+
+#include "editors/EditorHost.h"
+#include "songdata/PatternRegistry.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class MainWindow;
+class PatternDocument;
+class PatternListWindow;
+class SongDocument;
+class SongModel;
+class VorrelApp;
+
+namespace platform {
+class DocTemplate;
+class Document;
+} // namespace platform
+
+class WindowCoordinator : public EditorHost {
+public:
+    explicit WindowCoordinator(VorrelApp& app) : app_(app) {}
+
+    // The templates of the two kinds of window, the song model and the pattern list, from
+    // InitInstance on; all null again at ExitInstance.
+    void Attach(platform::DocTemplate* songs, platform::DocTemplate* patterns, SongModel* model,
+                PatternListWindow* list);
+
+    // The song document, or nullptr.
+    SongDocument* GetSongDocument() const;
+    // The song window of a new song (no path) or of the song file `path`; nullptr when it
+    // fails.
+    platform::Document* OpenSongWindow(const std::optional<QString>& path);
+    void ActivateSongWindow();
+    // Closes the song window, which empties the song data.
+    void CloseSongWindow();
+
+    PatternDocument* FindPatternDocument(int id) const;
+    // Opens the pattern's window, or activates the one that is open.
+    void ShowPatternWindow(const Pattern& pattern) override;
+    void ShowPatternWindowBehindSong(const Pattern& pattern) override;
+    // Opens a window of `pattern`, a registered pattern.
+    void OpenPatternWindow(PatternPtr pattern);
+    // A new pattern in a window of its own.
+    void OpenNewPatternWindow();
+    void CloseAllPatternWindows();
+
+    void PatternWindowActivated(std::int32_t id) override;
+    QWidget* PatternListOwner() const override;
+    QPoint PatternListAnchor() const override;
+    void SetPatternListButton(bool shown) override;
+    QAction* CommandAction(int id) override;
+    bool OnCommand(int id) override;
+    const platform::FileLocations& Files() const override;
+    PlayListener* GetPlayListener() override;
+
+private:
+    VorrelApp& app_;
+    platform::DocTemplate* songs_ = nullptr;
+    platform::DocTemplate* patterns_ = nullptr;
+    SongModel* model_ = nullptr;
+    PatternListWindow* list_ = nullptr;
+};
