@@ -113,7 +113,7 @@ void MainWindow::BuildMenu() {
             }
         }
         if (kind == command::Menu::Window) {
-            AttachWindowList(menu); // the list of open windows follows the commands
+            AttachWindowList(menu);
         }
         connect(menu, &QMenu::aboutToShow, &Commands(), &platform::CommandRegistry::UpdateAll);
     }

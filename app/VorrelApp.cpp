@@ -39,6 +39,7 @@
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
