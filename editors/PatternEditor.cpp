@@ -652,10 +652,12 @@ bool PatternEditor::HandleFeelKey(const QKeyEvent& key) {
 bool PatternEditor::HandleWheel(const QWheelEvent& wheel) {
     const CellId cell = grid_->HitTestCell(wheel.position().toPoint(), false);
     const int note = NoteOfRow(cell.row);
-    if (note < 0 || cell.col < 1 || cell.col >= grid_->GetColumnCount() ||
+    // A wheel with a modifier (Shift scrolls sideways) and one off the hits scroll as ever.
+    if (wheel.modifiers() != Qt::NoModifier || note < 0 || cell.col < 1 ||
+        cell.col >= grid_->GetColumnCount() ||
         ShownPattern().GetAccent(SlotOfColumn(cell.col), static_cast<std::uint16_t>(note)) == 0) {
         wheelAngle_ = 0;
-        return false; // the wheel scrolls as ever
+        return false;
     }
     // One step a notch (120 eighths of a degree); a fine wheel adds its turns up.
     constexpr int kNotch = 120;

@@ -76,10 +76,11 @@ QPoint CellCentre(GridControl& grid, int row, int col) {
 }
 
 // Turns the wheel over cell (row, col) by `notches` (up is louder).
-void Wheel(GridControl& grid, int row, int col, int notches) {
+void Wheel(GridControl& grid, int row, int col, int notches,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPoint at = CellCentre(grid, row, col);
     QWheelEvent wheel(at, grid.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(grid.viewport(), &wheel);
 }
 
@@ -174,8 +175,10 @@ TEST_F(SongFeelTest, WheelAndAltArrowsStepAHitsVelocityShownInItsPictureAndTheSt
     EXPECT_EQ(PatternOf(view).GetVelocity(0, kSnare), 0);
     EXPECT_EQ(grid.GetItemImage(kSnareRow, 1), PatternEditor::kPictureStrong);
 
-    // A wheel over an empty step scrolls as ever and changes nothing.
+    // A wheel over an empty step, or with Shift (sideways), scrolls as ever and changes
+    // nothing.
     Wheel(grid, kSnareRow, 2, 1);
+    Wheel(grid, kSnareRow, 1, 1, Qt::ShiftModifier);
     EXPECT_EQ(PatternOf(view).HitCount(), 1u);
     EXPECT_EQ(theApp.Model().History().count(), historyBefore + 1);
 
