@@ -112,6 +112,9 @@ void MainWindow::BuildMenu() {
                 AddMenuItem(*menu, row);
             }
         }
+        if (kind == command::Menu::Window) {
+            AttachWindowList(menu);
+        }
         connect(menu, &QMenu::aboutToShow, &Commands(), &platform::CommandRegistry::UpdateAll);
     }
     UpdateRecentFileMenu();

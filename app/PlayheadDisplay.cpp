@@ -6,9 +6,12 @@
 #include "editors/PatternEditor.h"
 #include "editors/SongDocument.h"
 #include "editors/SongEditor.h"
+#include "platform/sound/Clock.h"
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QTimer>
+#include <chrono>
 
 void PlayheadDisplay::Post(const PlayPosition& position) {
     latest_.Store(position);
@@ -21,7 +24,23 @@ void PlayheadDisplay::Post(const PlayPosition& position) {
 void PlayheadDisplay::ShowLatest() {
     // Cleared before the load: a position stored from here on queues the next call.
     pending_ = false;
-    Show(latest_.Load());
+    ShowWhenHeard(latest_.Load());
+}
+
+void PlayheadDisplay::ShowWhenHeard(const PlayPosition& position) {
+    const std::int64_t wait =
+        platform::MicrosecondsBetween(platform::SystemClock().Now(), position.heardAt);
+    if (!position.IsPlaying() || wait <= 0) {
+        endsShown_ += position.IsPlaying() ? 0 : 1; // steps still waiting are not shown
+        Show(position);
+        return;
+    }
+    QTimer::singleShot(std::chrono::milliseconds(wait / 1000), Qt::PreciseTimer, qApp,
+                       [this, position, ends = endsShown_] {
+                           if (ends == endsShown_) {
+                               Show(position);
+                           }
+                       });
 }
 
 void PlayheadDisplay::Show(const PlayPosition& position) {

@@ -2,7 +2,8 @@
 // Shows where the play is while it sounds: the playing step's column in the window of the
 // pattern that sounds, the playing bar in the song window, and bar and step in the status bar.
 // The play thread's positions are handed over coalesced: the latest one is kept and at most one
-// queued call to show it is pending, so a slow paint never holds the player up.
+// queued call to show it is pending, so a slow paint never holds the player up. A step is shown
+// when it is heard (PlayPosition::heardAt), not when its notes were handed to the output.
 
 #include "playback/PlayPosition.h"
 
@@ -21,6 +22,8 @@ public:
 
 private:
     void ShowLatest();
+    // Shows `position` at its heardAt, unless the play has ended by then.
+    void ShowWhenHeard(const PlayPosition& position);
     void Show(const PlayPosition& position);
     // The window of pattern `patternId`, if open, marks the column of `slot` (-1: none).
     void ShowSlotInPatternWindow(std::int32_t patternId, int slot) const;
@@ -29,6 +32,7 @@ private:
     LatestPlayPosition latest_;
     std::atomic<bool> pending_{false};
     PlayPosition shown_;
+    std::uint64_t endsShown_ = 0; // the plays whose end has been shown
 };
 
 // The status bar's text of `position`, as "小節 3  ステップ 5/16"; empty while nothing plays.

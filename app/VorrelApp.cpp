@@ -39,6 +39,7 @@
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
 #include <utility>
@@ -81,15 +82,21 @@ bool VorrelApp::InitInstance() {
 
     GetPatternRegistry().LoadPresets(files_.presetFolders);
     BuildImageList();
-    if (IsInteractiveSession()) {
-        platform::WarmUpDefaultMidiOutput();
-    }
-    // The play thread starts now, so it has its scheduling before the first play.
-    GetPlayThread();
     SetPlayErrorHandler([](const Exception& error) {
         const QString text = QString::fromStdString(error.message);
         QMetaObject::invokeMethod(
             qApp, [text] { platform::MessageBox(theApp.GetMainFrame(), text); },
+            Qt::QueuedConnection);
+    });
+    platform::SetMidiOutputStatusHandler([](const std::string& news) {
+        const QString text = QString::fromStdString(news);
+        QMetaObject::invokeMethod(
+            qApp,
+            [text] {
+                if (MainWindow* frame = theApp.GetMainFrame()) {
+                    frame->StatusBar()->showMessage(text);
+                }
+            },
             Qt::QueuedConnection);
     });
 
@@ -124,6 +131,15 @@ bool VorrelApp::InitInstance() {
     }
     mainFrame->show();
     mainFrame->repaint();
+    // Once the window is up, the sound output warms up and the play thread starts (so it has
+    // its scheduling before the first play): the window shows sooner, and both are ready long
+    // before a user can ask for a play.
+    QTimer::singleShot(0, mainFrame, [] {
+        if (IsInteractiveSession()) {
+            platform::WarmUpDefaultMidiOutput();
+        }
+        GetPlayThread();
+    });
     patternListWindow_->OnInitDialog();
     Commands().UpdateAll();
     return true;
@@ -133,6 +149,7 @@ int VorrelApp::ExitInstance() {
     // The play stops and its thread ends before any song data is freed.
     QuitPlayThread();
     SetPlayErrorHandler(nullptr);
+    platform::SetMidiOutputStatusHandler(nullptr);
     if (GetMainWnd() != nullptr) {
         CloseAllDocuments();
         delete GetMainWnd();
@@ -154,6 +171,9 @@ bool VorrelApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
 }
 
 platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
+    if (!platform::CanOpenDocumentFile(path, SongFileProblem)) {
+        return nullptr; // the song that is open stays
+    }
     CloseSong();
     auto* document = static_cast<SongDocument*>(windows_.OpenSongWindow(path));
     if (document == nullptr) {

@@ -14,3 +14,10 @@ vorrel_add_bench(render_bench
 vorrel_add_bench(midi_import_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/MidiImportBench.cpp
     LIBS vorrel_playback)
+
+# As heard through a real JACK server (dummy driver) when jackd is installed: the built-in
+# synth beside FluidSynth's own player (the fluidsynth program) playing our MIDI export.
+pkg_check_modules(BENCH_JACK REQUIRED IMPORTED_TARGET jack)
+vorrel_add_bench(jack_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/playback/JackBench.cpp
+    LIBS vorrel_playback PkgConfig::BENCH_JACK)

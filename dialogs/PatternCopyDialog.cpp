@@ -4,12 +4,15 @@
 #include "platform/ui/MessageBox.h"
 #include "playback/PlayThread.h"
 #include "res/Resources.h"
+#include "songdata/PresetLibrary.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <functional>
 #include <utility>
@@ -68,8 +71,8 @@ private:
 
 } // namespace
 
-PatternCopyDialog::PatternCopyDialog(const PatternRegistry& patterns, QWidget* parent)
-    : QDialog(parent) {
+PatternCopyDialog::PatternCopyDialog(PatternRegistry& patterns, QWidget* parent)
+    : QDialog(parent), library_(patterns) {
     const platform::DialogUnits units =
         platform::SetUpDialog(this, QStringLiteral("コピー"), 187, 194);
     auto* prompt = new QLabel(QStringLiteral("コピー元のパターンを選択してください"), this);
@@ -85,18 +88,28 @@ PatternCopyDialog::PatternCopyDialog(const PatternRegistry& patterns, QWidget* p
     auto* treeStyle = new TreeLinesStyle;
     treeStyle->setParent(tree_);
     tree_->setStyle(treeStyle);
-    platform::PlaceControl(units, tree_, 1020, 7, 23, 153, 141);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers); // F2 goes through OnRename
+    // Shorter than its 141 units, for the preset buttons below it.
+    platform::PlaceControl(units, tree_, 1020, 7, 23, 153, 123);
 
     QPushButton* play = platform::AddIconButton(this, units, 1002, QStringLiteral("PLAY"),
                                                 LoadIconResource(132), 166, 23, 14, 14);
+    rename_ =
+        platform::AddButton(this, units, 1003, QStringLiteral("名前の変更(&R)"), 7, 150, 62, 14);
+    delete_ = platform::AddButton(this, units, 1004, QStringLiteral("削除(&D)"), 73, 150, 40, 14);
     platform::AddOkCancel(this, units, 35, 101, 173);
 
     for (const int id : {143, 146, 145}) {
         images_.push_back(LoadIconResource(id));
     }
-    FillTree(patterns);
+    FillTree();
 
     connect(play, &QPushButton::clicked, this, &PatternCopyDialog::OnPlay);
+    connect(rename_, &QPushButton::clicked, this, &PatternCopyDialog::OnRename);
+    connect(delete_, &QPushButton::clicked, this, &PatternCopyDialog::OnDelete);
+    connect(tree_, &QTreeWidget::currentItemChanged, this, &PatternCopyDialog::EnablePresetButtons);
+    connect(tree_, &QTreeWidget::itemChanged, this, &PatternCopyDialog::OnItemRenamed);
+    tree_->installEventFilter(this);
     // A double click anywhere on the tree does what OK does.
     new DoubleClickWatcher(tree_->viewport(), [this] { accept(); });
     // The caret is always the item shown selected: a collapsed group takes over from a hidden
@@ -123,28 +136,47 @@ QTreeWidgetItem* PatternCopyDialog::AddGroup(const QString& text) {
     return group;
 }
 
-void PatternCopyDialog::AddPattern(QTreeWidgetItem* group, const QString& text, int picture,
-                                   PatternPtr pattern) {
+QTreeWidgetItem* PatternCopyDialog::AddPattern(QTreeWidgetItem* group, const QString& text,
+                                               int picture, PatternPtr pattern) {
     auto* item = new QTreeWidgetItem(group, QStringList(text));
     item->setIcon(0, images_[picture]);
     item->setData(0, kPatternIndexRole, static_cast<int>(patterns_.size()));
     patterns_.push_back(std::move(pattern));
+    presetIndices_.push_back(-1);
+    return item;
 }
 
-void PatternCopyDialog::FillTree(const PatternRegistry& factory) {
+void PatternCopyDialog::FillTree(const std::filesystem::path& caretFile) {
+    const QSignalBlocker quiet(tree_);
+    tree_->clear();
+    patterns_.clear();
+    presetIndices_.clear();
+    QTreeWidgetItem* caret = nullptr;
     QTreeWidgetItem* presets = AddGroup(QStringLiteral("Preset Pattern"));
-    for (int i = 0; i < factory.GetPresetCount(); ++i) {
-        PatternPtr preset = factory.GetPreset(i);
-        AddPattern(presets, QString::fromStdString(preset->GetName()), kPresetPicture, preset);
+    for (int i = 0; i < library_.GetPresetCount(); ++i) {
+        PatternPtr preset = library_.GetPreset(i);
+        QTreeWidgetItem* item =
+            AddPattern(presets, QString::fromStdString(preset->GetName()), kPresetPicture, preset);
+        presetIndices_.back() = i;
+        if (library_.IsOwnPreset(i)) {
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+        }
+        if (!caretFile.empty() && library_.GetPresetFile(i) == caretFile) {
+            caret = item;
+        }
     }
     QTreeWidgetItem* user = AddGroup(QStringLiteral("User Pattern"));
-    for (const auto& [id, pattern] : factory.Patterns()) {
+    for (const auto& [id, pattern] : library_.Patterns()) {
         const QString text =
             QString::number(pattern->id) + u' ' + QString::fromStdString(pattern->GetName());
         AddPattern(user, text, kUserPicture, pattern);
     }
     presets->setExpanded(true);
     user->setExpanded(true);
+    if (caret != nullptr) {
+        tree_->setCurrentItem(caret);
+    }
+    EnablePresetButtons();
 }
 
 PatternPtr PatternCopyDialog::CaretPattern() const {
@@ -154,6 +186,92 @@ PatternPtr PatternCopyDialog::CaretPattern() const {
     }
     const int index = caret->data(0, kPatternIndexRole).toInt();
     return index >= 0 ? patterns_[index] : nullptr;
+}
+
+int PatternCopyDialog::CaretPreset() const {
+    const QTreeWidgetItem* caret = tree_->currentItem();
+    const int index = caret == nullptr ? -1 : caret->data(0, kPatternIndexRole).toInt();
+    return index >= 0 ? presetIndices_[index] : -1;
+}
+
+void PatternCopyDialog::EnablePresetButtons() {
+    const int preset = CaretPreset();
+    const bool own = preset >= 0 && library_.IsOwnPreset(preset);
+    rename_->setEnabled(own);
+    delete_->setEnabled(own);
+}
+
+bool PatternCopyDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Not while a name is being typed: its editor's keys come here only when it leaves them.
+    if (watched == tree_ && event->type() == QEvent::KeyPress && focusWidget() == tree_) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_F2 || key == Qt::Key_Delete) {
+            if (CaretPreset() >= 0 && !library_.IsOwnPreset(CaretPreset())) {
+                platform::MessageBox(this,
+                                     QStringLiteral("付属のプリセットパターンは変更できません。"));
+            } else if (key == Qt::Key_F2) {
+                OnRename();
+            } else {
+                OnDelete();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PatternCopyDialog::OnRename() {
+    const int preset = CaretPreset();
+    if (preset >= 0 && library_.IsOwnPreset(preset)) {
+        tree_->setFocus();
+        tree_->editItem(tree_->currentItem());
+    }
+}
+
+void PatternCopyDialog::OnItemRenamed(QTreeWidgetItem* item) {
+    const int index = item->data(0, kPatternIndexRole).toInt();
+    const int preset = index >= 0 ? presetIndices_[index] : -1;
+    if (preset < 0) {
+        return;
+    }
+    const std::string name = item->text(0).toStdString();
+    // Once the tree has closed the item's editor: the rename lists the tree anew.
+    QMetaObject::invokeMethod(
+        this, [this, preset, name] { RenamePreset(preset, name); }, Qt::QueuedConnection);
+}
+
+void PatternCopyDialog::RenamePreset(int preset, const std::string& name) {
+    const std::filesystem::path file = library_.GetPresetFile(preset);
+    const std::string failure = RenameOwnPreset(library_, preset, name);
+    if (!failure.empty()) {
+        platform::MessageBox(this, QStringLiteral("名前を変更できませんでした。\n") +
+                                       QString::fromStdString(failure));
+        FillTree(file);
+        return;
+    }
+    const std::optional<std::filesystem::path> renamed = PresetFilePath(file.parent_path(), name);
+    FillTree(renamed.value_or(file));
+}
+
+void PatternCopyDialog::OnDelete() {
+    const int preset = CaretPreset();
+    if (preset < 0 || !library_.IsOwnPreset(preset)) {
+        return;
+    }
+    const QString name = QString::fromStdString(library_.GetPreset(preset)->GetName());
+    if (platform::MessageBox(this,
+                             QStringLiteral("プリセットパターン「%1」を削除しますか？").arg(name),
+                             platform::MessageButtons::OkCancel,
+                             platform::MessageIcon::Question) != platform::MessageResult::Ok) {
+        return;
+    }
+    const std::string failure = DeleteOwnPreset(library_, preset);
+    if (!failure.empty()) {
+        platform::MessageBox(this, QStringLiteral("削除できませんでした。\n") +
+                                       QString::fromStdString(failure));
+    }
+    FillTree();
+    tree_->setFocus();
 }
 
 void PatternCopyDialog::OnPlay() {

@@ -77,12 +77,19 @@ SoundOutputDialog::SoundOutputDialog(const platform::MidiSettings& settings,
         AddLabel(this, units, QStringLiteral("サウンドフォント(&F):"), soundFont_, 21),
         AddLabel(this, units, QStringLiteral("オーディオ出力(&U):"), audio_, 39)};
     AddLabel(this, units, QStringLiteral("接続先(&D):"), destination_, 75);
+    if (!choices.sequencerExists) {
+        auto* missing = new QLabel(
+            QStringLiteral("このコンピュータにはALSAシーケンサがありません（/dev/snd/seq）。"),
+            this);
+        platform::PlaceControl(units, missing, 1007, 19, 91, 274, 8);
+    }
 
     platform::AddOkCancel(this, units, 189, 243, 103);
 
     const bool sequencer = settings.output == platform::MidiSettings::Output::AlsaSequencer;
     synth_->setChecked(!sequencer);
     sequencer_->setChecked(sequencer);
+    sequencer_->setEnabled(choices.sequencerExists || sequencer);
     EnableChosenOutput();
     connect(synth_, &QRadioButton::toggled, this, &SoundOutputDialog::EnableChosenOutput);
     connect(browse_, &QPushButton::clicked, this, &SoundOutputDialog::OnBrowse);
@@ -125,7 +132,7 @@ void SoundOutputDialog::EnableChosenOutput() {
     for (QWidget* control : synthControls_) {
         control->setEnabled(synth);
     }
-    destination_->setEnabled(!synth);
+    destination_->setEnabled(!synth && sequencer_->isEnabled());
 }
 
 void SoundOutputDialog::OnBrowse() {

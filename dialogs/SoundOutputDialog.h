@@ -22,6 +22,10 @@ struct SoundOutputChoices {
     std::vector<platform::MidiSettings::Audio> audio;
     // The sequencer ports the port can connect to, as the sequencer lists them.
     std::vector<std::string> destinations;
+    // Whether the machine has an ALSA sequencer (platform::AlsaSequencerExists). Without one the
+    // sequencer port is shown disabled with the reason, unless it is the output chosen before
+    // (so that OK alone changes nothing).
+    bool sequencerExists = true;
 };
 
 class SoundOutputDialog : public QDialog {

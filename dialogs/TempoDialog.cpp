@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSlider>
 
 TempoDialog::TempoDialog(std::int32_t tempo, QWidget* parent) : QDialog(parent), tempo(tempo) {
@@ -32,6 +33,7 @@ TempoDialog::TempoDialog(std::int32_t tempo, QWidget* parent) : QDialog(parent),
     tempoSlider_->setPageStep(5);
     platform::PlaceControl(units, tempoSlider_, 1019, 7, 33, 173, 26);
     tempoSlider_->installEventFilter(this);
+    connect(tempoEdit_, &QLineEdit::textEdited, this, &TempoDialog::OnTextEdited);
 
     platform::AddOkCancel(this, units, 46, 104, 73);
 }
@@ -49,6 +51,16 @@ bool TempoDialog::eventFilter(QObject* watched, QEvent* event) {
 void TempoDialog::OnSliderReleased() {
     tempoText = QString::number(tempoSlider_->value());
     tempoEdit_->setText(tempoText);
+}
+
+void TempoDialog::OnTextEdited(const QString& text) {
+    // A tempo being typed moves the slider as soon as it is one the slider can show; a text on
+    // its way there ("1" of "120") leaves it where it was.
+    const std::int32_t typed = LeadingDecimal(text);
+    if (typed >= kMinTempo && typed <= kMaxTempo) {
+        const QSignalBlocker quiet(tempoSlider_);
+        tempoSlider_->setValue(typed);
+    }
 }
 
 void TempoDialog::accept() {

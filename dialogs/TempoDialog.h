@@ -1,6 +1,6 @@
 #pragma once
-// Dialog 140: a tempo, typed or set with the slider. Only the typed text counts on OK; the
-// caller stores the chosen tempo.
+// Dialog 140: a tempo, typed or set with the slider; the slider follows a typed tempo at once.
+// Only the typed text counts on OK; the caller stores the chosen tempo.
 
 #include <QDialog>
 #include <QString>
@@ -28,6 +28,7 @@ protected:
 
 private:
     void OnSliderReleased();
+    void OnTextEdited(const QString& text);
 
     std::int32_t tempo = 0;
     QString tempoText;

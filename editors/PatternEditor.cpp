@@ -1,20 +1,20 @@
 #include "editors/PatternEditor.h"
 
+#include "dialogs/PresetQuestions.h"
 #include "editors/EditorGrid.h"
 #include "editors/EditorHost.h"
 #include "editors/PatternDocument.h"
 #include "editors/PlayheadColours.h"
-#include "editors/PresetFile.h"
 #include "editors/TypedText.h"
 #include "grid/GridControl.h"
 #include "grid/ImageList.h"
 #include "model/SongModel.h"
-#include "platform/io/Paths.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/MessageBox.h"
 #include "res/Resources.h"
 #include "songdata/DrumSet.h"
+#include "songdata/PresetLibrary.h"
 #include "songdata/SongData.h"
 #include "songdata/StepLayout.h"
 
@@ -85,14 +85,6 @@ QColor StepBackground(int b, int division) {
         return kHalfMeasureGreen;
     }
     return eighth > 0 && b % eighth == 0 ? kEighthGreen : Qt::white;
-}
-
-// True when a folder of the preset library already holds a preset file named `name`.
-bool PresetExists(const platform::FileLocations& files, const std::string& name) {
-    return std::ranges::any_of(files.presetFolders, [&](const std::filesystem::path& folder) {
-        const std::optional<std::filesystem::path> path = PresetFilePath(folder, name);
-        return path && platform::PathExists(*path);
-    });
 }
 
 } // namespace
@@ -530,12 +522,7 @@ void PatternEditor::OnSave() {
                              MessageIcon::Question) == MessageResult::Ok) {
         const Pattern& pattern = *GetDocument()->GetPattern();
         const std::string name = pattern.GetName();
-        if (PresetExists(files, name)) {
-            platform::MessageBox(
-                this,
-                QString::asprintf("すでに%sという名前でプリセットパターンが登録されています。\n"
-                                  "別の名前を付けてから保存してください",
-                                  name.c_str()));
+        if (!ConfirmPresetSave(this, files.presetFolders, name)) {
             return;
         }
         const std::filesystem::path folder = files.UserPresetFolder();

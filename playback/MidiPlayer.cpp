@@ -63,22 +63,45 @@ void MidiPlayer::Open() {
     timelineTempo_ = 0;
     measuresAtTempo_ = 0;
     tempoOriginMicros_ = 0;
+    std::unique_ptr<platform::MidiOutput> output;
     try {
-        output_ = openOutput_();
+        output = openOutput_();
     } catch (const platform::MidiOutputError& error) {
         throw Exception(OpenFailureMessage(error));
     }
-    if (!output_) {
+    if (!output) {
         throw Exception(kMidiOpenFailedMessage);
     }
+    lookahead_ = output->Lookahead();
+    latency_ = output->Latency();
+    std::lock_guard lock(outputMutex_);
+    output_ = std::move(output);
 }
 
 void MidiPlayer::Close() {
-    for (auto waited = kCloseSlice.zero(); waited < kCloseDelay && stopFlag == 0;
+    // The last measure's lookahead is still to run before the half second begins.
+    const auto wait = kCloseDelay + lookahead_;
+    for (auto waited = std::chrono::microseconds::zero(); waited < wait && stopFlag == 0;
          waited += kCloseSlice) {
         clock_.Sleep(kCloseSlice);
     }
-    output_.reset();
+    std::unique_ptr<platform::MidiOutput> closed;
+    {
+        std::lock_guard lock(outputMutex_);
+        closed = std::move(output_);
+    }
+}
+
+void MidiPlayer::Stop() {
+    stopFlag = 1;
+    std::lock_guard lock(outputMutex_);
+    WithdrawHandedOver();
+}
+
+void MidiPlayer::WithdrawHandedOver() {
+    if (output_) {
+        output_->Withdraw();
+    }
 }
 
 void MidiPlayer::PlayPattern(const Pattern& pattern, const StepObserver& onStep) {
@@ -93,7 +116,8 @@ void MidiPlayer::PlayPattern(const Pattern& pattern, const StepObserver& onStep)
     const int stride = SlotStep(division);
     if (!timelineStarted_) {
         timelineStarted_ = true;
-        timelineStart_ = clock_.Now();
+        // A scheduled output gets even the first notes its lookahead ahead.
+        timelineStart_ = platform::MicrosecondsAfter(clock_.Now(), lookahead_.count());
     }
     if (tempo != timelineTempo_) {
         tempoOriginMicros_ += TimelineMicros(timelineTempo_, measuresAtTempo_);
@@ -104,6 +128,7 @@ void MidiPlayer::PlayPattern(const Pattern& pattern, const StepObserver& onStep)
 
     for (int slot = 0; slot < kSlotCount; slot += stride) {
         if (stopFlag.exchange(0) != 0) {
+            WithdrawHandedOver();
             return;
         }
         // The step is read under the lock and sent after it, so a slow output never keeps
@@ -114,37 +139,56 @@ void MidiPlayer::PlayPattern(const Pattern& pattern, const StepObserver& onStep)
             feel.TakeStepNotes(pattern, slot, strongVelocity, weakVelocity, stepNotes_);
             swing = feel.CurrentSwing();
         }
+        const platform::ClockTime due = platform::MicrosecondsAfter(
+            timelineStart_, tempoOriginMicros_ + SwungTimelineMicros(tempo, measure, slot, swing));
         for (const auto& [note, velocity] : stepNotes_) {
-            SendNoteOn(note, velocity);
+            SendNoteOn(note, velocity, &due);
+        }
+        if (stopFlag != 0) { // a Stop that withdrew before these were handed over
+            WithdrawHandedOver();
         }
         if (onStep) {
-            onStep({patternId, slot / stride, kSlotCount / stride});
+            onStep({patternId, slot / stride, kSlotCount / stride,
+                    platform::MicrosecondsAfter(due, latency_.count())});
         }
         const int next = slot + stride;
-        SleepUntil(tempoOriginMicros_ + (next < kSlotCount
-                                             ? SwungTimelineMicros(tempo, measure, next, swing)
-                                             : TimelineMicros(tempo, measure + 1)));
+        SleepUntilHandOver(tempoOriginMicros_ +
+                           (next < kSlotCount ? SwungTimelineMicros(tempo, measure, next, swing)
+                                              : TimelineMicros(tempo, measure + 1)));
     }
 }
 
-void MidiPlayer::SleepUntil(std::int64_t timelineMicros) {
-    const std::int64_t remaining =
-        timelineMicros - platform::MicrosecondsBetween(timelineStart_, clock_.Now());
-    if (remaining > 0) {
+// A scheduled output needs its notes only by the lookahead, so a plain sleep is early enough;
+// an immediate one sounds them as they come, so the wait is as precise as the clock allows.
+void MidiPlayer::SleepUntilHandOver(std::int64_t timelineMicros) {
+    const std::int64_t remaining = timelineMicros - lookahead_.count() -
+                                   platform::MicrosecondsBetween(timelineStart_, clock_.Now());
+    if (remaining <= 0) {
+        return;
+    }
+    if (lookahead_.count() > 0) {
+        clock_.Sleep(std::chrono::microseconds(remaining));
+    } else {
         clock_.SleepPrecisely(std::chrono::microseconds(remaining));
     }
 }
 
 void MidiPlayer::PlayNote(int note) {
-    SendNoteOn(note, 127);
+    SendNoteOn(note, 127, nullptr);
 }
 
 // Notes and velocities outside 0..127 only come from damaged files; they never reach the wire
 // as data bytes: such a note is not sent, such a velocity is clamped.
-void MidiPlayer::SendNoteOn(int note, std::int32_t velocity) {
+void MidiPlayer::SendNoteOn(int note, std::int32_t velocity, const platform::ClockTime* due) {
     if (!output_ || note < 0 || note > kMaxDataByte) {
         return;
     }
     const auto clamped = static_cast<std::uint32_t>(std::clamp(velocity, 0, kMaxDataByte));
-    output_->Send(kNoteOnChannel10 | static_cast<std::uint32_t>(note) << 8 | clamped << 16);
+    const std::uint32_t message =
+        kNoteOnChannel10 | static_cast<std::uint32_t>(note) << 8 | clamped << 16;
+    if (due != nullptr) {
+        output_->SendAt(message, *due);
+    } else {
+        output_->Send(message);
+    }
 }

@@ -18,6 +18,8 @@ void LatestPlayPosition::Store(const PlayPosition& position) {
     pass_ = position.pass;
     step_ = position.step;
     steps_ = position.steps;
+    heardMs_ = position.heardAt.ms;
+    heardUs_ = position.heardAt.us;
     sequence_ = sequence + 2;
 }
 
@@ -30,6 +32,7 @@ PlayPosition LatestPlayPosition::Load() const {
         position.pass = pass_;
         position.step = step_;
         position.steps = steps_;
+        position.heardAt = {heardMs_, heardUs_};
         if ((before & 1u) == 0 && sequence_ == before) {
             return position;
         }

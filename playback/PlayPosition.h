@@ -2,6 +2,8 @@
 // Where a play is: the pattern that sounds, its step, and the song row or pass it belongs to.
 // The play thread tells it at every step; the user-interface thread shows the latest one.
 
+#include "platform/sound/Clock.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -11,13 +13,20 @@ struct PlayPosition {
     std::int32_t pass = 0;     // passes completed before this one of a looping play
     int step = -1;             // the step just sounded (0-based); -1 while nothing plays
     int steps = 0;             // steps of the pattern's measure: 16, 24 or 48
+    // When the step is heard, on the play thread's clock: its notes are handed to the output
+    // ahead of time, and the output's buffering delays them further.
+    platform::ClockTime heardAt{};
 
     bool IsPlaying() const { return step >= 0; }
     // The bar the user counts: the song's bar number, or the pass of a pattern (1-based).
     std::int32_t Bar() const { return songRow >= 0 ? songRow + 1 : pass + 1; }
     // The slot (0..47) of the step.
     int Slot() const;
-    friend bool operator==(const PlayPosition&, const PlayPosition&) = default;
+    // The same place in the play, whenever it is heard.
+    friend bool operator==(const PlayPosition& a, const PlayPosition& b) {
+        return a.patternId == b.patternId && a.songRow == b.songRow && a.pass == b.pass &&
+               a.step == b.step && a.steps == b.steps;
+    }
 };
 
 // The latest position, stored by one thread and loaded by others; neither waits for the other
@@ -36,4 +45,6 @@ private:
     std::atomic<std::int32_t> pass_{0};
     std::atomic<int> step_{-1};
     std::atomic<int> steps_{0};
+    std::atomic<std::uint32_t> heardMs_{0};
+    std::atomic<std::uint32_t> heardUs_{0};
 };

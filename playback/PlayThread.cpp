@@ -63,7 +63,7 @@ void PlayThread::RequestSong(Song& song) {
 void PlayThread::Quit() {
     quitting_ = true;
     stopRequested = 1;
-    player.stopFlag = 1;
+    player.Stop();
     worker_.Post({PTM_QUIT, 0, {}});
     worker_.Join();
 }
@@ -183,7 +183,8 @@ void PlayThread::OnStepPlayed(const StepPlayed& step, std::int32_t row, std::int
         player.stopFlag = 1;
     }
     if (PlayListener* current = listener) {
-        current->OnPlayPositionMoved({step.patternId, row, pass, step.step, step.steps});
+        current->OnPlayPositionMoved(
+            {step.patternId, row, pass, step.step, step.steps, step.heardAt});
     }
 }
 
@@ -246,5 +247,5 @@ void PlayPatternOfWindow(PlayThread& thread, PatternPtr pattern, PlayListener* l
 void StopPlaying(PlayThread& thread, PlayListener* listener) {
     thread.listener = listener;
     thread.stopRequested = 1;
-    thread.player.stopFlag = 1;
+    thread.player.Stop();
 }

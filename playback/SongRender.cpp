@@ -4,6 +4,7 @@
 #include "platform/sound/OfflineSynth.h"
 #include "platform/thread/Processors.h"
 #include "playback/MidiPlayer.h"
+#include "playback/SongFeel.h"
 #include "playback/SongPlayback.h"
 #include "songdata/Pattern.h"
 #include "songdata/PatternRegistry.h"
@@ -32,7 +33,8 @@ constexpr std::chrono::seconds kRingLimit{30};
 // The pre-roll: the longest ring of the song's notes and then this long. Besides the reverb's
 // tail, FluidSynth's choice of voices for new notes remembers the notes before: measured with
 // the General MIDI font, a dense groove's render with the notes before a point left out comes
-// to the last bit of a 24-bit sample of the whole render within the ring and 6 s.
+// to the last bit of a 24-bit sample of the whole render within the ring and 6 s; 8 s leave a
+// margin.
 constexpr std::chrono::seconds kSettleAfterRing{8};
 // A range is at least this long and twice its pre-roll, so that a split render costs at most
 // half as much again as one pass and every synth has enough to do for its loading to pay.
@@ -54,9 +56,8 @@ SongShape ShapeOf(const Song& song) {
     std::lock_guard lock(SongDataMutex());
     SongShape shape;
     shape.tempo = song.tempo;
-    const auto velocity = [](std::int32_t level) { return std::clamp(level, 0, 127); };
-    const int strong = velocity(song.strongVelocity);
-    const int weak = velocity(song.weakVelocity);
+    const SongFeel feel(song);
+    StepNotes notes;
     std::set<std::pair<int, int>> strikes;
     for (const SongEntry& entry : song.entries) {
         const PatternPtr pattern = GetPatternRegistry().FindPattern(entry.patternId);
@@ -65,15 +66,14 @@ SongShape ShapeOf(const Song& song) {
         }
         ++shape.bars;
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            for (const auto& [note, level] : pattern->GetSlot(slot)) {
-                if (note <= 127) {
-                    strikes.insert({note, level == ACCENT_STRONG ? strong : weak});
-                }
+            feel.TakeStepNotes(*pattern, slot, song.strongVelocity, song.weakVelocity, notes);
+            for (const auto& [note, velocity] : notes) {
+                strikes.insert({note, std::clamp(velocity, 0, 127)});
             }
         }
     }
-    for (const auto& [note, level] : strikes) {
-        shape.strikes.push_back({note, level});
+    for (const auto& [note, velocity] : strikes) {
+        shape.strikes.push_back({note, velocity});
     }
     return shape;
 }
@@ -136,28 +136,46 @@ bool RenderInOnePass(const Song& song, const std::filesystem::path& soundFont,
     return cancel == 0;
 }
 
+// How a song is split: its ranges, their pre-roll and how many of them may be rendered and
+// waiting to be written at once; no ranges when it is to be rendered in one pass after all.
+struct SplitPlan {
+    std::vector<BarRange> ranges;
+    microseconds preRoll{0};
+    std::size_t inFlight = 1;
+};
+// Makes the plan once the longest ring of the song's notes is known.
+using Planner = std::function<SplitPlan(microseconds ring)>;
+
 // The ranges rendered on a crew of threads, each with a synth of its own, and handed back to
-// the calling thread in order. A range is taken only while fewer than `inFlight` ranges are
-// rendered or waiting to be written.
+// the calling thread in order. The first thread to have its synth measures how long the song's
+// notes ring, for the plan, while the others load theirs.
 class SplitRender {
 public:
     SplitRender(const Song& song, const std::filesystem::path& soundFont, const SongShape& shape,
-                std::vector<BarRange> ranges, microseconds preRoll, int inFlight,
-                const std::atomic<int>& cancel)
-        : song_(song), soundFont_(soundFont), shape_(shape), ranges_(std::move(ranges)),
-          preRoll_(preRoll), inFlight_(static_cast<std::size_t>(inFlight)), cancel_(cancel),
-          rendered_(ranges_.size()), done_(ranges_.size(), false) {}
+                Planner planner, const std::atomic<int>& cancel)
+        : song_(song), soundFont_(soundFont), shape_(shape), planner_(std::move(planner)),
+          cancel_(cancel) {}
 
     // Calling thread: renders on `workers` threads and writes the ranges into `file` as they
-    // are done. False when cancelled; rethrows the first failure of a thread.
-    bool Run(int workers, platform::AudioFileWriter& file,
-             const std::function<void(double share)>& onProgress) {
+    // are done. False when cancelled, none when the plan is one pass; rethrows the first
+    // failure of a thread.
+    std::optional<bool> Run(int workers, platform::AudioFileWriter& file,
+                            const std::function<void(double share)>& onProgress) {
+        onProgress(0.0);
         Crew crew(*this, workers);
         std::unique_lock lock(mutex_);
+        while (!planned_ && !failure_ && cancel_ == 0) {
+            changed_.wait_for(lock, kCancelPoll);
+        }
+        if (planned_ && plan_.ranges.empty()) {
+            lock.unlock();
+            crew.Stop();
+            return std::nullopt;
+        }
         std::int64_t told = 0;
         // All bars done is told once the file is in place.
         const auto news = [&] { return barsDone_ != told && barsDone_ < shape_.bars; };
-        while (written_ < ranges_.size() && !failure_ && cancel_ == 0) {
+        while (!failure_ && cancel_ == 0 && written_ < plan_.ranges.size()) {
             changed_.wait_for(lock, kCancelPoll,
                               [&] { return failure_ || done_[written_] || news(); });
             if (news() && !failure_ && cancel_ == 0) {
@@ -166,7 +184,7 @@ public:
                 onProgress(static_cast<double>(told) / static_cast<double>(shape_.bars));
                 lock.lock();
             }
-            while (written_ < ranges_.size() && done_[written_] && !failure_) {
+            while (written_ < plan_.ranges.size() && done_[written_] && !failure_) {
                 std::vector<float> samples = std::move(rendered_[written_]);
                 lock.unlock();
                 file.Write(samples.data(), samples.size() / OfflineSynth::kChannels);
@@ -192,7 +210,7 @@ private:
     public:
         Crew(SplitRender& render, int workers) : render_(render) {
             for (int i = 0; i < workers; ++i) {
-                threads_.emplace_back([this] { render_.Work(); });
+                threads_.emplace_back([this, plans = i == 0] { render_.Work(plans); });
             }
         }
         ~Crew() { Stop(); }
@@ -217,13 +235,17 @@ private:
         std::vector<std::thread> threads_;
     };
 
-    // A crew thread: takes ranges until none is left or the render stops.
-    void Work() {
+    // A crew thread: makes the plan when it `plans`, then takes ranges until none is left or
+    // the render stops.
+    void Work(bool plans) {
         try {
             std::vector<float> samples;
             OfflineSynth synth(soundFont_, [&samples](const float* block, std::size_t frames) {
                 samples.insert(samples.end(), block, block + frames * OfflineSynth::kChannels);
             });
+            if (plans) {
+                Publish(planner_(synth.LongestRing(shape_.strikes, kRingLimit)));
+            }
             while (const std::optional<std::size_t> index = NextRange()) {
                 samples.clear();
                 if (RenderRange(synth, *index, samples)) {
@@ -241,11 +263,23 @@ private:
         }
     }
 
-    // The next range to render, once the budget lets it be taken; none when the render stops.
+    // Sets the plan, which stays as it is from then on.
+    void Publish(SplitPlan plan) {
+        std::lock_guard lock(mutex_);
+        plan_ = std::move(plan);
+        rendered_.resize(plan_.ranges.size());
+        done_.assign(plan_.ranges.size(), false);
+        planned_ = true;
+        changed_.notify_all();
+    }
+
+    // The next range to render, once there is a plan and the budget lets it be taken; none
+    // when the render stops.
     std::optional<std::size_t> NextRange() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return Stopping() || next_ < written_ + inFlight_; });
-        if (Stopping() || next_ >= ranges_.size()) {
+        changed_.wait(
+            lock, [&] { return Stopping() || (planned_ && next_ < written_ + plan_.inFlight); });
+        if (Stopping() || next_ >= plan_.ranges.size()) {
             return std::nullopt;
         }
         return next_++;
@@ -253,8 +287,9 @@ private:
 
     // Renders range `index` into `samples`; false when the render stopped first.
     bool RenderRange(OfflineSynth& synth, std::size_t index, std::vector<float>& samples) {
-        const BarRange range = ranges_[index];
-        const platform::FrameWindow window = WindowOf(range, shape_.bars, shape_.tempo, preRoll_);
+        const BarRange range = plan_.ranges[index];
+        const platform::FrameWindow window =
+            WindowOf(range, shape_.bars, shape_.tempo, plan_.preRoll);
         const bool last = range.end >= shape_.bars;
         if (!last) {
             samples.reserve((window.end - window.keepFrom) * OfflineSynth::kChannels);
@@ -306,13 +341,14 @@ private:
     const Song& song_;
     const std::filesystem::path& soundFont_;
     const SongShape& shape_;
-    const std::vector<BarRange> ranges_;
-    const microseconds preRoll_;
-    const std::size_t inFlight_;
+    const Planner planner_;
     const std::atomic<int>& cancel_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
+    // Guarded by mutex_ until planned_, read by every thread after.
+    SplitPlan plan_;
+    bool planned_ = false;
     // Guarded by mutex_: each range's samples from when it is done until it is written.
     std::vector<std::vector<float>> rendered_;
     std::vector<bool> done_;
@@ -383,36 +419,41 @@ bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 RenderSplit split, int sampleRate) {
     platform::AudioFileWriter file(path, sampleRate, OfflineSynth::kChannels, depth);
     const SongShape shape = ShapeOf(song);
-    // The pre-roll is at least the reverb's settling: a song too short to split even so is
-    // rendered in one pass without measuring how long its notes ring.
     const auto ranges = [&](microseconds preRoll) {
         return split.barsPerRange > 0
                    ? EvenRanges(shape.bars, CeilDiv(shape.bars, split.barsPerRange))
                    : RangesFor(shape.bars, shape.tempo, preRoll, split.workers);
     };
-    bool written = false;
-    // Ranges are cut on the block and cycle grid of the default rate; other rates take one pass.
-    if (sampleRate != OfflineSynth::kSampleRate || split.workers < 2 || shape.bars < 2 ||
-        ranges(kSettleAfterRing).size() < 2) {
-        written = RenderInOnePass(song, soundFont, file, cancel, onProgress, sampleRate);
-    } else {
-        const microseconds ring = OfflineSynth::LongestRing(soundFont, shape.strikes, kRingLimit);
-        const microseconds preRoll = ring + kSettleAfterRing;
-        std::vector<BarRange> splitRanges = ranges(preRoll);
-        const int inFlight = RangesInFlight(splitRanges, shape.tempo);
-        const int workers =
-            std::min({split.workers, inFlight, static_cast<int>(splitRanges.size())});
-        if (ring >= kRingLimit || workers < 2) {
-            written = RenderInOnePass(song, soundFont, file, cancel, onProgress, sampleRate);
-        } else {
-            onProgress(0.0);
-            SplitRender render(song, soundFont, shape, std::move(splitRanges), preRoll, inFlight,
-                               cancel);
-            written = render.Run(workers, file, onProgress);
+    const Planner planner = [&](microseconds ring) {
+        SplitPlan plan;
+        if (ring >= kRingLimit) {
+            return plan;
         }
+        plan.preRoll = ring + kSettleAfterRing;
+        plan.ranges = ranges(plan.preRoll);
+        plan.inFlight = static_cast<std::size_t>(RangesInFlight(plan.ranges, shape.tempo));
+        if (std::min({static_cast<std::size_t>(split.workers), plan.inFlight, plan.ranges.size()}) <
+            2) {
+            plan.ranges.clear();
+        }
+        return plan;
+    };
+    // The pre-roll is at least the settling after the ring: a song too short to split even so
+    // is rendered in one pass without measuring how long its notes ring. The plan has no more
+    // ranges than these.
+    const auto mostRanges = static_cast<int>(ranges(kSettleAfterRing).size());
+    std::optional<bool> written;
+    // Ranges are cut on the block and cycle grid of the default rate; other rates take one pass.
+    if (sampleRate == OfflineSynth::kSampleRate && split.workers >= 2 && shape.bars >= 2 &&
+        mostRanges >= 2) {
+        SplitRender render(song, soundFont, shape, planner, cancel);
+        written = render.Run(std::min(split.workers, mostRanges), file, onProgress);
+    }
+    if (!written) {
+        written = RenderInOnePass(song, soundFont, file, cancel, onProgress, sampleRate);
     }
     // Checked last, so that a cancel during the ring-out leaves no file either.
-    if (!written || cancel != 0) {
+    if (!*written || cancel != 0) {
         return false;
     }
     file.Commit();

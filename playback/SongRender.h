@@ -6,9 +6,10 @@
 // A long song is rendered on every processor the program may run on: split into ranges of bars,
 // each rendered by a synth of its own from early enough before its first bar that every note
 // still ringing there and the reverb have the sound of the one-pass render, on that render's
-// 64-frame block grid; so the file holds the one-pass render's samples (to within the last bit
-// of a 24-bit sample). The ranges are written in order as they are done; at most a fixed budget
-// of rendered samples waits to be written, however long the song.
+// 64-frame block grid and its reverb's cycle; so the file holds the one-pass render's samples
+// (to within the last bit of a 24-bit sample, as measured with the General MIDI font). The
+// ranges are written in order as they are done; at most a fixed budget of rendered samples
+// waits to be written, however long the song.
 //
 // Threads: RenderSong on any one thread; the ranges are rendered on threads of its own, which it
 // joins before it returns. Song data are read with SongDataMutex() held, one row at a time.
@@ -57,7 +58,7 @@ platform::FrameWindow WindowOf(BarRange range, std::int64_t bars, std::int32_t t
 // Renders every row of `song` from the first with its tempo and velocities, the close's half
 // second, then until the sound has died away (at most 10 s more), into `path` (.wav, .flac or
 // .ogg, see platform::AudioFileWriter) with samples of `depth`, on as many synths as the
-// program has processors. `onProgress` is told, on the calling thread and in rising order,
+// program has processors. `onProgress` is told, on the calling thread and never falling,
 // what share of the song (0 to 1) is done. Returns true when the file was written, false when
 // `cancel` was set first; then there is no file and an old one is untouched. Throws
 // platform::MidiOutputError when the sound font cannot be loaded and platform::AudioFileError

@@ -4,6 +4,7 @@
 #include "platform/io/FileLocations.h"
 #include "platform/io/IniFile.h"
 #include "platform/io/Paths.h"
+#include "platform/io/ReadFailure.h"
 #include "platform/sound/AudioFileWriter.h"
 #include "platform/sound/DefaultMidiOutput.h"
 #include "platform/sound/MidiSettings.h"
@@ -140,30 +141,6 @@ std::string AboutFile(const fs::path& path, const std::string& reason) {
     return path.string() + ": " + reason;
 }
 
-// Why a file could not be opened for reading, for the system error `errorNumber`.
-std::string OpenFailureReason(int errorNumber) {
-    switch (errorNumber) {
-    case ENOENT:
-    case ENOTDIR:
-        return "ファイルがありません。";
-    case EACCES:
-    case EPERM:
-        return "読み取りの許可がありません。";
-    case EISDIR:
-        return "フォルダです。";
-    case ELOOP:
-        return "シンボリックリンクが循環しています。";
-    case ENAMETOOLONG:
-        return "ファイル名が長すぎます。";
-    case ENOMEM:
-        return "メモリが足りません。";
-    default: {
-        const char* name = strerrorname_np(errorNumber);
-        return std::string("ファイルを開けません（") + (name != nullptr ? name : "?") + "）。";
-    }
-    }
-}
-
 // Reads a song document into the shared song data, as opening it in the window would.
 bool LoadSong(const fs::path& path, std::string& error) {
     std::lock_guard lock(SongDataMutex());
@@ -171,15 +148,11 @@ bool LoadSong(const fs::path& path, std::string& error) {
     std::error_code code;
     const fs::file_status status = fs::status(path, code);
     if (code) {
-        error = AboutFile(path, OpenFailureReason(code.value()));
-        return false;
-    }
-    if (fs::is_directory(status)) {
-        error = AboutFile(path, OpenFailureReason(EISDIR));
+        error = AboutFile(path, platform::ReadFailureReason(path, code.value()));
         return false;
     }
     if (!fs::is_regular_file(status)) {
-        error = AboutFile(path, "通常のファイルではありません。");
+        error = AboutFile(path, platform::ReadFailureReason(path, 0));
         return false;
     }
     if (fs::file_size(path, code) == 0 && !code) {
@@ -189,9 +162,7 @@ bool LoadSong(const fs::path& path, std::string& error) {
         platform::Archive archive = platform::Archive::LoadFromFile(path);
         SerializeAll(archive);
     } catch (const platform::ArchiveError& failure) {
-        error =
-            AboutFile(path, failure.ErrorNumber() != 0 ? OpenFailureReason(failure.ErrorNumber())
-                                                       : "曲のファイルではないか、壊れています。");
+        error = AboutFile(path, platform::ReadFailureReason(path, failure));
         return false;
     }
     return true;
@@ -313,17 +284,20 @@ int Play(const fs::path& songPath) {
     }
     std::cerr << "vorrel: 演奏スレッドの優先度: " << platform::DescribeTimingPriority(priority)
               << '\n';
+    platform::SetMidiOutputStatusHandler(
+        [](const std::string& news) { std::cerr << "vorrel: " << news << '\n'; });
     std::atomic<int> stopRequested{0};
     std::atomic<int> stoppedBy{0};
     {
         const platform::InterruptWatcher watcher([&](int signal) {
             stoppedBy = signal;
             stopRequested = 1;
-            player.stopFlag = 1;
+            player.Stop();
         });
         PlaySongRows(player, song, 0, stopRequested, nullptr);
     }
     player.Close();
+    platform::SetMidiOutputStatusHandler(nullptr);
     return stoppedBy != 0 ? kExitSignalBase + stoppedBy : 0;
 }
 

@@ -107,17 +107,23 @@ void PatternRegistry::ClearPresets() {
 }
 
 void PatternRegistry::LoadPresets(const std::vector<std::filesystem::path>& folders) {
-    std::vector<PatternPtr> loaded;
-    for (const std::filesystem::path& folder : folders) {
-        for (const std::filesystem::path& file : PresetFiles(folder)) {
+    std::vector<Preset> loaded;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        for (const std::filesystem::path& file : PresetFiles(folders[i])) {
             auto preset = std::make_shared<Pattern>();
             if (preset->LoadFromFile(file)) {
-                loaded.push_back(std::move(preset));
+                loaded.push_back({std::move(preset), file, i + 1 == folders.size()});
             }
         }
     }
     std::lock_guard lock(SongDataMutex());
     presets_ = std::move(loaded);
+    presetFolders_ = folders;
+}
+
+void PatternRegistry::ReloadPresets() {
+    const std::vector<std::filesystem::path> folders = presetFolders_;
+    LoadPresets(folders);
 }
 
 void PatternRegistry::Serialize(platform::Archive& archive) {

@@ -38,11 +38,19 @@ public:
 
     void ClearPresets();
     // Replaces the library with every "*.pat" file of `folders` that reads completely, folder
-    // after folder, each in file-name order. A missing or unreadable folder adds nothing.
+    // after folder, each in file-name order. A missing or unreadable folder adds nothing. The
+    // last folder holds the user's own presets (SAVE writes there), the others shipped ones.
     void LoadPresets(const std::vector<std::filesystem::path>& folders);
+    // LoadPresets with the folders it was last given, after presets were changed on disk.
+    void ReloadPresets();
     int GetPresetCount() const { return static_cast<int>(presets_.size()); }
     // `index` below GetPresetCount().
-    PatternPtr GetPreset(int index) const { return presets_[index]; }
+    PatternPtr GetPreset(int index) const { return presets_[index].pattern; }
+    // The file preset `index` was read from.
+    const std::filesystem::path& GetPresetFile(int index) const { return presets_[index].file; }
+    // Whether preset `index` is one of the user's own, which may be replaced, renamed and
+    // deleted; shipped presets may not.
+    bool IsOwnPreset(int index) const { return presets_[index].own; }
 
     // Writes or reads the registry block: a count, then each pattern record in ascending id.
     // Reading empties the registry first and registers each pattern under the id it read (a
@@ -51,7 +59,13 @@ public:
     void Serialize(platform::Archive& archive);
 
 private:
-    std::vector<PatternPtr> presets_;
+    struct Preset {
+        PatternPtr pattern;
+        std::filesystem::path file;
+        bool own = false;
+    };
+    std::vector<Preset> presets_;
+    std::vector<std::filesystem::path> presetFolders_;
     Registry patterns_;
 };
 

@@ -1,6 +1,7 @@
 #include "songdata/SongData.h"
 
 #include "platform/io/Archive.h"
+#include "platform/io/ReadFailure.h"
 #include "songdata/DrumInstrument.h"
 #include "songdata/DrumSet.h"
 #include "songdata/PatternRegistry.h"
@@ -13,9 +14,7 @@ std::recursive_mutex& SongDataMutex() {
 }
 
 void SerializeAll(platform::Archive& archive) {
-    GetDrumSet().Serialize(archive);
-    GetPatternRegistry().Serialize(archive);
-    GetSong().Serialize(archive);
+    SerializeSongData(archive, GetDrumSet(), GetPatternRegistry(), GetSong());
     if (archive.IsLoading()) {
         // A block that does not read whole was never ours: the song is a plain song.
         ApplyExtension(ReadExtensionBlock(archive).value_or(SongExtension{}));
@@ -26,6 +25,30 @@ void SerializeAll(platform::Archive& archive) {
     if (const SongExtension extension = ExtensionOfSongData(); !extension.IsEmpty()) {
         WriteExtensionBlock(archive, extension);
     }
+}
+
+void SerializeSongData(platform::Archive& archive, DrumSet& drumSet, PatternRegistry& registry,
+                       Song& song) {
+    drumSet.Serialize(archive);
+    registry.Serialize(archive);
+    song.Serialize(archive);
+}
+
+std::string SongFileProblem(const std::filesystem::path& path) {
+    try {
+        platform::Archive archive = platform::Archive::LoadFromFile(path);
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) == 0 && !error) {
+            return {}; // an empty document is an empty song
+        }
+        DrumSet drumSet;
+        PatternRegistry registry;
+        Song song;
+        SerializeSongData(archive, drumSet, registry, song);
+    } catch (const std::exception& failure) {
+        return platform::ReadFailureReason(path, failure);
+    }
+    return {};
 }
 
 void ResetSongData() {

@@ -10,7 +10,13 @@
 
 #include "songdata/SongDataLock.h"
 
+#include <filesystem>
 #include <mutex>
+#include <string>
+
+class DrumSet;
+class PatternRegistry;
+class Song;
 
 namespace platform {
 class Archive;
@@ -23,6 +29,15 @@ class Archive;
 // blocks end early, leaving what was read so far in place. A zero-length document file is not
 // to be read at all (the song stays empty).
 void SerializeAll(platform::Archive& archive);
+// The three blocks of SerializeAll (no extension block) on the given objects instead of the
+// shared ones.
+void SerializeSongData(platform::Archive& archive, DrumSet& drumSet, PatternRegistry& registry,
+                       Song& song);
+// Why the song document `path` cannot be opened, in the words the user is shown on the second
+// line of the failure (platform::ReadFailureReason); empty when it reads completely. It is read
+// into objects of its own, so the shared song data stay as they are: an open can ask before it
+// gives up the song it has. User-interface thread.
+std::string SongFileProblem(const std::filesystem::path& path);
 // Empties the song's rows and the registry, straightens the swing, unmutes and unsolos every
 // note, drops the foreign extension chunks and frees the drum set; keeps tempo, velocities,
 // playStartRow and the preset library. Harmless to run twice.

@@ -1,10 +1,18 @@
 // Step timing: a 64-bar song played on a thread of its own on the real clock into a recording
 // output, on an otherwise idle machine and with every other core kept busy, each once with the
-// play thread's timing priority (RaiseTimingPriority) and once without. Prints how late every
-// step starts against the player's timeline (its exact place counted from the first step), and
-// the CPU time the thread used per minute of playback, and the share of processor time a virtual
-// machine's host took meanwhile. Once more idle with the play thread's priority and the song
-// swung (66 % on sixteenths), against the swung timeline.
+// play thread's timing priority (RaiseTimingPriority) and once without; through an immediate
+// output (the thread waits for each step's moment, reading the clock for the last 1.5 ms) and a
+// scheduled one (it sleeps until each hand-over, 25 ms ahead). Prints how late every step is
+// handed over against the player's timeline (its exact place counted from the first step, less
+// the lookahead), the CPU time the thread used per minute of playback, and the share of
+// processor time a virtual machine's host took meanwhile. Once more idle with the play thread's
+// priority and the song swung (66 % on sixteenths), against the swung timeline.
+//
+// As heard: straight sixteenths at 120 played by the built-in synth into a simulated audio
+// device that takes a period of 64, 256 or 1024 frames on the real clock, as a sound card does;
+// the onsets are found in the samples the device took, and the spread of their intervals (their
+// standard deviation; one 64-frame block's uniform error is 0.42 ms) printed: what the listener
+// hears, whatever the period.
 //
 // Export: writing the large document (65,536 patterns of 40 hits, 100,000 rows) as a MIDI
 // file, beside writing the same number of bytes raw; and, for a song of 20,000 rows, the
@@ -13,6 +21,8 @@
 #include "bench/Percentile.h"
 #include "bench/RawFileWrite.h"
 #include "platform/io/Archive.h"
+#include "platform/sound/BuiltInSynth.h"
+#include "platform/sound/MidiSettings.h"
 #include "platform/sound/RecordingMidiOutput.h"
 #include "platform/thread/TimerSlack.h"
 #include "platform/thread/TimingPriority.h"
@@ -27,9 +37,12 @@
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -179,8 +192,10 @@ double StealPercent(const ProcessorTicks& before, const ProcessorTicks& after) {
 }
 
 // Plays the song from the start as the play thread does, on a new thread, with the play
-// thread's timing priority or without it, straight or with `swing`.
-void MeasureStepTiming(const char* load, bool raisePriority, const Swing& swing = {}) {
+// thread's timing priority or without it, into an output with `lookahead` (0: immediate),
+// straight or with `swing`.
+void MeasureStepTiming(const char* load, bool raisePriority, std::chrono::microseconds lookahead,
+                       const Swing& swing = {}) {
     const std::vector<std::int64_t> stepTimes = BuildTimingSong(swing);
     platform::MidiRecording recording;
     recording.Reserve(stepTimes.size() * 2);
@@ -192,7 +207,8 @@ void MeasureStepTiming(const char* load, bool raisePriority, const Swing& swing 
             priority = platform::RaiseTimingPriority();
         }
         platform::UseMinimalTimerSlack();
-        MidiPlayer player(recording.Opener(platform::SystemClock()), platform::SystemClock());
+        MidiPlayer player(recording.Opener(platform::SystemClock(), lookahead),
+                          platform::SystemClock());
         TakeSongSettings(player, GetSong());
         player.Open();
         const std::atomic<int> neverStop{0};
@@ -201,25 +217,159 @@ void MeasureStepTiming(const char* load, bool raisePriority, const Swing& swing 
     }).join();
     const double stealPercent = StealPercent(ticksBefore, ReadProcessorTicks());
 
-    // Each step sends one message; its clock time is the step's start.
+    // Each step sends one message; its clock time is the step's hand-over, the first at once.
     const auto events = recording.Events();
     std::vector<double> errorsMs;
     for (std::size_t k = 1; k < events.size() && k < stepTimes.size(); ++k) {
         const std::int64_t actual = platform::MicrosecondsBetween(events[0].time, events[k].time);
-        errorsMs.push_back(static_cast<double>(actual - stepTimes[k]) / 1000.0);
+        const std::int64_t due = std::max<std::int64_t>(stepTimes[k] - lookahead.count(), 0);
+        errorsMs.push_back(static_cast<double>(actual - due) / 1000.0);
     }
     const double cpuPerMinute = listener.cpuSeconds / listener.wallSeconds * 60.0;
     const std::string feel = swing.IsStraight() ? "straight"
                                                 : "swing " + std::to_string(swing.percent) + "/" +
                                                       std::to_string(swing.unit);
-    std::printf("%-6s %-8s %-11s %6zu steps  p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  "
+    std::printf("%-6s %-8s %-9s %-11s %6zu steps  p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  "
                 "CPU %6.3f s per minute (%.3f %% of one core)  load average %.1f  "
                 "steal %.1f %%  [%s]\n",
-                load, raisePriority ? "priority" : "plain", feel.c_str(), errorsMs.size() + 1,
-                bench::Percentile(errorsMs, 0.5), bench::Percentile(errorsMs, 0.99),
+                load, raisePriority ? "priority" : "plain",
+                lookahead.count() > 0 ? "scheduled" : "immediate", feel.c_str(),
+                errorsMs.size() + 1, bench::Percentile(errorsMs, 0.5),
+                bench::Percentile(errorsMs, 0.99),
                 *std::max_element(errorsMs.begin(), errorsMs.end()), cpuPerMinute,
                 cpuPerMinute / 60.0 * 100.0, LoadAverage(), stealPercent,
                 raisePriority ? platform::DescribeTimingPriority(priority).c_str() : "-");
+    std::fflush(stdout);
+}
+
+// A sound card on the real clock: takes a period of `frames` frames every frames / rate s at the
+// rate the stream is opened with, counted from its start so that it keeps the pace of a crystal,
+// and keeps the left channel.
+class SimulatedAudioDevice {
+public:
+    explicit SimulatedAudioDevice(int frames) : frames_(frames) {}
+
+    platform::AudioStreamOpener Opener() {
+        return [this](const std::string&, int sampleRate, platform::AudioProcess process,
+                      void* data) -> std::unique_ptr<platform::AudioStream> {
+            rate_ = sampleRate;
+            return std::make_unique<Stream>(*this, process, data);
+        };
+    }
+    int Rate() const { return rate_; }
+    std::vector<float> Samples() {
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
+
+private:
+    class Stream final : public platform::AudioStream {
+    public:
+        Stream(SimulatedAudioDevice& device, platform::AudioProcess process, void* data)
+            : thread_([&device, process, data](const std::stop_token& stop) {
+                  device.Run(stop, process, data);
+              }) {}
+
+    private:
+        std::jthread thread_;
+    };
+
+    void Run(const std::stop_token& stop, platform::AudioProcess process, void* data) {
+        platform::RaiseTimingPriority();
+        std::vector<float> left(static_cast<std::size_t>(frames_));
+        std::vector<float> right(static_cast<std::size_t>(frames_));
+        const auto start = std::chrono::steady_clock::now();
+        for (std::int64_t period = 0; !stop.stop_requested(); ++period) {
+            std::this_thread::sleep_until(
+                start + std::chrono::microseconds(period * frames_ * 1000000 / rate_));
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            float* outputs[] = {left.data(), right.data()};
+            process(data, frames_, 0, nullptr, 2, outputs);
+            std::lock_guard lock(mutex_);
+            samples_.insert(samples_.end(), left.begin(), left.end());
+        }
+    }
+
+    const int frames_;
+    std::atomic<int> rate_{48000};
+    std::mutex mutex_;
+    std::vector<float> samples_;
+};
+
+// The frames at which sound starts after at least 60 ms below a quarter of the loudest sample.
+std::vector<long> Onsets(const std::vector<float>& samples, int rate) {
+    float peak = 0;
+    for (const float sample : samples) {
+        peak = std::max(peak, std::abs(sample));
+    }
+    const float threshold = peak / 4;
+    const long quiet = rate * 60L / 1000;
+    std::vector<long> onsets;
+    long lastLoud = -quiet - 1;
+    for (long frame = 0; frame < static_cast<long>(samples.size()); ++frame) {
+        if (std::abs(samples[static_cast<std::size_t>(frame)]) > threshold) {
+            if (frame - lastLoud > quiet) {
+                onsets.push_back(frame);
+            }
+            lastLoud = frame;
+        }
+    }
+    return onsets;
+}
+
+// Two bars of sixteenths at 120, a side stick on every step (short, so each onset stands alone),
+// played by the built-in synth through a simulated device with `periodFrames`-frame periods.
+void MeasureAsHeard(int periodFrames) {
+    platform::MidiSettings settings;
+    settings.audio = platform::MidiSettings::Audio::Jack;
+    if (!std::filesystem::exists(settings.soundFont)) {
+        settings.soundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    }
+    SimulatedAudioDevice device(periodFrames);
+    Pattern pattern;
+    for (int slot = 0; slot < kSlotCount; slot += 3) {
+        pattern.SetAccent(slot, 37, ACCENT_STRONG);
+    }
+    {
+        platform::BuiltInSynth synth(device.Opener());
+        std::thread([&] {
+            platform::RaiseTimingPriority();
+            MidiPlayer player([&] { return synth.Open(settings); }, platform::SystemClock());
+            player.tempo = 120;
+            player.Open();
+            for (int bar = 0; bar < 2; ++bar) {
+                player.PlayPattern(pattern);
+            }
+            player.Close();
+        }).join();
+    }
+    const std::vector<float> samples = device.Samples();
+    const std::vector<long> onsets = Onsets(samples, device.Rate());
+    std::vector<double> intervalsMs;
+    for (std::size_t k = 1; k < onsets.size(); ++k) {
+        intervalsMs.push_back(static_cast<double>(onsets[k] - onsets[k - 1]) * 1000.0 /
+                              device.Rate());
+    }
+    if (intervalsMs.empty()) {
+        std::printf("as heard: %4d-frame periods: no onsets in %zu frames\n", periodFrames,
+                    samples.size());
+        std::fflush(stdout);
+        return;
+    }
+    const auto [shortest, longest] = std::minmax_element(intervalsMs.begin(), intervalsMs.end());
+    double mean = 0;
+    for (const double interval : intervalsMs) {
+        mean += interval / static_cast<double>(intervalsMs.size());
+    }
+    double variance = 0;
+    for (const double interval : intervalsMs) {
+        variance += (interval - mean) * (interval - mean) / static_cast<double>(intervalsMs.size());
+    }
+    std::printf("as heard: %4d-frame periods at %d Hz: %zu onsets, intervals %.3f to %.3f ms, "
+                "spread (standard deviation) %.3f ms\n",
+                periodFrames, device.Rate(), onsets.size(), *shortest, *longest,
+                std::sqrt(variance));
     std::fflush(stdout);
 }
 
@@ -328,19 +478,29 @@ int main(int argc, char** argv) {
     folder = std::filesystem::temp_directory_path() / ("vorrel-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
 
+    for (const int period : {64, 256, 1024}) {
+        MeasureAsHeard(period);
+    }
+    if (argc > 1 && std::string(argv[1]) == "--as-heard-only") {
+        return 0;
+    }
+
     std::printf("step timing: %d bars at tempo %d, divisions 16/24/48, real clock, recording "
                 "output\n",
                 kBars, kTempo);
+    constexpr std::chrono::microseconds kImmediate{0};
     for (const bool raisePriority : {false, true}) {
-        MeasureStepTiming("idle", raisePriority);
+        MeasureStepTiming("idle", raisePriority, kImmediate);
     }
-    MeasureStepTiming("idle", true, kSwung);
+    MeasureStepTiming("idle", true, platform::kScheduledLookahead);
+    MeasureStepTiming("idle", true, kImmediate, kSwung);
     {
         const CoreLoad load;
         std::printf("(%zu busy threads)\n", load.Threads());
         for (const bool raisePriority : {false, true}) {
-            MeasureStepTiming("loaded", raisePriority);
+            MeasureStepTiming("loaded", raisePriority, kImmediate);
         }
+        MeasureStepTiming("loaded", true, platform::kScheduledLookahead);
     }
 
     MeasureExportLockWait();

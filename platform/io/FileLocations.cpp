@@ -67,7 +67,7 @@ FileLocations LocateFiles(const fs::path& programFile, const UserFolders& user) 
         holdsPresets ? programFolder : (programFolder / kDataFromProgram).lexically_normal();
     files.layout = FileLocations::Layout::Installed;
     files.settingsFile = user.config / "vorrel" / "vorrel.ini";
-    files.presetFolders = {dataFolder / "preset", user.data / "vorrel" / "preset"};
+    files.presetFolders = {dataFolder / "preset", user.data / "vorrel" / "own-preset"};
     files.startupPattern = dataFolder / "startup.pat";
     return files;
 }

@@ -7,7 +7,9 @@
 //              ".../share/vorrel/" (the program's folder itself when it holds "preset/" but
 //              cannot be written). The shipped presets and startup.pat are read from there;
 //              the settings file is "vorrel/vorrel.ini" in the user's config folder and the
-//              user's own presets are "vorrel/preset" in the user's data folder. Nothing is
+//              user's own presets are "vorrel/own-preset" in the user's data folder, a folder
+//              of their own even where the shipped ones are in that data folder too (an
+//              install into ~/.local), so that they stay apart. Nothing is
 //              ever written into the installed folders.
 
 #include "platform/io/SaveResult.h"

@@ -2,7 +2,8 @@
 // The ALSA sequencer output: one port "Vorrel" of a client "Vorrel" that the user connects to
 // any synth or DAW. The port is made at the first open and kept for the rest of the run (until an
 // open names another destination), so a connection made to it survives from one play to the
-// next.
+// next. Notes go out on an ALSA queue of the client's, stamped in real time: a scheduled output
+// whose notes the kernel delivers on time.
 
 #include "platform/sound/MidiOutput.h"
 
@@ -22,6 +23,9 @@ std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination
 // ("client:port client-number:port-number"), without the program's own; none without a
 // sequencer.
 std::vector<std::string> AlsaSequencerDestinations();
+
+// Any thread. Whether the machine has an ALSA sequencer: its device "/dev/snd/seq" is there.
+bool AlsaSequencerExists();
 
 // The destination that finds the port listed as `listedName` again in a later run: the name
 // without the trailing client and port numbers, which the sequencer hands out afresh.

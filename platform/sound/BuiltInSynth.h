@@ -3,21 +3,48 @@
 // (PulseAudio or PipeWire, else ALSA; or the back end the settings name). The sound font is
 // loaded once and kept (its samples as the presets in use need them) until an open names another;
 // any number of outputs may be open on it at the same time, on any threads.
+//
+// The audio stream closes after a few seconds of silence with no output open, so an idle
+// program costs no processor time, and opens again with the next output. A stream whose server
+// goes away (a JACK or PulseAudio restart) is noticed within 2.5 s, told once, and reopened
+// when the server is back: at once while an output is open, else at the next open.
 
 #include "platform/sound/MidiOutput.h"
 #include "platform/sound/MidiSettings.h"
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
 
+// An open audio stream: it calls the process function it was opened with for every period, from
+// a thread of its own, until it is destroyed. The function fills `outputs` (zeroed, one buffer a
+// channel, `frames` long) and `effects` when not null; it returns 0.
+class AudioStream {
+public:
+    virtual ~AudioStream() = default;
+};
+using AudioProcess = int (*)(void* data, int frames, int effectCount, float* effects[],
+                             int outputCount, float* outputs[]);
+// Opens a stream through the audio back end `driver` ("pulseaudio", "alsa", "jack") at
+// `sampleRate`; nothing when it does not open.
+using AudioStreamOpener = std::function<std::unique_ptr<AudioStream>(
+    const std::string& driver, int sampleRate, AudioProcess process, void* data)>;
+
 class BuiltInSynth {
 public:
     static BuiltInSynth& Instance();
+    // A synth of its own that plays through the streams `openStream` opens instead of
+    // FluidSynth's drivers (a simulated audio device).
+    explicit BuiltInSynth(AudioStreamOpener openStream);
     ~BuiltInSynth();
 
     BuiltInSynth(const BuiltInSynth&) = delete;
@@ -34,15 +61,26 @@ public:
     // Any thread. The back ends (not Automatic) that open on this machine now, tried one by one;
     // the one playing counts without a try.
     std::vector<MidiSettings::Audio> WorkingAudio();
+    // Any thread. `onStatus` is told, on a thread of the synth's, a sentence for the user when
+    // the audio stream is lost and when it is back.
+    void SetStatusHandler(std::function<void(const std::string&)> onStatus);
 
 private:
     class Engine;
     BuiltInSynth();
+    // The watcher thread: checks the stream every half second until `stop`.
+    void Watch(const std::stop_token& stop);
+    // Hands `news` (if any) to the status handler.
+    void Tell(const std::string& news);
 
     std::mutex warmUpMutex_; // guards warmUp_
     std::future<void> warmUp_;
     std::mutex engineMutex_; // guards engine_ while it loads
     std::unique_ptr<Engine> engine_;
+    std::mutex statusMutex_; // guards onStatus_
+    std::function<void(const std::string&)> onStatus_;
+    std::condition_variable_any watchWake_;
+    std::jthread watcher_; // last: it uses the members above
 };
 
 } // namespace platform

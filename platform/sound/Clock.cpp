@@ -37,9 +37,14 @@ public:
 } // namespace
 
 std::int64_t MicrosecondsBetween(ClockTime start, ClockTime end) {
-    const std::uint32_t ms = end.ms - start.ms;
+    const auto ms = static_cast<std::int32_t>(end.ms - start.ms);
     return static_cast<std::int64_t>(ms) * 1000 + static_cast<std::int64_t>(end.us) -
            static_cast<std::int64_t>(start.us);
+}
+
+ClockTime MicrosecondsAfter(ClockTime time, std::int64_t micros) {
+    const std::int64_t us = time.us + micros;
+    return {time.ms + static_cast<std::uint32_t>(us / 1000), static_cast<std::uint32_t>(us % 1000)};
 }
 
 Clock& SystemClock() {

@@ -14,9 +14,12 @@ struct ClockTime {
     std::uint32_t us = 0; // 0..999
 };
 
-// Microseconds from `start` to `end`, with the milliseconds taken modulo 2^32 so that a wrap of
-// the count between the two readings does no harm.
+// Microseconds from `start` to `end` (negative when `end` is earlier), with the milliseconds
+// taken modulo 2^32 so that a wrap of the count between the two readings does no harm; the two
+// are less than 24 days apart.
 std::int64_t MicrosecondsBetween(ClockTime start, ClockTime end);
+// The reading `micros` (0 or more) after `time`, wrapping as the clock does.
+ClockTime MicrosecondsAfter(ClockTime time, std::int64_t micros);
 
 class Clock {
 public:

@@ -57,6 +57,10 @@ void SetDefaultMidiSettings(MidiSettings settings) {
     g_settings = std::move(settings);
 }
 
+void SetMidiOutputStatusHandler(std::function<void(const std::string&)> onStatus) {
+    BuiltInSynth::Instance().SetStatusHandler(std::move(onStatus));
+}
+
 void SetDefaultMidiOutputOpener(MidiOutputOpener opener) {
     std::lock_guard lock(g_mutex);
     g_opener = std::move(opener);

@@ -5,7 +5,9 @@
 #include "platform/sound/MidiOutput.h"
 #include "platform/sound/MidiSettings.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -22,6 +24,10 @@ void SetDefaultMidiSettings(MidiSettings settings);
 // connected to its destination, so a patchbay can connect it before the first play. Failures are
 // left for the first open to report. Call at start-up.
 void WarmUpDefaultMidiOutput();
+
+// Any thread. `onStatus` is told, on a thread of the output's, a sentence for the user when the
+// built-in synth's audio stream is lost (its server stopped) and when it is back.
+void SetMidiOutputStatusHandler(std::function<void(const std::string&)> onStatus);
 
 // Makes OpenDefaultMidiOutput use `opener` instead (a program's tests play on a recording
 // output); an empty opener goes back to the settings.

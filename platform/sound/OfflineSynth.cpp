@@ -3,10 +3,12 @@
 #include "platform/sound/SoundFont.h"
 #include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
+#include "platform/sound/SynthSchedule.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fluidsynth.h>
+#include <mutex>
 
 namespace platform {
 
@@ -18,22 +20,32 @@ constexpr std::chrono::milliseconds kSilenceBlock{10};
 // Frames handed to the sink at a time.
 constexpr std::size_t kSinkFrames = 4096;
 // Frames a ring is measured in.
-constexpr int kRingFrames = 441;
+constexpr std::size_t kRingFrames = 441;
+
+// Synths are made and deleted one at a time: FluidSynth sets up and tears down state its loaders
+// share (libinstpatch's) there, unguarded.
+std::mutex& LifeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 } // namespace
 
 class OfflineSynth::Engine {
 public:
-    Engine(const std::filesystem::path& soundFont, int sampleRate) {
+    Engine(const std::filesystem::path& soundFont, int sampleRate) : schedule(sampleRate) {
         PrepareSoundLibraries();
-        settings_ = new_fluid_settings();
-        if (settings_ != nullptr) {
-            fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
-            fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
-            fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
-            // Drums have no chorus send: the chorus would only cost time.
-            fluid_settings_setint(settings_, "synth.chorus.active", 0);
-            synth_ = new_fluid_synth(settings_);
+        {
+            std::lock_guard lock(LifeMutex());
+            settings_ = new_fluid_settings();
+            if (settings_ != nullptr) {
+                fluid_settings_setnum(settings_, "synth.sample-rate", sampleRate);
+                fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
+                fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+                // Drums have no chorus send: the chorus would only cost time.
+                fluid_settings_setint(settings_, "synth.chorus.active", 0);
+                synth_ = new_fluid_synth(settings_);
+            }
         }
         if (synth_ == nullptr) {
             Free();
@@ -55,6 +67,7 @@ public:
 
 private:
     void Free() {
+        std::lock_guard lock(LifeMutex());
         if (synth_ != nullptr) {
             delete_fluid_synth(synth_);
         }
@@ -67,26 +80,29 @@ private:
 
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
+
+public:
+    // The notes handed over, on the song's clock; rendered on the song's block grid.
+    SynthSchedule schedule;
 };
 
+// The notes go through the schedule the built-in synth's do, so each starts where the live synth
+// starts it, on the block of its moment. Nothing is rendered but in Sleep, so a note handed over
+// at its moment is in time: no lookahead.
 class OfflineSynth::Output final : public MidiOutput {
 public:
     explicit Output(OfflineSynth& synth) : synth_(synth) {}
+    ~Output() override { Withdraw(); }
 
-    void Send(std::uint32_t message) override {
-        if (!synth_.Hears()) {
-            return;
-        }
-        fluid_synth_t* synth = synth_.engine_->synth();
-        const int status = message & 0xFF;
-        const int key = (message >> 8) & 0x7F;
-        const int velocity = (message >> 16) & 0x7F;
-        if ((status & 0xF0) == 0x90) {
-            fluid_synth_noteon(synth, status & 0x0F, key, velocity);
-        } else if ((status & 0xF0) == 0x80) {
-            fluid_synth_noteoff(synth, status & 0x0F, key);
+    void Send(std::uint32_t message) override { SendAt(message, synth_.Now()); }
+    void SendAt(std::uint32_t message, ClockTime when) override {
+        if (synth_.Hears()) {
+            synth_.engine_->schedule.Add(static_cast<std::int64_t>(synth_.elapsedMicros_) +
+                                             MicrosecondsBetween(synth_.Now(), when),
+                                         message, this);
         }
     }
+    void Withdraw() override { synth_.engine_->schedule.Withdraw(this); }
 
 private:
     OfflineSynth& synth_;
@@ -158,22 +174,17 @@ void OfflineSynth::RenderUntilSilent(std::chrono::milliseconds limit) {
     }
 }
 
-std::chrono::microseconds OfflineSynth::LongestRing(const std::filesystem::path& soundFont,
-                                                    std::span<const Strike> strikes,
+std::chrono::microseconds OfflineSynth::LongestRing(std::span<const Strike> strikes,
                                                     std::chrono::microseconds limit) {
-    Engine engine(soundFont, kSampleRate);
-    std::vector<float> block(static_cast<std::size_t>(kRingFrames) * kChannels);
     const std::uint64_t limitFrames = FrameAt(limit);
     std::uint64_t longest = 0;
     for (const Strike& strike : strikes) {
-        fluid_synth_noteon(engine.synth(), 9, strike.note, strike.velocity);
+        fluid_synth_noteon(engine_->synth(), 9, strike.note, strike.velocity);
         std::uint64_t frames = 0;
         do {
-            float* out = block.data();
-            fluid_synth_write_float(engine.synth(), kRingFrames, out, 0, kChannels, out, 1,
-                                    kChannels);
+            RenderBlock(kRingFrames, false);
             frames += kRingFrames;
-        } while (fluid_synth_get_active_voice_count(engine.synth()) > 0 && frames < limitFrames);
+        } while (fluid_synth_get_active_voice_count(engine_->synth()) > 0 && frames < limitFrames);
         longest = std::max(longest, frames);
         if (longest >= limitFrames) {
             return limit;
@@ -207,7 +218,10 @@ float OfflineSynth::Render(std::uint64_t frames) {
 float OfflineSynth::RenderBlock(std::size_t frames, bool kept) {
     const auto count = static_cast<int>(frames);
     float* out = block_.data();
-    fluid_synth_write_float(engine_->synth(), count, out, 0, kChannels, out, 1, kChannels);
+    engine_->schedule.Render(engine_->synth(), songFrames_, count, 0, [&](int offset, int span) {
+        float* at = out + std::ptrdiff_t{offset} * kChannels;
+        fluid_synth_write_float(engine_->synth(), span, at, 0, kChannels, at, 1, kChannels);
+    });
     limiter_->Apply(out, out + 1, count, kChannels);
     float peak = 0;
     for (int i = 0; i < count * kChannels; ++i) {

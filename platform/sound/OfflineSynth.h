@@ -91,12 +91,12 @@ public:
     // Renders until every voice has ended or fallen silent, at most `limit` longer.
     void RenderUntilSilent(std::chrono::milliseconds limit);
 
-    // How long the longest of `strikes` sounds through `soundFont`, struck alone on a silent
-    // synth: from its note-on until its last voice has ended, at most `limit`. Throws as the
-    // constructor does.
-    static std::chrono::microseconds LongestRing(const std::filesystem::path& soundFont,
-                                                 std::span<const Strike> strikes,
-                                                 std::chrono::microseconds limit);
+    // How long the longest of `strikes` sounds, each struck alone once the one before has rung
+    // out: from its note-on until its last voice has ended, at most `limit`. For a synth that
+    // has sounded nothing yet; renders nothing into the sink, and the synth is to be restarted
+    // after it.
+    std::chrono::microseconds LongestRing(std::span<const Strike> strikes,
+                                          std::chrono::microseconds limit);
 
 private:
     class Engine;

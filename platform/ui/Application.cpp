@@ -331,6 +331,9 @@ DocTemplate* Application::AddDocTemplate(std::unique_ptr<DocTemplate> docTemplat
 
 void Application::SetMainWnd(MdiFrame* frame) {
     mainWnd_ = frame;
+    if (frame != nullptr) {
+        frame->RestorePlacement();
+    }
 }
 
 CommandRegistry& Application::Commands() {
@@ -343,6 +346,16 @@ CommandRegistry& Application::Commands() {
 void Application::ResetCommands() {
     commands_ = std::make_unique<CommandRegistry>();
     commands_->SetRoute([this] { return CommandRoute(); });
+    QObject::connect(commands_.get(), &CommandRegistry::Updated, commands_.get(),
+                     [this] { RefreshTitles(); });
+}
+
+void Application::RefreshTitles() {
+    for (const auto& docTemplate : templates_) {
+        for (Document* document : docTemplate->Documents()) {
+            document->UpdateFrameTitles();
+        }
+    }
 }
 
 std::vector<CommandTarget*> Application::CommandRoute() const {

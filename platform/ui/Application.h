@@ -129,10 +129,14 @@ public:
     const std::vector<std::unique_ptr<DocTemplate>>& DocTemplates() const { return templates_; }
 
     MdiFrame* GetMainWnd() const { return mainWnd_; }
-    // The main window; it deletes itself when closed.
+    // The main window; it deletes itself when closed. It takes the place, size and maximized
+    // state it had when it was last closed (MdiFrame::RestorePlacement).
     void SetMainWnd(MdiFrame* frame);
 
     CommandRegistry& Commands();
+    // Brings every caption up to date with its document's title and modified mark; run after
+    // every update pass of the commands, which follows each change of the documents.
+    void RefreshTitles();
     // The active view, its document, the active child frame, the main frame, this object.
     std::vector<CommandTarget*> CommandRoute() const;
 

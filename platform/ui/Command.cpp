@@ -100,6 +100,7 @@ void CommandRegistry::UpdateAll() {
     for (const auto& [id, action] : actions_) {
         action->setEnabled(IsEnabled(id));
     }
+    emit Updated();
 }
 
 void CommandRegistry::RequestUpdate() {

@@ -46,10 +46,14 @@ public:
     // Runs command `id` on the first target of the route that handles it; true when handled.
     bool Dispatch(int id);
     bool IsEnabled(int id) const;
-    // Recomputes every action's enabled state now.
+    // Recomputes every action's enabled state now, then announces Updated.
     void UpdateAll();
     // Recomputes them once control returns to the event loop.
     void RequestUpdate();
+
+signals:
+    // After every update pass: what else follows the state of the documents refreshes.
+    void Updated();
 
 private:
     Route route_;

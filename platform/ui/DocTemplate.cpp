@@ -54,7 +54,7 @@ Document* DocTemplate::Open(std::unique_ptr<Document> made, const std::optional<
     if (path) {
         document->SetPathName(*path);
     }
-    frame->setWindowTitle(document->GetTitle());
+    frame->setWindowTitle(document->DisplayTitle());
     view->OnInitialUpdate();
     if (makeVisible) {
         main->MDIActivate(frame);

@@ -1,6 +1,7 @@
 #include "platform/ui/Document.h"
 
 #include "platform/io/Archive.h"
+#include "platform/io/ReadFailure.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/DocTemplate.h"
@@ -33,7 +34,25 @@ bool IsEmptyRegularFile(const std::filesystem::path& path) {
            std::filesystem::file_size(path, error) == 0 && !error;
 }
 
+// "name を開けませんでした。" with `reason` on the second line.
+void ReportOpenFailure(const QString& path, const std::string& reason) {
+    MessageBox(ActiveMainWindow(),
+               QStringLiteral("%1 を開けませんでした。\n%2")
+                   .arg(QFileInfo(path).fileName(), QString::fromStdString(reason)),
+               MessageButtons::Ok, MessageIcon::Warning);
+}
+
 } // namespace
+
+bool CanOpenDocumentFile(const QString& path,
+                         const std::function<std::string(const std::filesystem::path&)>& problem) {
+    const std::string reason = problem(ToPath(path));
+    if (reason.empty()) {
+        return true;
+    }
+    ReportOpenFailure(path, reason);
+    return false;
+}
 
 Document::Document() = default;
 
@@ -59,10 +78,8 @@ bool Document::OnOpenDocument(const QString& path) {
             Archive archive = Archive::LoadFromFile(file);
             Serialize(archive);
         }
-    } catch (const std::exception&) {
-        MessageBox(ActiveMainWindow(),
-                   QStringLiteral("%1 を開けませんでした。").arg(QFileInfo(path).fileName()),
-                   MessageButtons::Ok, MessageIcon::Warning);
+    } catch (const std::exception& failure) {
+        ReportOpenFailure(path, ReadFailureReason(file, failure));
         return false;
     }
     diskStamp_ = stamp;
@@ -133,6 +150,10 @@ void Document::SetTitle(const QString& title) {
     UpdateFrameTitles();
 }
 
+QString Document::DisplayTitle() const {
+    return IsModified() ? title_ + QLatin1Char('*') : title_;
+}
+
 void Document::SetPathName(const QString& path, bool addToRecentFiles) {
     const QFileInfo info(path);
     pathName_ = info.absoluteFilePath();
@@ -158,6 +179,7 @@ void Document::TakeRecoveredWork(const QString& path, const QString& title) {
 
 void Document::SetModifiedFlag(bool modified) {
     modified_ = modified;
+    UpdateFrameTitles();
 }
 
 void Document::EndPendingEdits() {
@@ -253,7 +275,7 @@ bool Document::DoSave(const QString& path, bool replace) {
 void Document::UpdateFrameTitles() {
     for (View* view : views_) {
         if (ChildFrame* frame = view->GetParentFrame()) {
-            frame->setWindowTitle(title_);
+            frame->setWindowTitle(DisplayTitle());
         }
     }
     if (Application* app = Application::Instance()) {

@@ -8,7 +8,10 @@
 
 #include <QObject>
 #include <QString>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -28,7 +31,8 @@ public:
     // New: clears the path and the modified flag.
     virtual bool OnNewDocument();
     // Open: reads `path` through Serialize with a loading archive (a file of length zero is not
-    // read); a failure is reported in a message box. Clears the modified flag on success.
+    // read); a failure is reported in a message box, its reason on the second line. Clears the
+    // modified flag on success.
     virtual bool OnOpenDocument(const QString& path);
     // Save: writes `path` through Serialize with a storing archive into a temporary file that
     // replaces `path` only when complete; a failure is reported, its reason on the message's
@@ -42,6 +46,8 @@ public:
 
     virtual void SetTitle(const QString& title);
     QString GetTitle() const { return title_; }
+    // The title as the captions show it: with "*" after it while the document is modified.
+    QString DisplayTitle() const;
     QString GetPathName() const { return pathName_; }
     // Makes `path` absolute, takes it as the document's path, sets the title to its file name
     // and offers it to the application's recent-file list when `addToRecentFiles`.
@@ -53,6 +59,8 @@ public:
     void TakeRecoveredWork(const QString& path, const QString& title);
 
     virtual bool IsModified() const { return modified_; }
+    // Sets the flag and the captions' mark. A document that overrides IsModified has its mark
+    // brought up to date by the application's update pass (Application::RefreshTitles).
     virtual void SetModifiedFlag(bool modified = true);
 
     // Asks whether the document may close: first every view ends the edit it still has open
@@ -72,7 +80,7 @@ public:
     DocTemplate* GetDocTemplate() const { return template_; }
     const std::vector<View*>& Views() const { return views_; }
     View* GetFirstView() const { return views_.empty() ? nullptr : views_.front(); }
-    // Recomputes the captions of the frames showing this document.
+    // Recomputes the captions of the frames showing this document and the main window's.
     void UpdateFrameTitles();
     // Every view ends an edit still open in it (text still being typed becomes data).
     void EndPendingEdits();
@@ -95,5 +103,11 @@ private:
     bool closing_ = false;
     std::optional<FileStamp> diskStamp_; // of the file as read or last saved here
 };
+
+// Asked before an open gives up what is open: true when `problem` (the reason `path` cannot be
+// opened, empty when it can) finds nothing; otherwise reports the failure as a failed open does
+// and answers false.
+bool CanOpenDocumentFile(const QString& path,
+                         const std::function<std::string(const std::filesystem::path&)>& problem);
 
 } // namespace platform

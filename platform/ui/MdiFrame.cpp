@@ -5,18 +5,81 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/View.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
 #include <QStyle>
+#include <algorithm>
+#include <utility>
 
 namespace platform {
+namespace {
+
+const QString kPlacementSection = QStringLiteral("WINDOW");
+const QString kLeftKey = QStringLiteral("LEFT");
+const QString kTopKey = QStringLiteral("TOP");
+const QString kWidthKey = QStringLiteral("WIDTH");
+const QString kHeightKey = QStringLiteral("HEIGHT");
+const QString kMaximizedKey = QStringLiteral("MAXIMIZED");
+
+// The smallest stored size taken back: anything smaller is no window to work in.
+constexpr QSize kSmallestPlacement(320, 240);
+
+// A menu text that shows `title` as it is: a "&" in it is no mnemonic.
+QString PlainMenuText(QString title) {
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
 
 MdiFrame::MdiFrame(QWidget* parent) : QMainWindow(parent), mdiArea_(new QMdiArea(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MdiFrame::OnSubWindowActivated);
+    mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    // Ctrl+Tab is ours: the area's own one depends on how quickly the keys follow each other.
+    qApp->installEventFilter(this);
+}
+
+bool MdiFrame::eventFilter(QObject* watched, QEvent* event) {
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!key || widget == nullptr || widget->window() != this) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const bool forward = press->key() == Qt::Key_Tab;
+    if (!(press->modifiers() & Qt::ControlModifier) ||
+        (!forward && press->key() != Qt::Key_Backtab)) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        ActivateNextFrame(forward);
+    }
+    event->accept();
+    return true;
+}
+
+void MdiFrame::ActivateNextFrame(bool forward) {
+    std::vector<ChildFrame*> frames = FramesByActivation();
+    if (frames.size() < 2) {
+        return;
+    }
+    if (!forward) {
+        MDIActivate(frames.back());
+        return;
+    }
+    // The active window goes below all the others, so that repeated presses reach each one.
+    stackBottom_ = frames.front();
+    MDIActivate(frames[1]);
 }
 
 MdiFrame::~MdiFrame() {
@@ -80,6 +143,7 @@ QRect MdiFrame::NextChildGeometry() {
 
 void MdiFrame::AddChildFrame(ChildFrame* frame) {
     mdiArea_->addSubWindow(frame);
+    activation_.push_back(frame);
     connect(frame, &QObject::destroyed, this, [this, frame] { ForgetFrame(frame); });
 }
 
@@ -93,11 +157,37 @@ void MdiFrame::UpdateFrameTitle() {
     const ChildFrame* frame = GetActiveFrame();
     const Document* document = frame == nullptr ? nullptr : frame->GetActiveDocument();
     setWindowTitle(document == nullptr ? title
-                                       : title + QStringLiteral(" - ") + document->GetTitle());
+                                       : title + QStringLiteral(" - ") + document->DisplayTitle());
 }
 
 void MdiFrame::Cascade() {
-    mdiArea_->cascadeSubWindows();
+    const QSize area = mdiArea_->viewport()->size();
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight) +
+                     style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+    std::vector<ChildFrame*> stack = FramesByActivation();
+    std::ranges::reverse(stack); // the bottom first, so that the active window ends on top
+    int index = 0;
+    for (ChildFrame* frame : stack) {
+        if (frame->isMinimized() || frame->isHidden()) {
+            continue;
+        }
+        if (frame->isMaximized()) {
+            frame->showNormal();
+        }
+        const QSize own = frame->size().boundedTo(area);
+        // A window keeps at least half its size; where the stack leaves less, it starts again
+        // at the top-left corner.
+        QPoint place(index * step, index * step);
+        QSize size = own.boundedTo(QSize(area.width() - place.x(), area.height() - place.y()));
+        if (size.width() < own.width() / 2 || size.height() < own.height() / 2) {
+            index = 0;
+            place = QPoint(0, 0);
+            size = own;
+        }
+        frame->setGeometry(QRect(place, size));
+        frame->raise();
+        ++index;
+    }
 }
 
 void MdiFrame::Tile() {
@@ -115,6 +205,96 @@ void MdiFrame::ArrangeIcons() {
     }
 }
 
+void MdiFrame::AttachWindowList(QMenu* menu) {
+    QAction* separator = menu->addSeparator();
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu, separator] { FillWindowList(menu, separator); });
+    FillWindowList(menu, separator);
+}
+
+void MdiFrame::FillWindowList(QMenu* menu, QAction* separator) {
+    const QList<QAction*> items = menu->actions();
+    for (qsizetype i = items.indexOf(separator) + 1; i < items.size(); ++i) {
+        menu->removeAction(items[i]);
+        items[i]->deleteLater();
+    }
+    const std::vector<ChildFrame*> frames = ChildFrames();
+    separator->setVisible(!frames.empty());
+    int number = 1;
+    for (ChildFrame* frame : frames) {
+        const QString title = PlainMenuText(frame->windowTitle());
+        QAction* item =
+            menu->addAction(number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(title) : title);
+        item->setCheckable(true);
+        item->setChecked(frame == activeFrame_);
+        const QPointer<ChildFrame> target(frame);
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (target && !target->closing_) {
+                MDIActivate(target);
+            }
+        });
+        ++number;
+    }
+}
+
+std::vector<ChildFrame*> MdiFrame::FramesByActivation() const {
+    std::vector<ChildFrame*> frames;
+    for (ChildFrame* frame : activation_) {
+        if (!frame->closing_) {
+            frames.push_back(frame);
+        }
+    }
+    return frames;
+}
+
+void MdiFrame::SavePlacement() const {
+    Application* app = Application::Instance();
+    if (app == nullptr) {
+        return;
+    }
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    const struct {
+        const QString& key;
+        int value;
+    } values[] = {{kLeftKey, normal.x()},
+                  {kTopKey, normal.y()},
+                  {kWidthKey, normal.width()},
+                  {kHeightKey, normal.height()},
+                  {kMaximizedKey, isMaximized() ? 1 : 0}};
+    for (const auto& entry : values) {
+        app->SetProfileString(kPlacementSection, entry.key, QString::number(entry.value));
+    }
+}
+
+void MdiFrame::RestorePlacement() {
+    const Application* app = Application::Instance();
+    if (app == nullptr) {
+        return;
+    }
+    const auto stored = [app](const QString& key, bool& ok) {
+        return app->GetProfileString(kPlacementSection, key, QString()).trimmed().toInt(&ok);
+    };
+    bool ok[4] = {};
+    const QRect normal(stored(kLeftKey, ok[0]), stored(kTopKey, ok[1]), stored(kWidthKey, ok[2]),
+                       stored(kHeightKey, ok[3]));
+    const bool complete = std::ranges::all_of(ok, [](bool read) { return read; });
+    if (!complete || normal.width() < kSmallestPlacement.width() ||
+        normal.height() < kSmallestPlacement.height()) {
+        return;
+    }
+    // The screen the stored place lies on; a place on no screen (one that is gone) is not taken.
+    const QScreen* screen = QGuiApplication::screenAt(normal.center());
+    if (screen == nullptr) {
+        return;
+    }
+    setGeometry(
+        QRect(normal.topLeft(), normal.size().boundedTo(screen->availableGeometry().size())));
+    bool maximizedRead = false;
+    if (stored(kMaximizedKey, maximizedRead) == 1 && maximizedRead) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
 void MdiFrame::closeEvent(QCloseEvent* event) {
     Application* app = Application::Instance();
     if (app != nullptr) {
@@ -123,6 +303,7 @@ void MdiFrame::closeEvent(QCloseEvent* event) {
             return;
         }
         app->CloseAllDocuments();
+        SavePlacement();
     }
     event->accept();
     QCoreApplication::quit();
@@ -147,6 +328,14 @@ void MdiFrame::SetActiveFrame(ChildFrame* frame) {
     }
     View* oldView = activeFrame_ == nullptr ? nullptr : activeFrame_->GetActiveView();
     activeFrame_ = frame;
+    if (frame != nullptr) {
+        std::erase(activation_, frame);
+        activation_.insert(activation_.begin(), frame);
+    }
+    if (ChildFrame* bottom = std::exchange(stackBottom_, nullptr); bottom != nullptr) {
+        std::erase(activation_, bottom);
+        activation_.push_back(bottom);
+    }
     View* newView = frame == nullptr ? nullptr : frame->GetActiveView();
     if (oldView != nullptr) {
         oldView->OnActivateView(false, newView, oldView);
@@ -161,6 +350,10 @@ void MdiFrame::SetActiveFrame(ChildFrame* frame) {
 }
 
 void MdiFrame::ForgetFrame(ChildFrame* frame) {
+    std::erase(activation_, frame);
+    if (stackBottom_ == frame) {
+        stackBottom_ = nullptr;
+    }
     if (activeFrame_ != frame) {
         return;
     }

@@ -96,7 +96,8 @@ TEST_F(FileReadersTest, OpenOnlyRegularFiles) {
         fileAnswers = {song[0] == '/' ? QString::fromUtf8(song) : PathIn(song)};
         ASSERT_TRUE(Trigger(cmd::Open));
         EXPECT_EQ(boxTexts, QStringList{QFileInfo(QString::fromUtf8(song)).fileName() +
-                                        QStringLiteral(" を開けませんでした。")});
+                                        QStringLiteral(" を開けませんでした。\n"
+                                                       "通常のファイルではありません。")});
     }
 }
 

@@ -85,7 +85,7 @@ TEST_F(RecoveryTest, TheEndOfASessionKeepsTheWorkAndTheNextStartRestoresIt) {
         EXPECT_EQ(SongDataBytes(), work);
         EXPECT_TRUE(song->IsModified());
         EXPECT_EQ(song->GetPathName(), PathIn("song.vrl"));
-        EXPECT_EQ(WindowTitles().front(), QStringLiteral("song.vrl"));
+        EXPECT_EQ(WindowTitles().front(), QStringLiteral("song.vrl*")); // the work is unsaved
         EXPECT_EQ(theApp.RecentFiles().Entries(), (QStringList{PathIn("song.vrl"), PathIn("d.vrl"),
                                                                PathIn("c.vrl"), PathIn("b.vrl")}));
         // The work is in this run's copy now.

@@ -122,8 +122,9 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
     EXPECT_EQ(menus[2], (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "-", "32776 強弱音量設定(&V)",
                                      "32777 ﾃﾝﾎﾟ設定(&T)", "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "-",
                                      "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)", "-", "32796 ﾙｰﾌﾟ再生(&L)"}));
-    EXPECT_EQ(menus[3], (QStringList{"57650 重ねて表示(&C)", "57651 並べて表示(&T)",
-                                     "57649 ｱｲｺﾝの整列(&A)"}));
+    // The list of open windows follows the three commands.
+    EXPECT_EQ(menus[3].mid(0, 4), (QStringList{"57650 重ねて表示(&C)", "57651 並べて表示(&T)",
+                                               "57649 ｱｲｺﾝの整列(&A)", "-"}));
     EXPECT_EQ(menus[4], (QStringList{"57664 Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)..."}));
     // The keys the menu shows are bound.
     EXPECT_EQ(Action(cmd::Open)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -208,7 +209,7 @@ TEST_F(AppShellTest, EveryNewSongWindowHasTheSameSizeAtTheTopLeft) {
 TEST_F(AppShellTest, AddPatternOpensAPatternWindowOnceASongExists) {
     ASSERT_TRUE(StartApp());
     ASSERT_TRUE(Trigger(cmd::AddPattern));
-    EXPECT_EQ(WindowTitles(), (QStringList{"新規", "Drum Pattern"}));
+    EXPECT_EQ(WindowTitles(), (QStringList{"新規*", "Drum Pattern"}));
     ASSERT_NE(theApp.Windows().FindPatternDocument(0), nullptr);
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
     EXPECT_EQ(theApp.GetPatternList()->List()->count(), 1);
@@ -237,7 +238,7 @@ TEST_F(AppShellTest, DeletePatternWithAndWithoutItsWindow) {
     theApp.DeletePattern(*withWindow);
     QApplication::processEvents();
     EXPECT_TRUE(GetPatternRegistry().Patterns().empty());
-    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規*")});
     EXPECT_EQ(theApp.Windows().FindPatternDocument(0), nullptr);
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
 }

@@ -186,6 +186,45 @@ TEST_F(SongFileTest, OpeningAMissingFileFromTheCommandLineEndsTheProgramWithAFai
     EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("missing.vrl")));
 }
 
+TEST_F(SongFileTest, AFailedOpenNamesTheReasonAndKeepsTheSongThatWasOpen) {
+    WriteBytes(Folder() / "cut.vrl", FromHex("09000000 31000000")); // ends inside the drum set
+    WriteBytes(Folder() / "text.vrl", {'h', 'e', 'l', 'l', 'o', '\n'});
+    ASSERT_TRUE(StartApp());
+    ASSERT_TRUE(Trigger(cmd::AddPattern));
+    const QStringList before = WindowTitles();
+    ASSERT_EQ(before, (QStringList{"新規*", "Drum Pattern"}));
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"missing.vrl", "ファイルが見つかりません。"},
+                 {"cut.vrl", "壊れているかVorrelの曲ではありません。"},
+                 {"text.vrl", "壊れているかVorrelの曲ではありません。"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxTexts.clear();
+        boxAnswers = {platform::MessageResult::No}; // the modified song need not be saved
+        fileAnswers = {PathIn(c.name)};
+        ASSERT_TRUE(Trigger(cmd::Open));
+        QApplication::processEvents();
+        ASSERT_FALSE(boxTexts.isEmpty());
+        EXPECT_EQ(boxTexts.back(), QString::fromUtf8(c.name) + " を開けませんでした。\n" +
+                                       QString::fromUtf8(c.reason));
+        // The song, its pattern window and its unsaved change are still there.
+        EXPECT_EQ(WindowTitles(), before);
+        EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
+        EXPECT_NE(GetPatternRegistry().FindPattern(0), nullptr);
+    }
+    ASSERT_TRUE(Trigger(cmd::SongToFront));
+    EXPECT_EQ(MainFrame()->windowTitle(), QStringLiteral("Vorrel - 新規*"));
+
+    // Saved, the mark goes from both titles.
+    fileAnswers = {PathIn("kept.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Save));
+    QApplication::processEvents();
+    EXPECT_EQ(WindowTitles(), (QStringList{"kept.vrl", "Drum Pattern"}));
+    EXPECT_EQ(MainFrame()->windowTitle(), QStringLiteral("Vorrel - kept.vrl"));
+}
+
 TEST_F(SongFileTest, RecentFileThatFailsToOpenLeavesTheList) {
     ASSERT_TRUE(StartApp());
     fileAnswers = {PathIn("song.vrl")};
@@ -200,7 +239,8 @@ TEST_F(SongFileTest, RecentFileThatFailsToOpenLeavesTheList) {
     EXPECT_EQ(Action(cmd::RecentFile)->text(), "&1 " + PathIn("song.vrl"));
     ASSERT_TRUE(Trigger(cmd::RecentFile));
     EXPECT_TRUE(theApp.RecentFiles().Entries().isEmpty());
-    EXPECT_EQ(theApp.GetSongDocument(), nullptr);
+    // The song that was open stays.
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
 }
 
 TEST_F(SongFileTest, OpeningARecentFileAsksAboutTheModifiedSongFirst) {
@@ -213,7 +253,7 @@ TEST_F(SongFileTest, OpeningARecentFileAsksAboutTheModifiedSongFirst) {
     boxAnswers = {platform::MessageResult::Cancel};
     ASSERT_TRUE(Trigger(cmd::RecentFile));
     EXPECT_EQ(boxTexts.size(), 1);
-    EXPECT_EQ(WindowTitles(), (QStringList{"song.vrl", "Drum Pattern"}));
+    EXPECT_EQ(WindowTitles(), (QStringList{"song.vrl*", "Drum Pattern"}));
     EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
 
     boxAnswers = {platform::MessageResult::No};

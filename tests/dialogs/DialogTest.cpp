@@ -33,7 +33,12 @@ void DialogTest::RecordDevicesAndEmptyPresets(const std::filesystem::path& prese
     platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& request) {
         EXPECT_EQ(request.caption, "Vorrel");
         messages.push_back(request);
-        return platform::MessageResult::Ok;
+        if (answers.empty()) {
+            return platform::MessageResult::Ok;
+        }
+        const platform::MessageResult answer = answers.front();
+        answers.pop_front();
+        return answer;
     });
     recording = std::make_unique<platform::MidiRecording>();
     platform::SetDefaultMidiOutputOpener(recording->Opener(platform::SystemClock()));

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTest>
 #include <QWidget>
+#include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
@@ -53,4 +54,6 @@ protected:
     void RecordDevicesAndEmptyPresets(const std::filesystem::path& presets);
 
     std::vector<platform::MessageBoxRequest> messages;
+    // The answers the next message boxes get, in turn; OK once they are used up.
+    std::deque<platform::MessageResult> answers;
 };

@@ -6,8 +6,11 @@
 #include "DialogTest.h"
 #include "playback/PlayThread.h"
 #include "songdata/PatternRegistry.h"
+#include "songdata/PresetLibrary.h"
 #include "songdata/Song.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -175,6 +178,140 @@ TEST_F(PatternCopyDialogTest, PlayPlaysTheChosenPatternOnlyThroughThePlayThread)
     EXPECT_EQ(Recording().Events().front().message, 0x7F2499u);
     EXPECT_TRUE(dialog.isVisible());
     ClickButton(dialog, 2);
+}
+
+// The own presets "Groove" and "Fill" beside the shipped "Shipped" in a folder of its own.
+class OwnPresetTest : public PatternCopyDialogTest {
+protected:
+    void SetUp() override {
+        PatternCopyDialogTest::SetUp();
+        std::filesystem::create_directory(Shipped());
+        Pattern shipped = Groove();
+        shipped.SetName("Shipped");
+        SavePreset(Shipped(), shipped);
+        SavePreset(PresetFolder(), Groove());
+        Pattern fill = Groove();
+        fill.SetName("Fill");
+        SavePreset(PresetFolder(), fill);
+        library.LoadPresets({Shipped(), PresetFolder()});
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(Shipped());
+        PatternCopyDialogTest::TearDown();
+    }
+    static std::filesystem::path Shipped() { return Folder() / "shipped"; }
+    static QStringList Files(const std::filesystem::path& folder) {
+        QStringList names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names << QString::fromStdString(entry.path().filename().string());
+        }
+        names.sort();
+        return names;
+    }
+    // Puts the caret on preset `text` with the arrow keys, as a keyboard user does.
+    static void ArrowTo(QTreeWidget& tree, const QString& text) {
+        tree.setFocus();
+        QTest::keyClick(&tree, Qt::Key_Home);
+        for (int i = 0; i < 10 && tree.currentItem()->text(0) != text; ++i) {
+            QTest::keyClick(&tree, Qt::Key_Down);
+        }
+        ASSERT_EQ(tree.currentItem()->text(0), text);
+    }
+    // Types `name` into the item editor F2 opened and ends the edit with Enter.
+    static void TypeName(QTreeWidget& tree, const QString& name) {
+        auto* editor = qobject_cast<QLineEdit*>(tree.window()->focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, name);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The tree hands the typed text over once the key is through, then the rename runs.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+TEST_F(OwnPresetTest, RenameByKeyboardRenamesTheFileAndThePatternInIt) {
+    PatternCopyDialog dialog(library);
+    dialog.show();
+    QTreeWidget& tree = Tree(dialog);
+    EXPECT_EQ(ChildTexts(tree.topLevelItem(0)), (QStringList{"Shipped", "Fill", "Groove"}));
+    ArrowTo(tree, "Groove");
+    EXPECT_TRUE(Control<QPushButton>(dialog, 1003).isEnabled());
+    QTest::keyClick(&tree, Qt::Key_F2);
+    TypeName(tree, "Backbeat");
+
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Files(PresetFolder()), (QStringList{"Backbeat.pat", "Fill.pat"}));
+    Pattern renamed;
+    ASSERT_TRUE(renamed.LoadFromFile(PresetFolder() / "Backbeat.pat"));
+    EXPECT_EQ(renamed.GetName(), "Backbeat");
+    EXPECT_EQ(renamed.GetAccent(46, 38), ACCENT_STRONG); // the hits came along
+    EXPECT_EQ(ChildTexts(tree.topLevelItem(0)), (QStringList{"Shipped", "Backbeat", "Fill"}));
+    EXPECT_EQ(tree.currentItem()->text(0), "Backbeat");
+    EXPECT_TRUE(dialog.isVisible()); // Enter ended the edit, not the dialog
+
+    // A name another preset has, or no file name, is refused and changes nothing.
+    const struct {
+        const char* name;
+        const char* reason;
+    } refused[] = {{"Fill", "同じ名前のプリセットパターンがあります。"},
+                   {"a/b", "ファイル名に使えない名前です。"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        ArrowTo(tree, "Backbeat");
+        QTest::keyClick(&tree, Qt::Key_F2);
+        TypeName(tree, QString::fromUtf8(c.name));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text,
+                  QStringLiteral("名前を変更できませんでした。\n") + QString::fromUtf8(c.reason));
+        EXPECT_EQ(Files(PresetFolder()), (QStringList{"Backbeat.pat", "Fill.pat"}));
+        EXPECT_EQ(ChildTexts(tree.topLevelItem(0)), (QStringList{"Shipped", "Backbeat", "Fill"}));
+    }
+}
+
+TEST_F(OwnPresetTest, DeleteAsksFirstAndShippedPresetsAreRefused) {
+    PatternCopyDialog dialog(library);
+    dialog.show();
+    QTreeWidget& tree = Tree(dialog);
+    ArrowTo(tree, "Fill");
+    answers = {platform::MessageResult::Cancel};
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "プリセットパターン「Fill」を削除しますか？");
+    EXPECT_EQ(messages[0].buttons, platform::MessageButtons::OkCancel);
+    EXPECT_EQ(Files(PresetFolder()), (QStringList{"Fill.pat", "Groove.pat"}));
+
+    messages.clear();
+    answers = {platform::MessageResult::Ok};
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Files(PresetFolder()), QStringList{"Groove.pat"});
+    EXPECT_EQ(ChildTexts(tree.topLevelItem(0)), (QStringList{"Shipped", "Groove"}));
+    EXPECT_EQ(library.GetPresetCount(), 2);
+
+    // A shipped preset: the buttons are off and its keys say why; its file stays.
+    ArrowTo(tree, "Shipped");
+    EXPECT_FALSE(Control<QPushButton>(dialog, 1003).isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(dialog, 1004).isEnabled());
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_F2}) {
+        messages.clear();
+        QTest::keyClick(&tree, key);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "付属のプリセットパターンは変更できません。");
+    }
+    EXPECT_EQ(Files(Shipped()), QStringList{"Shipped.pat"});
+    EXPECT_EQ(RenameOwnPreset(library, 0, "x"), "付属のプリセットパターンは変更できません。");
+    EXPECT_EQ(DeleteOwnPreset(library, 0), "付属のプリセットパターンは変更できません。");
+    EXPECT_EQ(Files(Shipped()), QStringList{"Shipped.pat"});
+
+    // The rest by keyboard too: the caret to the own preset, Enter takes it.
+    ArrowTo(tree, "Groove");
+    QTest::keyClick(&tree, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_NE(dialog.SelectedPattern(), nullptr);
+    EXPECT_EQ(dialog.SelectedPattern()->GetName(), "Groove");
 }
 
 } // namespace

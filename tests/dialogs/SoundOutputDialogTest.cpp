@@ -5,6 +5,7 @@
 #include "platform/ui/FileDialog.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTest>
 #include <functional>
@@ -170,6 +171,30 @@ TEST_F(SoundOutputDialogTest, TheSynthWithAMissingFontIsRefused) {
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.Settings().output, Output::AlsaSequencer);
     }
+}
+
+TEST_F(SoundOutputDialogTest, WithoutASequencerItsPortIsShownDisabledWithTheReason) {
+    SoundOutputChoices choices = kChoices;
+    choices.sequencerExists = false;
+    SoundOutputDialog dialog(platform::MidiSettings{}, choices);
+    dialog.show();
+    auto& sequencer = Control<QRadioButton>(dialog, 1005);
+    EXPECT_FALSE(sequencer.isEnabled());
+    EXPECT_FALSE(Control<QComboBox>(dialog, 1006).isEnabled());
+    EXPECT_EQ(Control<QLabel>(dialog, 1007).text(),
+              "このコンピュータにはALSAシーケンサがありません（/dev/snd/seq）。");
+    ClickIndicator(sequencer);
+    ClickButton(dialog, 1);
+    EXPECT_EQ(dialog.Settings().output, Output::BuiltInSynth);
+
+    // Chosen before, it stays chosen, so that OK alone changes nothing.
+    platform::MidiSettings chosen;
+    chosen.output = Output::AlsaSequencer;
+    SoundOutputDialog again(chosen, choices);
+    again.show();
+    EXPECT_TRUE(Control<QRadioButton>(again, 1005).isChecked());
+    ClickButton(again, 1);
+    EXPECT_EQ(again.Settings().output, Output::AlsaSequencer);
 }
 
 } // namespace

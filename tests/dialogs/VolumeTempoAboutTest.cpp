@@ -71,6 +71,30 @@ TEST_F(VolumeTempoAboutTest, SliderReleaseWritesTheTextKeysAndOkDoNotUseTheSlide
     EXPECT_EQ(dialog.Tempo(), 150);
 }
 
+TEST_F(VolumeTempoAboutTest, SliderFollowsATypedTempoAtOnce) {
+    TempoDialog dialog(120);
+    dialog.show();
+    auto& edit = Control<QLineEdit>(dialog, 1018);
+    auto& slider = Control<QSlider>(dialog, 1019);
+    // Each key typed: where the slider stands afterwards. Texts out of range leave it.
+    const struct {
+        Qt::Key key;
+        int slider;
+    } steps[] = {{Qt::Key_Backspace, 120}, {Qt::Key_Backspace, 120}, {Qt::Key_Backspace, 120},
+                 {Qt::Key_9, 120},         {Qt::Key_5, 95},          {Qt::Key_0, 95},
+                 {Qt::Key_Backspace, 95},  {Qt::Key_Backspace, 95},  {Qt::Key_Backspace, 95},
+                 {Qt::Key_1, 95},          {Qt::Key_7, 95},          {Qt::Key_5, 175}};
+    edit.setFocus();
+    edit.end(false);
+    for (const auto& step : steps) {
+        QTest::keyClick(&edit, step.key);
+        EXPECT_EQ(slider.value(), step.slider) << edit.text().toStdString();
+    }
+    EXPECT_EQ(edit.text(), "175"); // moving the slider does not rewrite what is being typed
+    ClickButton(dialog, 1);
+    EXPECT_EQ(dialog.Tempo(), 175);
+}
+
 TEST_F(VolumeTempoAboutTest, VolumeSlidersOpenAtTheGivenVelocities) {
     VolumeDialog dialog(127, 67);
     dialog.show();

@@ -6,6 +6,7 @@
 #include "EditorTest.h"
 #include "app/MainWindow.h"
 #include "app/VorrelApp.h"
+#include "dialogs/PresetQuestions.h"
 #include "editors/PatternDocument.h"
 #include "editors/PatternListWindow.h"
 #include "editors/SongDocument.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/ChildFrame.h"
 #include "songdata/DrumSet.h"
 #include "songdata/PatternRegistry.h"
+#include "songdata/PresetLibrary.h"
 #include "tests/platform/io/ByteFixtures.h"
 
 #include <QComboBox>
@@ -431,14 +433,46 @@ TEST_F(PresetSaveTest, SavesThePatternRecordAndReloadsTheLibrary) {
     EXPECT_EQ(GetPatternRegistry().GetPreset(0)->GetName(), "Groove");
     EXPECT_FALSE(SongModified());
 
-    // A second save under the same name is refused and writes nothing.
+    // A second save under the name of this own preset asks to replace it: Cancel keeps it...
     Click(view.GetGrid(), kSnareRow, 3);
+    const QString replace = "すでにGrooveという名前でプリセットパターンが登録されています。\n"
+                            "置き換えますか？";
+    answers = {MessageResult::Ok, MessageResult::Cancel};
     Save(view);
-    EXPECT_EQ(messages,
-              (std::vector<QString>{kQuestion,
-                                    "すでにGrooveという名前でプリセットパターンが登録されています"
-                                    "。\n別の名前を付けてから保存してください"}));
+    EXPECT_EQ(messages, (std::vector<QString>{kQuestion, replace}));
     EXPECT_EQ(fixtures::ReadFile(PresetFolder() / "Groove.pat"), expected.Bytes());
+
+    // ...OK replaces it, and the library holds it once.
+    answers = {MessageResult::Ok, MessageResult::Ok};
+    Save(view);
+    EXPECT_EQ(messages, (std::vector<QString>{kQuestion, replace}));
+    platform::Archive replaced = platform::Archive::StoreToBytes();
+    PatternOf(view).Serialize(replaced);
+    EXPECT_EQ(fixtures::ReadFile(PresetFolder() / "Groove.pat"), replaced.Bytes());
+    ASSERT_EQ(GetPatternRegistry().GetPresetCount(), 1);
+    platform::Archive reloaded = platform::Archive::StoreToBytes();
+    GetPatternRegistry().GetPreset(0)->Serialize(reloaded);
+    EXPECT_EQ(reloaded.Bytes(), replaced.Bytes());
+}
+
+TEST_F(PresetSaveTest, AShippedPresetOfTheNameRefusesTheSave) {
+    const std::filesystem::path shipped = ProgramFolder() / "shipped";
+    std::filesystem::create_directory(shipped);
+    PatternEditor& view = AddPattern();
+    Rename(view, "Groove");
+    ASSERT_TRUE(PatternOf(view).SaveToFile(shipped / "Groove.pat"));
+    const std::vector<std::uint8_t> before = fixtures::ReadFile(shipped / "Groove.pat");
+    GetPatternRegistry().LoadPresets({shipped, PresetFolder()});
+    // What SAVE sees: the shipped folder first, the own folder last.
+    EXPECT_EQ(FindPresetName({shipped, PresetFolder()}, "Groove"), PresetNameUse::Shipped);
+    EXPECT_EQ(FindPresetName({shipped, PresetFolder()}, "Other"), PresetNameUse::Free);
+    EXPECT_TRUE(ConfirmPresetSave(nullptr, {shipped, PresetFolder()}, "Other"));
+    messages.clear();
+    EXPECT_FALSE(ConfirmPresetSave(nullptr, {shipped, PresetFolder()}, "Groove"));
+    EXPECT_EQ(messages, std::vector<QString>{"すでにGrooveという名前でプリセットパターンが登録さ"
+                                             "れています。\n別の名前を付けてから保存してください"});
+    EXPECT_EQ(fixtures::ReadFile(shipped / "Groove.pat"), before);
+    std::filesystem::remove_all(shipped);
 }
 
 TEST_F(PresetSaveTest, CancelWritesNothingButReloadsTheLibrary) {

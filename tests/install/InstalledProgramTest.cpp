@@ -37,7 +37,7 @@ protected:
     }
 
     fs::path SettingsFile() const { return user_.config / "vorrel" / "vorrel.ini"; }
-    fs::path UserPresets() const { return user_.data / "vorrel" / "preset"; }
+    fs::path UserPresets() const { return user_.data / "vorrel" / "own-preset"; }
 
     // The names the pattern copy dialog lists under "Preset Pattern", in order.
     QStringList ListedPresets() const {

@@ -322,3 +322,188 @@ TEST_F(MidiPlayerTest, OpenFailureRaisesTheDeviceMessageAndLeavesThePlayerClosed
 }
 
 } // namespace
+
+namespace {
+
+constexpr auto kLookahead = platform::kScheduledLookahead;
+
+// A player on a scheduled recording output: notes handed over kLookahead ahead.
+class ScheduledPlayerTest : public MidiPlayerTest {
+protected:
+    MidiPlayer& OpenScheduledPlayer(int tempo) {
+        player_ = std::make_unique<MidiPlayer>(recording_.Opener(clock_, kLookahead), clock_);
+        player_->tempo = tempo;
+        player_->Open();
+        return *player_;
+    }
+};
+
+class ScheduledStepTest : public ScheduledPlayerTest,
+                          public ::testing::WithParamInterface<StepCase> {};
+
+// Every step's notes are stamped with its exact place on the timeline, 10,000 steps on, and are
+// handed over the lookahead before it (the timeline starts the lookahead after the play, so the
+// first notes too): the thread sleeps at most once a step, between hand-overs, and a measure
+// follows the one before without a gap.
+TEST_P(ScheduledStepTest, StampsEveryStepExactlyAndHandsItOverTheLookaheadAhead) {
+    const StepCase c = GetParam();
+    Pattern pattern;
+    pattern.division.Set(SongDataLock(), c.division);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        pattern.SetAccent(slot, static_cast<std::uint16_t>(35 + slot), ACCENT_STRONG);
+    }
+    const int stepsPerMeasure = kSlotCount / c.stride;
+    const int measures = (10000 + stepsPerMeasure - 1) / stepsPerMeasure;
+
+    MidiPlayer& player = OpenScheduledPlayer(c.tempo);
+    for (int measure = 0; measure < measures; ++measure) {
+        player.PlayPattern(pattern);
+    }
+
+    const auto events = recording_.Events();
+    ASSERT_EQ(events.size(), std::size_t(measures) * stepsPerMeasure);
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        const std::int64_t slots = std::int64_t(k / stepsPerMeasure) * kSlotCount +
+                                   std::int64_t(k % stepsPerMeasure) * c.stride;
+        const long double exact =
+            static_cast<long double>(slots) * 240000000.0L / (c.beatsPerMinute * 48.0L);
+        const std::uint64_t stamp = MicrosOf(events[k].stamp) - kLookahead.count();
+        ASSERT_LE(stamp, exact) << "step " << k;
+        ASSERT_GT(stamp + 2, exact) << "step " << k;
+        ASSERT_EQ(MicrosOf(events[k].time), stamp) << "step " << k;
+    }
+    EXPECT_LE(clock_.Sleeps().size(), events.size()); // at most one sleep a step: no spin
+    const long double end = static_cast<long double>(measures) * 240000000.0L / c.beatsPerMinute;
+    EXPECT_LE(clock_.Micros(), end);
+    EXPECT_GT(clock_.Micros() + 2, end);
+}
+
+INSTANTIATE_TEST_SUITE_P(TempoByDivision, ScheduledStepTest,
+                         ::testing::Values(StepCase{60, 16, 3, 60}, StepCase{60, 24, 2, 60},
+                                           StepCase{60, 48, 1, 60}, StepCase{120, 16, 3, 120},
+                                           StepCase{120, 24, 2, 120}, StepCase{120, 48, 1, 120},
+                                           StepCase{180, 16, 3, 180}, StepCase{180, 24, 2, 180},
+                                           StepCase{180, 48, 1, 180}, StepCase{97, 24, 2, 97},
+                                           StepCase{133, 48, 1, 133}, StepCase{300, 48, 1, 300},
+                                           StepCase{0, 16, 3, 60}));
+
+// A stop withdraws what was handed over and has not sounded: Stop, given at the start of sleep
+// n (just after the hand-over of step n, the lookahead before it sounds), takes step n back at
+// once; the flag alone is seen at the next hand-over, when step n has sounded. Nothing later is
+// handed over. Tempo 120, division 16: step k is handed over at k x 125 ms.
+TEST_F(ScheduledPlayerTest, StopWithdrawsWhatWasHandedOverAndNotYetSounded) {
+    const struct {
+        std::size_t stopAtSleep;
+        bool byStop; // Stop(), else the flag alone
+        std::vector<std::uint64_t> kept;
+        std::vector<std::uint64_t> withdrawn;
+    } cases[] = {
+        {0, true, {}, {0}},
+        {2, true, {0, 125000}, {250000}},
+        {5, true, {0, 125000, 250000, 375000, 500000}, {625000}},
+        {2, false, {0, 125000, 250000}, {}},
+    };
+    for (const auto& c : cases) {
+        FakeClock clock;
+        platform::MidiRecording recording;
+        Pattern pattern;
+        for (int slot = 0; slot < kSlotCount; slot += 3) {
+            pattern.SetAccent(slot, 36, ACCENT_STRONG);
+        }
+        MidiPlayer player(recording.Opener(clock, kLookahead), clock);
+        player.Open();
+        std::uint64_t stoppedAt = 0;
+        clock.onSleep = [&](std::size_t sleep) {
+            if (sleep == c.stopAtSleep) {
+                stoppedAt = clock.Micros();
+                if (c.byStop) {
+                    player.Stop();
+                } else {
+                    player.stopFlag = 1;
+                }
+                if (c.byStop) { // withdrawn before the play thread wakes
+                    EXPECT_EQ(recording.Withdrawn().size(), c.withdrawn.size());
+                }
+            }
+        };
+
+        player.PlayPattern(pattern);
+
+        std::vector<std::uint64_t> kept;
+        for (const auto& event : recording.Events()) {
+            kept.push_back(MicrosOf(event.stamp) - kLookahead.count());
+            EXPECT_LE(MicrosOf(event.stamp), stoppedAt + kLookahead.count());
+        }
+        std::vector<std::uint64_t> withdrawn;
+        for (const auto& event : recording.Withdrawn()) {
+            withdrawn.push_back(MicrosOf(event.stamp) - kLookahead.count());
+        }
+        EXPECT_EQ(kept, c.kept) << "stop at sleep " << c.stopAtSleep;
+        EXPECT_EQ(withdrawn, c.withdrawn) << "stop at sleep " << c.stopAtSleep;
+    }
+}
+
+// An edit is heard from the first step handed over after it: at most the lookahead later than
+// an immediate output would sound it. The hit added to step `edited` during sleep `atSleep`
+// (which ends at the hand-over of step atSleep + 1) sounds at that step when it is the edited
+// one, else at the edited step; never before.
+TEST_F(ScheduledPlayerTest, AnEditIsHeardFromTheNextStepHandedOver) {
+    const struct {
+        std::size_t atSleep;
+        int edited; // the step given the hit
+        bool heard;
+    } cases[] = {{3, 4, true}, {3, 5, true}, {4, 4, false}, {15, 0, false}};
+    for (const auto& c : cases) {
+        FakeClock clock;
+        platform::MidiRecording recording;
+        Pattern pattern;
+        MidiPlayer player(recording.Opener(clock, kLookahead), clock);
+        player.Open();
+        std::uint64_t editedAt = 0;
+        clock.onSleep = [&](std::size_t sleep) {
+            if (sleep == c.atSleep) {
+                editedAt = clock.Micros();
+                std::lock_guard lock(SongDataMutex());
+                pattern.SetAccent(c.edited * 3, 38, ACCENT_STRONG);
+            }
+        };
+
+        player.PlayPattern(pattern);
+
+        const auto events = recording.Events();
+        ASSERT_EQ(events.size(), c.heard ? 1u : 0u) << "edit at sleep " << c.atSleep;
+        if (c.heard) {
+            const std::uint64_t stamp = MicrosOf(events[0].stamp);
+            EXPECT_EQ(stamp, c.edited * 125000u + kLookahead.count());
+            EXPECT_GE(MicrosOf(events[0].time), editedAt);
+            if (c.edited == int(c.atSleep) + 1) {
+                // The next step: heard one step and the lookahead after the edit.
+                EXPECT_EQ(stamp - editedAt, 125000u + kLookahead.count());
+            }
+        }
+    }
+}
+
+// The step observer is told of each step as it is handed over, with when it will be heard: its
+// place on the timeline and the output's latency, so a playhead can show what sounds.
+TEST_F(ScheduledPlayerTest, TellsEachStepWithTheMomentItIsHeard) {
+    constexpr auto kLatency = std::chrono::microseconds(23456);
+    player_ = std::make_unique<MidiPlayer>(recording_.Opener(clock_, kLookahead, kLatency), clock_);
+    player_->tempo = 120;
+    player_->Open();
+    std::vector<std::uint64_t> heard;
+    std::vector<std::uint64_t> toldAt;
+
+    player_->PlayPattern(Pattern(), [&](const StepPlayed& step) {
+        heard.push_back(MicrosOf(step.heardAt));
+        toldAt.push_back(clock_.Micros());
+    });
+
+    ASSERT_EQ(heard.size(), 16u);
+    for (std::size_t k = 0; k < heard.size(); ++k) {
+        EXPECT_EQ(heard[k], k * 125000 + kLookahead.count() + kLatency.count()) << "step " << k;
+        EXPECT_EQ(toldAt[k], k * 125000) << "step " << k;
+    }
+}
+
+} // namespace

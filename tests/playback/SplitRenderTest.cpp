@@ -10,6 +10,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+// Under ThreadSanitizer: FluidSynth, libinstpatch (its font loader) and GLib under them guard
+// what their objects share (FluidSynth's sample cache, GLib's type system and slice allocator)
+// with GLib mutexes, which lock with futexes ThreadSanitizer does not see; synths loading a font
+// at once look to it as if they raced there.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name ThreadSanitizer asks for.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfluidsynth.so\n"
+           "race:libinstpatch-1.0.so\n"
+           "race:libglib-2.0.so\n"
+           "race:libgobject-2.0.so\n";
+}
+
 namespace {
 
 using std::chrono::microseconds;

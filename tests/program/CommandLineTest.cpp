@@ -183,19 +183,19 @@ TEST_F(CommandLineTest, FailuresPrintOneLineAndExitNonZero) {
         const char* says;
     } cases[] = {
         {{"--export-midi", Path("missing.vrl"), Path("out.mid")},
-         "missing.vrl: ファイルがありません。"},
+         "missing.vrl: ファイルが見つかりません。"},
         {{"--export-midi", Path("damaged.vrl"), Path("out.mid")},
-         "damaged.vrl: 曲のファイルではないか、壊れています。"},
+         "damaged.vrl: 壊れているかVorrelの曲ではありません。"},
         {{"--export-midi", folder_.Path().string(), Path("out.mid")}, ": フォルダです。"},
         {{"--export-midi", good, Path("no/such/folder/out.mid")},
          "out.mid: 保存先のフォルダがありません。"},
         {{"--render-wav", Path("damaged.vrl"), Path("out.wav")},
-         "damaged.vrl: 曲のファイルではないか、壊れています。"},
+         "damaged.vrl: 壊れているかVorrelの曲ではありません。"},
         {{"--render-wav", good, Path("no/such/folder/out.wav")},
          "out.wav: 保存先のフォルダがありません。"},
         {{"--render", good, Path("out.mp3")},
          "out.mp3: 拡張子が .wav、.flac、.ogg のどれでもありません。"},
-        {{"--play", Path("missing.vrl")}, "missing.vrl: ファイルがありません。"},
+        {{"--play", Path("missing.vrl")}, "missing.vrl: ファイルが見つかりません。"},
         // The song file itself, under any of its names, is never an output.
         {{"--export-midi", good, good}, "good.vrl: 書き出し元と同じファイルです。"},
         {{"--export-midi", good, Path("link.mid")}, "link.mid: 書き出し元と同じファイルです。"},

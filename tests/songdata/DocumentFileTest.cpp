@@ -142,6 +142,29 @@ TEST_F(DocumentFile, FileEndingInsideAnyBlockFailsAndKeepsWhatWasRead) {
     }
 }
 
+TEST_F(DocumentFile, ACheckedFileLeavesTheSharedSongAsItIs) {
+    BuildRichSong();
+    const Bytes full = SavedDocument();
+    fixtures::ScratchFolder folder;
+    fixtures::WriteFile(folder / "whole.vrl", full);
+    fixtures::WriteFile(folder / "empty.vrl", {});
+    fixtures::WriteFile(folder / "cut.vrl", Bytes(full.begin(), full.end() - 1));
+    const struct {
+        const char* name;
+        std::string problem;
+    } cases[] = {{"whole.vrl", ""},
+                 {"empty.vrl", ""}, // an empty song
+                 {"cut.vrl", "壊れているかVorrelの曲ではありません。"},
+                 {"missing.vrl", "ファイルが見つかりません。"}};
+    GetSong().tempo.Set(SongDataLock(), 133);
+    const Bytes before = SavedDocument();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SongFileProblem(folder / c.name), c.problem);
+        EXPECT_EQ(SavedDocument(), before);
+    }
+}
+
 TEST_F(DocumentFile, BytesAfterTheSongBlockAreIgnored) {
     BuildRichSong();
     const Bytes full = SavedDocument();

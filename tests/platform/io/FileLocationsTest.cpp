@@ -45,9 +45,21 @@ TEST_F(FileLocationsTest, AProgramInBinReadsShareAndKeepsTheUsersFilesInTheUsers
     EXPECT_EQ(files.layout, FileLocations::Layout::Installed);
     EXPECT_EQ(files.settingsFile, root_ / "config/vorrel/vorrel.ini");
     EXPECT_EQ(files.presetFolders,
-              (std::vector<fs::path>{share / "preset", root_ / "data/vorrel/preset"}));
-    EXPECT_EQ(files.UserPresetFolder(), root_ / "data/vorrel/preset");
+              (std::vector<fs::path>{share / "preset", root_ / "data/vorrel/own-preset"}));
+    EXPECT_EQ(files.UserPresetFolder(), root_ / "data/vorrel/own-preset");
     EXPECT_EQ(files.startupPattern, share / "startup.pat");
+}
+
+TEST_F(FileLocationsTest, AnInstallIntoTheUsersDataFolderKeepsTheOwnPresetsApart) {
+    // The prefix ~/.local: the shipped presets land in the user's data folder itself.
+    const fs::path bin = Make("local/bin");
+    Make("local/share/vorrel/preset");
+    const platform::UserFolders user{root_ / "config", root_ / "local/share"};
+    const FileLocations files = platform::LocateFiles(bin / "vorrel", user);
+    EXPECT_EQ(files.layout, FileLocations::Layout::Installed);
+    EXPECT_EQ(files.presetFolders,
+              (std::vector<fs::path>{root_ / "local/share/vorrel/preset",
+                                     root_ / "local/share/vorrel/own-preset"}));
 }
 
 TEST_F(FileLocationsTest, AReadOnlyCopyWithPresetsReadsThemInPlace) {
@@ -64,7 +76,7 @@ TEST_F(FileLocationsTest, AReadOnlyCopyWithPresetsReadsThemInPlace) {
     EXPECT_EQ(files.layout, FileLocations::Layout::Installed);
     EXPECT_EQ(files.settingsFile, root_ / "config/vorrel/vorrel.ini");
     EXPECT_EQ(files.presetFolders,
-              (std::vector<fs::path>{folder / "preset", root_ / "data/vorrel/preset"}));
+              (std::vector<fs::path>{folder / "preset", root_ / "data/vorrel/own-preset"}));
     EXPECT_EQ(files.startupPattern, folder / "startup.pat");
 }
 
@@ -72,7 +84,7 @@ TEST_F(FileLocationsTest, OnlyAnInstalledCopyMakesFoldersOnFirstNeed) {
     const fs::path bin = Make("usr/bin");
     const FileLocations installed = platform::LocateFiles(bin / "vorrel", User());
     EXPECT_TRUE(installed.PrepareFolder(installed.UserPresetFolder()));
-    EXPECT_TRUE(fs::is_directory(root_ / "data/vorrel/preset"));
+    EXPECT_TRUE(fs::is_directory(root_ / "data/vorrel/own-preset"));
 
     Make("usr/bin/preset");
     const FileLocations portable = platform::LocateFiles(bin / "vorrel", User());

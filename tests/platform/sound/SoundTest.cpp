@@ -6,16 +6,22 @@
 #include "platform/sound/MidiSettings.h"
 #include "platform/sound/OfflineSynth.h"
 #include "platform/sound/SoundFont.h"
+#include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
 #include "tests/platform/io/ByteFixtures.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // The small General MIDI font of timgm6mb-soundfont: quick to load.
 const std::filesystem::path kTestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
@@ -183,6 +189,220 @@ TEST(OfflineSynthTest, SleepingRendersIntoTheSinkAndNotesStartWhereTheyWereSent)
     EXPECT_LT(onset, 4410 + 64 + 44); // FluidSynth starts notes on its 64-frame blocks
     EXPECT_GE(samples.size() / 2, 401u * 441 / 10);
     EXPECT_LE(largestBlock, 4096u); // handed on in blocks, not held
+}
+
+} // namespace
+
+namespace {
+
+// The sound of three notes handed over the lookahead ahead, stamped 100.0, 137.5 and 250.02 ms,
+// rendered by sleeps of `periodFrames` frames, as an audio callback of that period renders.
+std::vector<float> RenderStampedNotes(std::uint64_t periodFrames) {
+    std::vector<float> samples;
+    platform::OfflineSynth synth(kTestSoundFont, [&](const float* block, std::size_t frames) {
+        samples.insert(samples.end(), block, block + 2 * frames);
+    });
+    auto output = synth.OpenOutput();
+    const std::int64_t stamps[] = {100000, 137500, 250020};
+    std::size_t next = 0;
+    for (std::uint64_t frame = 0; frame < 44100 / 2; frame += periodFrames) {
+        const std::int64_t now = std::int64_t{synth.Now().ms} * 1000 + synth.Now().us;
+        while (next < std::size(stamps) &&
+               stamps[next] - now <= platform::kScheduledLookahead.count()) {
+            output->SendAt(0x7F2499, platform::MicrosecondsAfter({}, stamps[next++]));
+        }
+        const std::uint64_t to = (frame + periodFrames) * 1000000 / 44100;
+        synth.Sleep(std::chrono::microseconds(to - static_cast<std::uint64_t>(now)));
+    }
+    return samples;
+}
+
+// Each note starts on the 64-frame block its stamp falls in (or just after), whatever the audio
+// period up to the lookahead (882 frames): the sound is the same sample for sample.
+TEST(OfflineSynthTest, StampedNotesStartOnTheirOwnBlockWhateverThePeriod) {
+    const std::vector<float> reference = RenderStampedNotes(64);
+    const long onset = FirstLoudFrame(reference, 0.01f);
+    EXPECT_GE(onset, 4410);
+    EXPECT_LT(onset, 4410 + 64 + 44);
+    for (const std::uint64_t period : {100u, 256u, 512u, 882u}) {
+        const std::vector<float> samples = RenderStampedNotes(period);
+        const std::size_t common = std::min(samples.size(), reference.size());
+        EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + long(common), reference.begin()))
+            << period << "-frame periods";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An audio device whose server can die and come back. Its streams call the process function
+// every 2 ms of real time with 64 frames while the server runs; a dead server stops calling
+// and refuses new streams. Tells how many streams it opened and how many are open.
+class FakeAudioDevice {
+public:
+    platform::AudioStreamOpener Opener() {
+        return [this](const std::string&, int, platform::AudioProcess process,
+                      void* data) -> std::unique_ptr<platform::AudioStream> {
+            {
+                std::lock_guard lock(mutex_);
+                if (!running_) {
+                    return nullptr;
+                }
+                ++opened_;
+            }
+            return std::make_unique<Stream>(*this, process, data);
+        };
+    }
+    void Die() { Set(false); }
+    void ComeBack() { Set(true); }
+    // Blocks until `count` streams have been opened and `open` are open.
+    void WaitFor(int count, int open) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return opened_ >= count && open_ == open; });
+    }
+    // Blocks until a stream has rendered something louder than silence.
+    void WaitForSound() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return heard_; });
+    }
+
+private:
+    class Stream final : public platform::AudioStream {
+    public:
+        Stream(FakeAudioDevice& device, platform::AudioProcess process, void* data)
+            : device_(device), thread_([this, process, data](const std::stop_token& stop) {
+                  Run(stop, process, data);
+              }) {
+            device_.Count(+1);
+        }
+        ~Stream() override {
+            thread_.request_stop();
+            thread_.join();
+            device_.Count(-1);
+        }
+
+    private:
+        void Run(const std::stop_token& stop, platform::AudioProcess process, void* data) {
+            std::vector<float> left(64);
+            std::vector<float> right(64);
+            while (!stop.stop_requested()) {
+                std::this_thread::sleep_for(2ms);
+                if (!device_.Running()) {
+                    continue; // the server is gone: no more periods
+                }
+                std::fill(left.begin(), left.end(), 0.0f);
+                std::fill(right.begin(), right.end(), 0.0f);
+                float* outputs[] = {left.data(), right.data()};
+                process(data, 64, 0, nullptr, 2, outputs);
+                if (std::any_of(left.begin(), left.end(),
+                                [](float s) { return std::abs(s) > 0.01f; })) {
+                    device_.Heard();
+                }
+            }
+        }
+
+        FakeAudioDevice& device_;
+        std::jthread thread_;
+    };
+
+    bool Running() {
+        std::lock_guard lock(mutex_);
+        return running_;
+    }
+    void Set(bool running) {
+        std::lock_guard lock(mutex_);
+        running_ = running;
+        heard_ = false;
+    }
+    void Count(int change) {
+        {
+            std::lock_guard lock(mutex_);
+            open_ += change;
+        }
+        changed_.notify_all();
+    }
+    void Heard() {
+        {
+            std::lock_guard lock(mutex_);
+            heard_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool running_ = true;
+    bool heard_ = false;
+    int opened_ = 0;
+    int open_ = 0;
+};
+
+// Collects what the synth tells the user.
+class StatusLog {
+public:
+    void Tell(const std::string& news) {
+        {
+            std::lock_guard lock(mutex_);
+            told_.push_back(news);
+        }
+        changed_.notify_all();
+    }
+    // Blocks until `count` sentences have been told; returns them.
+    std::vector<std::string> WaitFor(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return told_.size() >= count; });
+        return told_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> told_;
+};
+
+// The server dies while a play is open: the synth notices, says so once, and reopens the stream
+// as soon as the server is back, and the play sounds again. With no output open, the stream
+// closes once silent a while, and the next open starts it again.
+TEST(BuiltInSynthTest, AStreamWhoseServerDiesIsToldOnceAndReopenedWhenTheServerIsBack) {
+    FakeAudioDevice device;
+    StatusLog log;
+    platform::BuiltInSynth synth(device.Opener());
+    synth.SetStatusHandler([&](const std::string& news) { log.Tell(news); });
+    platform::MidiSettings settings;
+    settings.soundFont = kTestSoundFont;
+    settings.audio = platform::MidiSettings::Audio::Jack;
+
+    std::unique_ptr<platform::MidiOutput> output = synth.Open(settings);
+    device.WaitFor(1, 1);
+    output->Send(0x7F2499);
+    device.WaitForSound();
+
+    device.Die();
+    EXPECT_THAT(log.WaitFor(1),
+                ElementsAre("オーディオ出力（jack）が止まりました。戻りしだい開き直します。"));
+    device.WaitFor(1, 0);
+    device.ComeBack();
+    EXPECT_THAT(log.WaitFor(2),
+                ElementsAre(HasSubstr("止まりました"), "オーディオ出力（jack）を開き直しました。"));
+    device.WaitFor(2, 1);
+    output->Send(0x7F2699);
+    device.WaitForSound();
+
+    output.reset();
+    device.WaitFor(2, 0); // closed once silent
+    output = synth.Open(settings);
+    device.WaitFor(3, 1);
+    EXPECT_EQ(log.WaitFor(2).size(), 2u); // a stream closed while idle is not news
+}
+
+// The synth's stream carries the program's name and icon for PulseAudio and PipeWire.
+TEST(BuiltInSynthTest, TheStreamIsListedUnderTheProgramsNameAndIcon) {
+    platform::PrepareSoundLibraries();
+    const char* properties = std::getenv("PULSE_PROP_OVERRIDE");
+    ASSERT_NE(properties, nullptr);
+    EXPECT_THAT(properties, HasSubstr("application.name='Vorrel'"));
+    EXPECT_THAT(properties, HasSubstr("application.icon_name='org.vorrel.Vorrel'"));
 }
 
 } // namespace

@@ -17,10 +17,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -463,6 +465,229 @@ TEST(DialogUnitsTest, ConvertsWithTheFontsBaseUnits) {
     QWidget child(&parent);
     units.Place(&child, 7, 7, 87, 130);
     EXPECT_EQ(child.geometry(), units.ToPixels(7, 7, 87, 130));
+}
+
+// The main window's window menu as the user sees it once opened: the lines after the
+// separator that ends the commands.
+QStringList WindowListLines(QMenu& menu) {
+    emit menu.aboutToShow();
+    QStringList lines;
+    bool listed = false;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            listed = true;
+        } else if (listed) {
+            lines << (action->isChecked() ? QStringLiteral("* ") : QStringLiteral("  ")) +
+                         action->text();
+        }
+    }
+    return lines;
+}
+
+TEST_F(DocViewTest, WindowMenuListsTheOpenWindowsAndChoosingOneActivatesIt) {
+    platform::MdiFrame* main = app.GetMainWnd();
+    QMenu menu;
+    menu.addAction(QStringLiteral("重ねて表示(&C)"));
+    main->AttachWindowList(&menu);
+    EXPECT_TRUE(WindowListLines(menu).isEmpty());
+
+    std::vector<platform::Document*> docs;
+    for (const char* title : {"one", "R&B", "three"}) {
+        docs.push_back(app.numbers->OpenDocumentFile(std::nullopt));
+        docs.back()->SetTitle(QString::fromUtf8(title));
+    }
+    // Creation order, numbered; a "&" of a title is shown, not taken as a mnemonic.
+    EXPECT_EQ(WindowListLines(menu), (QStringList{"  &1 one", "  &2 R&&B", "* &3 three"}));
+
+    QAction* first = menu.actions()[menu.actions().size() - 3];
+    first->trigger();
+    EXPECT_EQ(main->GetActiveFrame(), docs[0]->GetFirstView()->GetParentFrame());
+    EXPECT_EQ(WindowListLines(menu), (QStringList{"* &1 one", "  &2 R&&B", "  &3 three"}));
+
+    docs[1]->OnCloseDocument();
+    QApplication::processEvents();
+    EXPECT_EQ(WindowListLines(menu), (QStringList{"* &1 one", "  &2 three"}));
+}
+
+TEST_F(DocViewTest, CtrlTabWalksTheWindowsInTheOrderTheyWereActive) {
+    platform::MdiFrame* main = app.GetMainWnd();
+    std::map<platform::ChildFrame*, QString> names;
+    for (const char* title : {"A", "B", "C", "D"}) {
+        platform::Document* doc = app.numbers->OpenDocumentFile(std::nullopt);
+        doc->SetTitle(QString::fromUtf8(title));
+        names[doc->GetFirstView()->GetParentFrame()] = doc->GetTitle();
+    }
+    const auto order = [&] {
+        QString text;
+        for (platform::ChildFrame* frame : main->FramesByActivation()) {
+            text += names[frame];
+        }
+        return text;
+    };
+    EXPECT_EQ(order(), "DCBA"); // each new window became active
+    main->MDIActivate(main->ChildFrames()[1]);
+    EXPECT_EQ(order(), "BDCA");
+
+    // Ctrl+Tab: the next window comes up and the one left goes last, so that repeated
+    // presses reach every window; Ctrl+Shift+Tab goes back the same way.
+    const struct {
+        QKeyCombination key;
+        const char* order;
+    } steps[] = {{Qt::CTRL | Qt::Key_Tab, "DCAB"},
+                 {Qt::CTRL | Qt::Key_Tab, "CABD"},
+                 {Qt::CTRL | Qt::Key_Tab, "ABDC"},
+                 {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, "CABD"},
+                 {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, "DCAB"}};
+    for (const auto& step : steps) {
+        QWidget* focus = main->GetActiveView();
+        focus->setFocus();
+        QTest::keyClick(focus, step.key.key(), step.key.keyboardModifiers());
+        EXPECT_EQ(order(), step.order);
+        EXPECT_EQ(names[main->GetActiveFrame()], QString(step.order[0]));
+    }
+}
+
+TEST_F(DocViewTest, CascadeStacksTheWindowsKeepingSizesToWorkIn) {
+    platform::MdiFrame* main = app.GetMainWnd();
+    std::vector<platform::ChildFrame*> frames;
+    for (int i = 0; i < 6; ++i) {
+        frames.push_back(
+            app.numbers->OpenDocumentFile(std::nullopt)->GetFirstView()->GetParentFrame());
+    }
+    const QSize area = main->MdiArea()->viewport()->size();
+    frames[0]->resize(300, 200);
+    frames[1]->showMaximized();
+    main->MDIActivate(frames[2]);
+
+    main->Cascade();
+    const int caption = frames[0]->CaptionHeight();
+    QPoint previous(-1, -1);
+    for (platform::ChildFrame* frame : main->FramesByActivation()) {
+        const QRect place = frame->geometry();
+        EXPECT_FALSE(frame->isMaximized());
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(place)) << place.x() << "," << place.y();
+        // Far more than a title bar: at least half of what the window had, or of the area.
+        EXPECT_GE(place.height(), std::min(area.height() / 2, 200 / 2));
+        EXPECT_GT(place.height(), 3 * caption);
+        EXPECT_NE(place.topLeft(), previous); // each caption shows below the one before
+        previous = place.topLeft();
+    }
+    EXPECT_EQ(frames[0]->size(), QSize(300, 200));
+    EXPECT_EQ(main->GetActiveFrame(), frames[2]);
+}
+
+TEST_F(DocViewTest, CaptionsMarkAModifiedDocument) {
+    platform::MdiFrame* main = app.GetMainWnd();
+    platform::Document* doc = app.numbers->OpenDocumentFile(std::nullopt);
+    doc->SetTitle(QStringLiteral("song"));
+    platform::ChildFrame* frame = doc->GetFirstView()->GetParentFrame();
+    const QString program = QCoreApplication::applicationName();
+    EXPECT_EQ(frame->windowTitle(), "song");
+    EXPECT_EQ(main->windowTitle(), program + " - song");
+
+    doc->SetModifiedFlag(true);
+    EXPECT_EQ(frame->windowTitle(), "song*");
+    EXPECT_EQ(main->windowTitle(), program + " - song*");
+    EXPECT_EQ(doc->GetTitle(), "song"); // the name a save offers has no mark
+
+    doc->SetModifiedFlag(false);
+    EXPECT_EQ(frame->windowTitle(), "song");
+    EXPECT_EQ(main->windowTitle(), program + " - song");
+}
+
+// A document whose modified state lives elsewhere, as a history's does.
+class HistoryDoc : public NumberDoc {
+public:
+    static inline bool changed = false;
+    bool IsModified() const override { return changed; }
+};
+
+TEST_F(DocViewTest, MarkOfAStateKeptElsewhereFollowsTheUpdatePass) {
+    platform::DocTemplate* history = app.AddDocTemplate(std::make_unique<platform::DocTemplate>(
+        platform::DocTemplate::Factories{[] { return std::make_unique<HistoryDoc>(); },
+                                         [] { return new platform::ChildFrame; },
+                                         [] { return new NumberView; }},
+        QStringLiteral("History\n\n\nHistory files(*.his)\n.his")));
+    HistoryDoc::changed = false;
+    platform::Document* doc = history->OpenDocumentFile(std::nullopt);
+    doc->SetTitle(QStringLiteral("h"));
+    HistoryDoc::changed = true;
+    app.Commands().RequestUpdate();
+    QApplication::processEvents();
+    EXPECT_EQ(doc->GetFirstView()->GetParentFrame()->windowTitle(), "h*");
+    HistoryDoc::changed = false;
+}
+
+TEST_F(DocViewTest, FailedOpenNamesItsReasonAndAProblemFoundFirstOpensNothing) {
+    WriteNumberFile("short.num", {5, 0});
+    std::filesystem::create_directory(PathIn("folder.num").toStdString());
+    WriteNumberFile("locked.num", {5, 0, 0, 0});
+    std::filesystem::permissions(PathIn("locked.num").toStdString(), std::filesystem::perms::none);
+    const bool permissionsHold = !std::ifstream(PathIn("locked.num").toStdString());
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{"missing.num", "ファイルが見つかりません。"},
+                               {"short.num", "壊れているかVorrelの曲ではありません。"},
+                               {"folder.num", "フォルダです。"}};
+    if (permissionsHold) { // not as root
+        cases.push_back({"locked.num", "読み込みの許可がありません。"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        questions.clear();
+        EXPECT_EQ(app.numbers->OpenDocumentFile(PathIn(c.name)), nullptr);
+        EXPECT_EQ(questions,
+                  std::vector<QString>{QString::fromUtf8(c.name) + " を開けませんでした。\n" +
+                                       QString::fromUtf8(c.reason)});
+    }
+
+    // Asked before an open: a problem is reported the same way, and nothing is opened.
+    questions.clear();
+    EXPECT_FALSE(platform::CanOpenDocumentFile(
+        PathIn("short.num"), [](const std::filesystem::path&) { return std::string("理由。"); }));
+    EXPECT_EQ(questions, std::vector<QString>{"short.num を開けませんでした。\n理由。"});
+    EXPECT_TRUE(platform::CanOpenDocumentFile(
+        PathIn("short.num"), [](const std::filesystem::path&) { return std::string(); }));
+    EXPECT_TRUE(Docs().empty());
+}
+
+TEST_F(DocViewTest, MainWindowTakesBackThePlaceItWasClosedIn) {
+    app.SetProfileFile(PathIn("settings.ini").toStdString());
+    platform::MdiFrame* main = app.GetMainWnd();
+    main->setGeometry(40, 50, 640, 480);
+    main->SavePlacement();
+    const platform::IniFile* profile = app.Profile();
+    EXPECT_EQ(profile->GetString("WINDOW", "WIDTH", ""), "640");
+    EXPECT_EQ(profile->GetString("WINDOW", "MAXIMIZED", ""), "0");
+
+    auto* next = new platform::MdiFrame;
+    next->resize(200, 200);
+    app.SetMainWnd(next);
+    EXPECT_EQ(next->geometry(), QRect(40, 50, 640, 480));
+    next->showMaximized();
+    next->SavePlacement();
+    EXPECT_EQ(profile->GetString("WINDOW", "MAXIMIZED", ""), "1");
+    EXPECT_EQ(profile->GetString("WINDOW", "WIDTH", ""), "640"); // the size to restore to
+    delete main;
+
+    auto* third = new platform::MdiFrame;
+    app.SetMainWnd(third);
+    third->show();
+    EXPECT_TRUE(third->isMaximized());
+    delete next;
+
+    // What cannot be a window to work in is left alone.
+    for (const char* width : {"10", "x", ""}) {
+        app.SetProfileString("WINDOW", "WIDTH", QString::fromUtf8(width));
+        auto* frame = new platform::MdiFrame;
+        frame->resize(500, 400);
+        app.SetMainWnd(frame);
+        EXPECT_EQ(frame->size(), QSize(500, 400)) << width;
+        delete frame;
+    }
+    app.SetMainWnd(third);
 }
 
 } // namespace
