@@ -32,7 +32,7 @@ std::span<const Row> Table() {
          [](App& a) { a.OnClose(); }},
         {cmd::SystemSettings, File, "システム設定(&S)", true, nullptr, -1, false, Always, false,
          [](App& a) { a.OnSystemSettings(); }},
-        {cmd::SoundOutput, File, "サウンド出力の設定(&O)...", false, nullptr, -1, false, Always,
+        {cmd::SoundOutput, File, "サウンド出力の設定(&D)...", false, nullptr, -1, false, Always,
          false, [](App& a) { a.OnSoundOutput(); }},
         {cmd::Exit, File, "終了(&X)", true, nullptr, -1, false, Always, false, nullptr},
         {cmd::Undo, Edit, "元に戻す(&U)\tCtrl+Z", false, nullptr, 3, true, NeedsUndo, false,

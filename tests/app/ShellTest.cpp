@@ -17,9 +17,11 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSet>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -114,7 +116,7 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
               (QStringList{"57601 開く(&O)...\tCtrl+O", "57603 保存(&S)\tCtrl+S",
                            "57604 名前を付けて保存(&A)", "32788 MIDIファイルとして保存(&M)",
                            "32789 オーディオファイルとして保存(&W)...", "32787 閉じる(&C)", "-",
-                           "32785 システム設定(&S)", "32794 サウンド出力の設定(&O)...", "-",
+                           "32785 システム設定(&S)", "32794 サウンド出力の設定(&D)...", "-",
                            "57616 最近使ったﾌｧｲﾙ", "-", "57665 終了(&X)"}));
     EXPECT_EQ(menus[1],
               (QStringList{"32790 元に戻す(&U)\tCtrl+Z", "32791 やり直し(&R)\tCtrl+Y", "-",
@@ -133,6 +135,33 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
     EXPECT_TRUE(Action(cmd::SaveAs)->shortcut().isEmpty());
     theApp.Commands().UpdateAll();
     EXPECT_FALSE(Action(cmd::RecentFile)->isEnabled());
+}
+
+// Alt and a letter picks an item at once only where no other item of its menu has that letter;
+// the pair 保存(&S) and システム設定(&S) is the program's own and stays.
+TEST_F(AppShellTest, EveryMenuItemHasALetterOfItsOwnWithinItsMenu) {
+    ASSERT_TRUE(StartApp());
+    const QSet<QString> sharedOnPurpose{QStringLiteral("保存(&S)\tCtrl+S"),
+                                        QStringLiteral("システム設定(&S)")};
+    ASSERT_TRUE(Trigger(cmd::AddPattern)); // a second window for the window list
+    for (const QAction* title : MainFrame()->menuBar()->actions()) {
+        QMenu* menu = title->menu();
+        emit menu->aboutToShow(); // the lists it fills as it opens
+        QMap<QKeySequence, QStringList> byLetter;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible()) {
+                continue;
+            }
+            const QKeySequence letter = QKeySequence::mnemonic(action->text());
+            if (!letter.isEmpty() && !sharedOnPurpose.contains(action->text())) {
+                byLetter[letter] << action->text();
+            }
+        }
+        for (const auto& [letter, texts] : byLetter.asKeyValueRange()) {
+            EXPECT_EQ(texts.size(), 1) << menu->title().toStdString() << ": "
+                                       << texts.join(QStringLiteral(", ")).toStdString();
+        }
+    }
 }
 
 TEST_F(AppShellTest, ToolbarButtonsCarryTooltipsAndPrompts) {
