@@ -164,7 +164,8 @@ int VorrelApp::ExitInstance() {
 }
 
 bool VorrelApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
-    if (TitleWindow::FilterAppMessage(event) || HandlePlaybackKey(receiver, event)) {
+    if (TitleWindow::FilterAppMessage(event) || HandlePlaybackKey(receiver, event) ||
+        HandleButtonEnter(receiver, event)) {
         return true;
     }
     return platform::Application::PreTranslateMessage(receiver, event);
