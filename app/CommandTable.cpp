@@ -14,6 +14,9 @@ std::span<const Row> Table() {
     using enum Enable;
     using App = VorrelApp;
     static const Row rows[] = {
+        // Ctrl+N adds a pattern, as it always has; a new song takes Ctrl+Shift+N.
+        {cmd::NewData, File, "新規データ(&N)\tCtrl+Shift+N", false, nullptr, 0, false, Always,
+         false, [](App& a) { a.OnNewData(); }},
         {cmd::Open, File, "開く(&O)...\tCtrl+O", false, nullptr, 1, false, Always, false,
          [](App& a) { a.OnOpen(); }},
         {cmd::Save, File, "保存(&S)\tCtrl+S", false, nullptr, 2, false, NeedsSong, false,
@@ -46,6 +49,8 @@ std::span<const Row> Table() {
          false, nullptr},
         {cmd::AddPattern, Drum, "ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", false, nullptr, 5, true, NeedsSong,
          false, [](App& a) { a.OnAddPattern(); }},
+        {cmd::CopyPattern, Drum, "ﾌﾟﾘｾｯﾄからｺﾋﾟｰ(&C)...", false, nullptr, 6, false, NeedsSong,
+         false, [](App& a) { a.songCommands_.CopyPattern(); }},
         {cmd::Volume, Drum, "強弱音量設定(&V)", true, nullptr, -1, false, NeedsSong, false,
          [](App& a) { a.songCommands_.EditVelocities(); }},
         {cmd::Tempo, Drum, "ﾃﾝﾎﾟ設定(&T)", false, nullptr, -1, false, NeedsSong, false,
@@ -65,10 +70,6 @@ std::span<const Row> Table() {
         {cmd::About, Help, "Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)...", false, nullptr, -1, false, Always, false,
          [](App& a) { a.OnAbout(); }},
         // The toolbar's own buttons.
-        {cmd::NewData, None, nullptr, false, nullptr, 0, false, Always, false,
-         [](App& a) { a.OnNewData(); }},
-        {cmd::CopyPattern, None, nullptr, false, nullptr, 6, false, NeedsSong, false,
-         [](App& a) { a.songCommands_.CopyPattern(); }},
         {cmd::PlayFromStart, None, nullptr, false, nullptr, 8, true, NeedsSong, false,
          [](App& a) { a.playback_.PlayFromStart(); }},
         {cmd::PlayFromSelection, None, nullptr, false, nullptr, 9, false, NeedsSong, false,

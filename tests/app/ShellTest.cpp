@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -113,17 +114,19 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
     EXPECT_EQ(titles, (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "ﾄﾞﾗﾑ(&P)", "ｳｨﾝﾄﾞｳ(&W)", "ﾍﾙﾌﾟ(&H)"}));
     ASSERT_EQ(menus.size(), 5u);
     EXPECT_EQ(menus[0],
-              (QStringList{"57601 開く(&O)...\tCtrl+O", "57603 保存(&S)\tCtrl+S",
-                           "57604 名前を付けて保存(&A)", "32788 MIDIファイルとして保存(&M)",
+              (QStringList{"32774 新規データ(&N)\tCtrl+Shift+N", "57601 開く(&O)...\tCtrl+O",
+                           "57603 保存(&S)\tCtrl+S", "57604 名前を付けて保存(&A)",
+                           "32788 MIDIファイルとして保存(&M)",
                            "32789 オーディオファイルとして保存(&W)...", "32787 閉じる(&C)", "-",
                            "32785 システム設定(&S)", "32794 サウンド出力の設定(&D)...", "-",
                            "57616 最近使ったﾌｧｲﾙ", "-", "57665 終了(&X)"}));
     EXPECT_EQ(menus[1],
               (QStringList{"32790 元に戻す(&U)\tCtrl+Z", "32791 やり直し(&R)\tCtrl+Y", "-",
                            "32792 小節の挿入(&I)\tIns", "32793 小節の削除(&D)\tCtrl+Del"}));
-    EXPECT_EQ(menus[2], (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "-", "32776 強弱音量設定(&V)",
-                                     "32777 ﾃﾝﾎﾟ設定(&T)", "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "-",
-                                     "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)", "-", "32796 ﾙｰﾌﾟ再生(&L)"}));
+    EXPECT_EQ(menus[2], (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "32782 ﾌﾟﾘｾｯﾄからｺﾋﾟｰ(&C)...",
+                                     "-", "32776 強弱音量設定(&V)", "32777 ﾃﾝﾎﾟ設定(&T)",
+                                     "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "-", "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)",
+                                     "-", "32796 ﾙｰﾌﾟ再生(&L)"}));
     // The list of open windows follows the three commands.
     EXPECT_EQ(menus[3].mid(0, 4), (QStringList{"57650 重ねて表示(&C)", "57651 並べて表示(&T)",
                                                "57649 ｱｲｺﾝの整列(&A)", "-"}));
@@ -285,6 +288,43 @@ TEST_F(AppShellTest, PatternListToggleHidesAndShowsTheList) {
     EXPECT_TRUE(theApp.GetPatternList()->isVisible());
     EXPECT_TRUE(Action(cmd::PatternList)->isChecked());
     EXPECT_TRUE(button->isChecked());
+}
+
+// After 閉じる a keyboard user starts a new song from the file menu's key; Ctrl+N keeps adding
+// a pattern, and the preset copy has its item in the drum menu.
+TEST_F(AppShellTest, NewSongAndPresetCopyAreMenuItemsWithKeysOfTheirOwn) {
+    ASSERT_TRUE(StartApp());
+    ASSERT_TRUE(Trigger(cmd::Close));
+    ASSERT_TRUE(WindowTitles().isEmpty());
+    MainFrame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainFrame()));
+
+    QTest::keyClick(MainFrame(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
+    theApp.Commands().UpdateAll(); // as the idle update does once a song is open
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(WindowTitles().size(), 2);
+    EXPECT_EQ(WindowTitles().at(1), QStringLiteral("Drum Pattern"));
+
+    const QMenu* drum = MainFrame()->menuBar()->actions().at(2)->menu();
+    QAction* copy = nullptr;
+    for (QAction* action : drum->actions()) {
+        if (action->data().toInt() == cmd::CopyPattern) {
+            copy = action;
+        }
+    }
+    ASSERT_NE(copy, nullptr);
+    theApp.Commands().UpdateAll();
+    ASSERT_TRUE(copy->isEnabled());
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            opened = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    copy->trigger();
+    EXPECT_EQ(opened, QStringLiteral("コピー"));
 }
 
 TEST_F(AppShellTest, DiscardingAModifiedSongAsksFirst) {
