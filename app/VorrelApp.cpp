@@ -339,9 +339,9 @@ void VorrelApp::OnSystemSettings() {
 
 void VorrelApp::OnSoundOutput() {
     const platform::MidiSettings& current = settings_.soundOutput;
-    const SoundOutputChoices choices{platform::InstalledSoundFonts(),
-                                     platform::BuiltInSynth::Instance().WorkingAudio(),
-                                     platform::AlsaSequencerDestinations()};
+    const SoundOutputChoices choices{
+        platform::InstalledSoundFonts(), platform::BuiltInSynth::Instance().WorkingAudio(),
+        platform::AlsaSequencerDestinations(), platform::AlsaSequencerExists()};
     SoundOutputDialog dialog(current, choices, GetMainFrame());
     if (dialog.exec() != QDialog::Accepted || dialog.Settings() == current) {
         return;
