@@ -5,6 +5,7 @@
 #include "app/VorrelApp.h"
 #include "res/CommandIds.h"
 
+#include <QStatusBar>
 #include <algorithm>
 
 namespace command {
@@ -28,8 +29,11 @@ std::span<const Row> Table() {
         {cmd::ExportAudio, File, "オーディオファイルとして保存(&W)...", false, nullptr, -1, false,
          NeedsSong, false,
          [](App& a) {
-             ExportAudioFile(a.GetSongDocument(), a.GetMainFrame(),
-                             a.settings_.soundOutput.soundFont);
+             const QString notice = ExportAudioFile(a.GetSongDocument(), a.GetMainFrame(),
+                                                    a.settings_.soundOutput.soundFont);
+             if (!notice.isEmpty()) {
+                 a.GetMainFrame()->StatusBar()->showMessage(notice);
+             }
          }},
         {cmd::Close, File, "閉じる(&C)", false, nullptr, -1, false, NeedsSong, false,
          [](App& a) { a.OnClose(); }},
