@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <gmock/gmock.h>
 
 namespace {
@@ -75,6 +76,30 @@ TEST_F(AppShellTest, StartsWithOneNewSongWindowAndThePatternListShown) {
         MainFrame()->ToolBar()->widgetForAction(Action(cmd::PatternList)));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isChecked());
+}
+
+// The list belongs to the main window: the window manager keeps it above that window, and it
+// keeps its place by the main window's top-right corner as that window moves or changes size.
+TEST_F(AppShellTest, ThePatternListIsOwnedByTheMainWindowAndMovesWithIt) {
+    ASSERT_TRUE(StartApp());
+    PatternListWindow* list = theApp.GetPatternList();
+    ASSERT_NE(list->windowHandle(), nullptr);
+    EXPECT_EQ(list->windowHandle()->transientParent(), MainFrame()->windowHandle());
+
+    const QPoint start = list->pos();
+    MainFrame()->move(MainFrame()->pos() + QPoint(40, 25));
+    QApplication::processEvents();
+    EXPECT_EQ(list->pos(), start + QPoint(40, 25));
+
+    MainFrame()->resize(MainFrame()->size() + QSize(100, 50));
+    QApplication::processEvents();
+    EXPECT_EQ(list->pos(), start + QPoint(140, 25)) << "the corner moved right, not down";
+
+    // Hidden and shown again from the toolbar, it still has its owner.
+    ASSERT_TRUE(Trigger(cmd::PatternList));
+    ASSERT_TRUE(Trigger(cmd::PatternList));
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->windowHandle()->transientParent(), MainFrame()->windowHandle());
 }
 
 // Texts of the buttons and labels of `widget`, as the user reads them.
