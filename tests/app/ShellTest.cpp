@@ -198,8 +198,11 @@ TEST_F(AppShellTest, ToolbarButtonsCarryTooltipsAndPrompts) {
     for (QAction* action : MainFrame()->ToolBar()->actions()) {
         ids << (action->isSeparator() ? 0 : action->data().toInt());
     }
+    // The buttons, then a separator and the tempo box.
     EXPECT_EQ(ids, (QList<int>{32774, 57601, 57603, 0, 32790, 32791, 0, 57600, 32782, 32772, 0,
-                               1013, 1016, 32783, 32796, 0, 32786}));
+                               1013, 1016, 32783, 32796, 0, 32786, 0, 0}));
+    EXPECT_NE(MainFrame()->ToolBar()->widgetForAction(MainFrame()->ToolBar()->actions().last()),
+              nullptr);
     EXPECT_EQ(Action(cmd::Open)->toolTip(), QStringLiteral("開く"));
     EXPECT_EQ(Action(cmd::Open)->statusTip(), QStringLiteral("既存のﾌｧｲﾙを開く"));
     EXPECT_EQ(Action(cmd::Stop)->toolTip(), QStringLiteral("演奏を停止します"));
