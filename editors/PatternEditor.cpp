@@ -39,6 +39,8 @@ constexpr int kBandAboveGrid = 50;     // the controls' band above the grid, in 
 constexpr int kFrameExtraHeight = 110; // frame height beyond the caption and the rows
 const QColor kHalfMeasureGreen(190, 220, 190);
 const QColor kEighthGreen(230, 255, 230);
+const QColor kSixteenthBlue(222, 236, 255);
+const QColor kTripletOrange(255, 234, 210);
 
 constexpr unsigned kHeadingFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 constexpr unsigned kInstrumentFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
@@ -77,14 +79,28 @@ int PictureOfLevel(std::int32_t level) {
 }
 
 // The background of the step cells of column `b + 1`: the first step of each half measure is
-// darker green, each eighth note light green, the rest white.
+// darker green, each eighth note light green. In the combined division (twelve steps a beat)
+// the other sixteenth notes are light blue and the other triplet notes light orange, so the two
+// grids can be told apart; the rest is white.
 QColor StepBackground(int b, int division) {
     const int eighth = division / 8;
     const int half = division / 2;
     if (half > 0 && b % half == 0) {
         return kHalfMeasureGreen;
     }
-    return eighth > 0 && b % eighth == 0 ? kEighthGreen : Qt::white;
+    if (eighth > 0 && b % eighth == 0) {
+        return kEighthGreen;
+    }
+    if (division == kSlotCount) {
+        const int beat = division / 4;
+        if (b % (beat / 4) == 0) {
+            return kSixteenthBlue;
+        }
+        if (b % (beat / 3) == 0) {
+            return kTripletOrange;
+        }
+    }
+    return Qt::white;
 }
 
 } // namespace

@@ -101,6 +101,35 @@ TEST_F(PatternEditorTest, NewPatternShowsIdNameDivisionBeatsAndFitsTheDrumSet) {
     EXPECT_EQ(theApp.GetPatternList()->List()->count(), 1);
 }
 
+// In 3連符／16分音符 (twelve steps a beat) sixteenth and triplet positions have tints of their
+// own; the half measures and eighths keep their greens, so the beats stay marked.
+TEST_F(PatternEditorTest, TheCombinedDivisionTellsSixteenthsFromTriplets) {
+    PatternEditor& view = AddPattern();
+    ChooseDivision(view, 2);
+    GridControl& grid = view.GetGrid();
+    ASSERT_EQ(grid.GetColumnCount(), 49);
+    const QColor half(190, 220, 190);
+    const QColor eighth(230, 255, 230);
+    const QColor sixteenth(222, 236, 255);
+    const QColor triplet(255, 234, 210);
+    const QColor white(Qt::white);
+    // The steps of the first beat and the first of the second.
+    const QColor expected[] = {half,  white,   white,     sixteenth, triplet, white, eighth,
+                               white, triplet, sixteenth, white,     white,   eighth};
+    for (int b = 0; b < static_cast<int>(std::size(expected)); ++b) {
+        EXPECT_EQ(Background(grid, 3, b + 1), expected[b]) << "step " << b;
+    }
+    EXPECT_EQ(Background(grid, 3, 25), half);
+    EXPECT_EQ(grid.GetItemText(0, 13), "3") << "every eighth numbered, as before";
+
+    // The other divisions keep their two greens and white.
+    ChooseDivision(view, 1);
+    for (int col = 1; col <= 24; ++col) {
+        const QColor shown = Background(grid, 3, col);
+        EXPECT_TRUE(shown == half || shown == eighth || shown == white) << col;
+    }
+}
+
 TEST_F(PatternEditorTest, LeftClicksCycleStrongWeakNoneAndRightClickClears) {
     PatternEditor& view = AddPattern();
     GridControl& grid = view.GetGrid();
