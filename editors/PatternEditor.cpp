@@ -182,9 +182,7 @@ void PatternEditor::OnInitialUpdate() {
     UpdateData(false);
 
     if (platform::ChildFrame* frame = GetParentFrame()) {
-        const int rows = static_cast<int>(GetDrumSet().instruments.size());
-        frame->resize(frame->width(),
-                      frame->CaptionHeight() + kStepSize * rows + kFrameExtraHeight);
+        frame->resize(frame->width(), FrameHeightForRows(*frame));
     }
     FitWindowToMeasure();
     FollowModel();
@@ -220,8 +218,30 @@ void PatternEditor::FollowModel() {
         if (shows(id)) {
             LayoutGrid();
             ShowPatternCells();
+            GrowToShowRows();
         }
     });
+}
+
+int PatternEditor::FrameHeightForRows(const platform::ChildFrame& frame) {
+    const int rows = static_cast<int>(GetDrumSet().instruments.size());
+    return frame.CaptionHeight() + kStepSize * rows + kFrameExtraHeight;
+}
+
+void PatternEditor::GrowToShowRows() {
+    platform::ChildFrame* frame = GetParentFrame();
+    if (frame == nullptr) {
+        return;
+    }
+    // Down to the bottom of the main window's client area at the most; a window the user made
+    // taller keeps its height.
+    int wanted = FrameHeightForRows(*frame);
+    if (const QWidget* area = frame->parentWidget()) {
+        wanted = std::min(wanted, area->height() - frame->y());
+    }
+    if (wanted > frame->height()) {
+        frame->resize(frame->width(), wanted);
+    }
 }
 
 void PatternEditor::CloseWhenGone() {

@@ -11,9 +11,11 @@
 #include "editors/PatternListWindow.h"
 #include "editors/SongDocument.h"
 #include "grid/GridControl.h"
+#include "model/SongModel.h"
 #include "platform/io/Archive.h"
 #include "platform/io/Cp932.h"
 #include "platform/ui/ChildFrame.h"
+#include "songdata/DrumInstrument.h"
 #include "songdata/DrumSet.h"
 #include "songdata/PatternRegistry.h"
 #include "songdata/PresetLibrary.h"
@@ -128,6 +130,32 @@ TEST_F(PatternEditorTest, TheCombinedDivisionTellsSixteenthsFromTriplets) {
         const QColor shown = Background(grid, 3, col);
         EXPECT_TRUE(shown == half || shown == eighth || shown == white) << col;
     }
+}
+
+// Rows added to the drum set (as a copy of a preset with more instruments adds them) make an
+// open pattern window taller to show them, down to the bottom of the main window's area.
+TEST_F(PatternEditorTest, AWindowGrowsToShowAddedDrumRowsAsFarAsItsAreaAllows) {
+    theApp.GetMainFrame()->resize(1000, 1400);
+    PatternEditor& view = AddPattern();
+    platform::ChildFrame* frame = view.GetParentFrame();
+    frame->move(0, 0);
+    const int before = frame->height();
+    SongModel::Instruments rows = GetDrumSet().instruments;
+    rows.push_back(FindDrumInstrument(56));
+    rows.push_back(FindDrumInstrument(39));
+    theApp.Model().SetDrumSet(rows);
+    EXPECT_EQ(frame->height(), before + 2 * 30);
+
+    const QWidget* area = frame->parentWidget();
+    frame->move(0, area->height() - frame->height() - 10);
+    rows.push_back(FindDrumInstrument(54));
+    theApp.Model().SetDrumSet(rows);
+    EXPECT_EQ(frame->geometry().bottom() + 1, area->height()) << "only as far as the area";
+    const int fitted = frame->height();
+
+    rows.pop_back();
+    theApp.Model().SetDrumSet(rows);
+    EXPECT_EQ(frame->height(), fitted) << "fewer rows leave the window as it is";
 }
 
 TEST_F(PatternEditorTest, LeftClicksCycleStrongWeakNoneAndRightClickClears) {
