@@ -26,6 +26,8 @@ std::span<const Row> Table() {
          [](App& a) { a.OnFileSaveAs(); }},
         {cmd::ExportMidi, File, "MIDIファイルとして保存(&M)", false, nullptr, -1, false, NeedsSong,
          false, [](App& a) { ExportMidiFile(a.GetSongDocument(), a.GetMainFrame()); }},
+        {cmd::ImportMidi, File, "MIDIファイルの読み込み(&I)...", false, nullptr, -1, false, Always,
+         false, [](App& a) { a.midiImport_.Run(); }},
         {cmd::ExportAudio, File, "オーディオファイルとして保存(&W)...", false, nullptr, -1, false,
          NeedsSong, false,
          [](App& a) {

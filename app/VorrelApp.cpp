@@ -39,6 +39,7 @@
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
@@ -290,17 +291,21 @@ void VorrelApp::OnOpen() {
 }
 
 void VorrelApp::OnNewData() {
-    if (!SaveAllModified()) {
-        return;
+    if (CloseSongAfterSaveQuestion()) {
+        NewSong();
     }
-    CloseSong();
-    NewSong();
 }
 
 void VorrelApp::OnClose() {
-    if (SaveAllModified()) {
-        CloseSong();
+    CloseSongAfterSaveQuestion();
+}
+
+bool VorrelApp::CloseSongAfterSaveQuestion() {
+    if (!SaveAllModified()) {
+        return false;
     }
+    CloseSong();
+    return true;
 }
 
 void VorrelApp::CloseSong() {

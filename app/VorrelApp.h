@@ -3,6 +3,7 @@
 // coordination the editors and the pattern list use. One instance, theApp.
 
 #include "app/CommandTable.h"
+#include "app/MidiImportCommand.h"
 #include "app/PlaybackCommands.h"
 #include "app/Settings.h"
 #include "app/SongCommands.h"
@@ -66,6 +67,10 @@ public:
     // The pattern list window; exists from InitInstance to ExitInstance.
     PatternListWindow* GetPatternList() const { return patternListWindow_.get(); }
 
+    // Asks to save the song first, as 開く does, then closes it; false when the user cancelled
+    // and the song stays.
+    bool CloseSongAfterSaveQuestion();
+
     // Save and save as of the song, also offered by the pattern windows.
     void OnFileSave();
     void OnFileSaveAs();
@@ -115,6 +120,7 @@ private:
     WindowCoordinator windows_{*this};
     PlaybackCommands playback_{*this};
     SongCommands songCommands_{*this};
+    MidiImportCommand midiImport_{*this};
 };
 
 extern VorrelApp theApp;

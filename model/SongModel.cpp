@@ -152,6 +152,21 @@ std::optional<SongModel::Copy> SongModel::CopyPattern(const Pattern& source) {
     return Copy{std::move(pattern), std::move(added)};
 }
 
+void SongModel::AddMidiFile(const std::vector<PatternPtr>& patterns, std::vector<SongEntry> rows,
+                            const Instruments& instruments) {
+    auto* step = new QUndoCommand(QStringLiteral("MIDIファイルの読み込み"));
+    for (const PatternPtr& pattern : patterns) {
+        new PatternPresenceEdit(*this, step->text(), pattern, true, step);
+    }
+    new RowsEdit(*this, step->text(), GetSong().entries.size(), {}, std::move(rows), step);
+    if (!instruments.empty()) {
+        Instruments grown = GetDrumSet().instruments;
+        grown.insert(grown.end(), instruments.begin(), instruments.end());
+        new DrumSetEdit(*this, step->text(), GetDrumSet().instruments, std::move(grown), step);
+    }
+    Perform(step);
+}
+
 void SongModel::DeletePattern(std::int32_t id) {
     if (PatternPtr registered = GetPatternRegistry().FindPattern(id)) {
         Perform(new PatternPresenceEdit(*this, QStringLiteral("パターンの削除"),

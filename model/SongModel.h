@@ -82,6 +82,11 @@ public:
     std::optional<Copy> CopyPattern(const Pattern& source);
     // Unregisters pattern `id`; the rows naming it keep the id.
     void DeletePattern(std::int32_t id);
+    // A MIDI file added to the song, one step "MIDIファイルの読み込み": `patterns` registered
+    // under their ids (free ones), `rows` appended and `instruments` (ones the drum set lacks)
+    // added to the drum set. Undo removes them and gives the drum set back.
+    void AddMidiFile(const std::vector<PatternPtr>& patterns, std::vector<SongEntry> rows,
+                     const Instruments& instruments);
 
     // Nothing is recorded when the value is the current one.
     void SetDrumSet(Instruments instruments);

@@ -2,10 +2,10 @@
 
 #include "platform/io/Archive.h"
 #include "platform/io/Cp932.h"
+#include "platform/io/ReadFailure.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -38,22 +38,6 @@ constexpr int kMaxQuantityBytes = 4;
 
 [[noreturn]] void Refuse(const char* reason) {
     throw MidiFileError(reason);
-}
-
-// Why the system refused to open or read the file.
-std::string SystemReason(int errorNumber) {
-    switch (errorNumber) {
-    case ENOENT:
-    case ENOTDIR:
-        return "ファイルが見つかりません。";
-    case EACCES:
-    case EPERM:
-        return "読み込みの許可がありません。";
-    case 0:
-        return "通常のファイルではありません。";
-    default:
-        return std::strerror(errorNumber);
-    }
 }
 
 bool IsValidUtf8(std::string_view text) {
@@ -356,7 +340,7 @@ MidiFileContent ReadMidiFile(platform::Archive& in) {
     } catch (const platform::ArchiveError& failure) {
         // The chunk lengths were checked against the file; it shrank, or could not be read.
         if (failure.ErrorNumber() != 0) {
-            throw MidiFileError(SystemReason(failure.ErrorNumber()));
+            throw MidiFileError(platform::ReadFailureReason({}, failure.ErrorNumber()));
         }
         throw MidiFileError(kTruncated);
     }
@@ -367,7 +351,7 @@ MidiFileContent ReadMidiFile(const std::filesystem::path& path) {
     try {
         in.emplace(platform::Archive::LoadFromFile(path));
     } catch (const platform::ArchiveError& failure) {
-        throw MidiFileError(SystemReason(failure.ErrorNumber()));
+        throw MidiFileError(platform::ReadFailureReason(path, failure.ErrorNumber()));
     }
     return ReadMidiFile(*in);
 }

@@ -33,6 +33,7 @@ constexpr int Redo = 32791;
 constexpr int InsertBar = 32792;
 constexpr int DeleteBar = 32793;
 constexpr int SoundOutput = 32794;
+constexpr int ImportMidi = 32797;
 
 // Entries of the recent-file list in the file menu (RecentFile onwards).
 constexpr int RecentFileCount = 4;

@@ -4,6 +4,7 @@
 
 #include "app/MainWindow.h"
 #include "app/VorrelApp.h"
+#include "bench/app/PaintWatcher.h"
 #include "platform/io/Archive.h"
 #include "songdata/Pattern.h"
 #include "songdata/PatternRegistry.h"
@@ -19,18 +20,6 @@
 #include <mutex>
 
 namespace {
-
-class PaintWatcher : public QObject {
-public:
-    bool painted = false;
-
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Paint && qobject_cast<MainWindow*>(receiver) != nullptr) {
-            painted = true;
-        }
-        return false;
-    }
-};
 
 std::filesystem::path programFolder;
 
@@ -55,7 +44,7 @@ void BM_OpenSongOfManyPatterns(benchmark::State& state) {
     theApp.SetProgramFile(programFolder / "vorrel");
     const QString song = QString::fromStdString(WriteSong(static_cast<int>(state.range(0))));
     for (auto _ : state) {
-        PaintWatcher watcher;
+        bench::PaintWatcher watcher;
         qApp->installEventFilter(&watcher);
         const auto start = std::chrono::steady_clock::now();
         if (!theApp.Start({song})) {

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/VorrelApp.h"
 #include "bench/LargeSettingsFile.h"
+#include "bench/app/PaintWatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,19 +18,6 @@
 
 namespace {
 
-// Notes the first paint of the main window.
-class PaintWatcher : public QObject {
-public:
-    bool painted = false;
-
-    bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Paint && qobject_cast<MainWindow*>(receiver) != nullptr) {
-            painted = true;
-        }
-        return false;
-    }
-};
-
 std::filesystem::path programFolder;
 
 // The argument is the size of the settings file in MB (none for 0).
@@ -40,7 +28,7 @@ void BM_StartupToFirstPaint(benchmark::State& state) {
         bench::WriteLargeSettingsFile(settings, static_cast<int>(state.range(0)));
     }
     for (auto _ : state) {
-        PaintWatcher watcher;
+        bench::PaintWatcher watcher;
         qApp->installEventFilter(&watcher);
         const auto start = std::chrono::steady_clock::now();
         if (!theApp.Start({})) {

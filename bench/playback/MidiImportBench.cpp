@@ -4,6 +4,7 @@
 // of repeated runs) and the peak memory of an import, measured in a fresh process (this program
 // run with --peak-import) so that nothing else this program allocated counts.
 
+#include "bench/ProcessMemory.h"
 #include "playback/MidiFileReader.h"
 #include "playback/MidiImport.h"
 #include "songdata/SongData.h"
@@ -140,23 +141,12 @@ BENCHMARK(BM_ImportMidi1000Bars)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return -1;
-}
-
 // Child mode: imports the file once and prints the resident memory before and at peak.
 int PeakImport(const char* path) {
     midiPath = path;
-    const long before = StatusKiB("VmRSS:");
+    const long before = bench::StatusKiB("VmRSS:");
     ReplaceSongData(ImportOnce());
-    std::printf("%ld %ld\n", before, StatusKiB("VmHWM:"));
+    std::printf("%ld %ld\n", before, bench::StatusKiB("VmHWM:"));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // a fresh process (this program run with --peak-load), so that nothing else this program allocated
 // counts.
 
+#include "bench/ProcessMemory.h"
 #include "bench/RawFileWrite.h"
 #include "platform/io/Archive.h"
 #include "songdata/DrumSet.h"
@@ -170,24 +171,13 @@ public:
     }
 };
 
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return -1;
-}
-
 // Child mode: loads the document once and prints the resident memory before and at peak.
 int PeakLoad(const char* path) {
     documentPath = path;
     GetDrumSet();
-    const long baseline = StatusKiB("VmRSS:");
+    const long baseline = bench::StatusKiB("VmRSS:");
     LoadDocument();
-    std::printf("%ld %ld\n", baseline, StatusKiB("VmHWM:"));
+    std::printf("%ld %ld\n", baseline, bench::StatusKiB("VmHWM:"));
     return 0;
 }
 

@@ -188,7 +188,7 @@ TEST(MidiFileReaderTest, AFileThatCannotBeOpenedSaysWhy) {
     };
 
     EXPECT_EQ(refusal(folder / "missing.mid"), "ファイルが見つかりません。");
-    EXPECT_EQ(refusal(folder.Path()), "通常のファイルではありません。");
+    EXPECT_EQ(refusal(folder.Path()), "フォルダです。");
     fixtures::WriteFile(folder / "cut.mid", Smf(0, 96, {Hex("00 99 24")}));
     EXPECT_EQ(refusal(folder / "cut.mid"), "イベントがトラックの終わりを越えています。");
 }
