@@ -5,6 +5,7 @@
 #include "app/VorrelApp.h"
 #include "res/CommandIds.h"
 
+#include <QStatusBar>
 #include <algorithm>
 
 namespace command {
@@ -14,6 +15,9 @@ std::span<const Row> Table() {
     using enum Enable;
     using App = VorrelApp;
     static const Row rows[] = {
+        // Ctrl+N adds a pattern, as it always has; a new song takes Ctrl+Shift+N.
+        {cmd::NewData, File, "新規データ(&N)\tCtrl+Shift+N", false, nullptr, 0, false, Always,
+         false, [](App& a) { a.OnNewData(); }},
         {cmd::Open, File, "開く(&O)...\tCtrl+O", false, nullptr, 1, false, Always, false,
          [](App& a) { a.OnOpen(); }},
         {cmd::Save, File, "保存(&S)\tCtrl+S", false, nullptr, 2, false, NeedsSong, false,
@@ -27,14 +31,17 @@ std::span<const Row> Table() {
         {cmd::ExportAudio, File, "オーディオファイルとして保存(&W)...", false, nullptr, -1, false,
          NeedsSong, false,
          [](App& a) {
-             ExportAudioFile(a.GetSongDocument(), a.GetMainFrame(),
-                             a.settings_.soundOutput.soundFont);
+             const QString notice = ExportAudioFile(a.GetSongDocument(), a.GetMainFrame(),
+                                                    a.settings_.soundOutput.soundFont);
+             if (!notice.isEmpty()) {
+                 a.GetMainFrame()->StatusBar()->showMessage(notice);
+             }
          }},
         {cmd::Close, File, "閉じる(&C)", false, nullptr, -1, false, NeedsSong, false,
          [](App& a) { a.OnClose(); }},
         {cmd::SystemSettings, File, "システム設定(&S)", true, nullptr, -1, false, Always, false,
          [](App& a) { a.OnSystemSettings(); }},
-        {cmd::SoundOutput, File, "サウンド出力の設定(&O)...", false, nullptr, -1, false, Always,
+        {cmd::SoundOutput, File, "サウンド出力の設定(&D)...", false, nullptr, -1, false, Always,
          false, [](App& a) { a.OnSoundOutput(); }},
         {cmd::Exit, File, "終了(&X)", true, nullptr, -1, false, Always, false, nullptr},
         {cmd::Undo, Edit, "元に戻す(&U)\tCtrl+Z", false, nullptr, 3, true, NeedsUndo, false,
@@ -48,6 +55,8 @@ std::span<const Row> Table() {
          false, nullptr},
         {cmd::AddPattern, Drum, "ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", false, nullptr, 5, true, NeedsSong,
          false, [](App& a) { a.OnAddPattern(); }},
+        {cmd::CopyPattern, Drum, "ﾌﾟﾘｾｯﾄからｺﾋﾟｰ(&C)...", false, nullptr, 6, false, NeedsSong,
+         false, [](App& a) { a.songCommands_.CopyPattern(); }},
         {cmd::Volume, Drum, "強弱音量設定(&V)", true, nullptr, -1, false, NeedsSong, false,
          [](App& a) { a.songCommands_.EditVelocities(); }},
         {cmd::Tempo, Drum, "ﾃﾝﾎﾟ設定(&T)", false, nullptr, -1, false, NeedsSong, false,
@@ -70,10 +79,6 @@ std::span<const Row> Table() {
         {cmd::About, Help, "Vorrel のﾊﾞｰｼﾞｮﾝ情報(&A)...", false, nullptr, -1, false, Always, false,
          [](App& a) { a.OnAbout(); }},
         // The toolbar's own buttons.
-        {cmd::NewData, None, nullptr, false, nullptr, 0, false, Always, false,
-         [](App& a) { a.OnNewData(); }},
-        {cmd::CopyPattern, None, nullptr, false, nullptr, 6, false, NeedsSong, false,
-         [](App& a) { a.songCommands_.CopyPattern(); }},
         {cmd::PlayFromStart, None, nullptr, false, nullptr, 8, true, NeedsSong, false,
          [](App& a) { a.playback_.PlayFromStart(); }},
         {cmd::PlayFromSelection, None, nullptr, false, nullptr, 9, false, NeedsSong, false,

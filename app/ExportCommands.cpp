@@ -3,12 +3,14 @@
 #include "dialogs/AudioExportDialog.h"
 #include "editors/SongDocument.h"
 #include "platform/io/Paths.h"
+#include "platform/sound/AudioFileWriter.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "playback/MidiFile.h"
 #include "songdata/Song.h"
 
 #include <QFileInfo>
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -36,6 +38,20 @@ bool IsSongFile(const SongDocument* song, const std::filesystem::path& target) {
     return !songPath.isEmpty() && platform::IsSameFile(songPath.toStdString(), target);
 }
 
+// The status bar's word once the audio file `target` is written: where it is and how long it
+// lasts.
+QString AudioSavedNotice(const std::filesystem::path& target) {
+    QString notice =
+        QStringLiteral("%1 に保存しました").arg(QString::fromStdString(target.string()));
+    if (const std::optional<std::chrono::milliseconds> length = platform::AudioFileLength(target)) {
+        const auto seconds = (length->count() + 500) / 1000; // to the nearest second
+        notice += QStringLiteral("（長さ %1:%2）")
+                      .arg(seconds / 60)
+                      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    }
+    return notice;
+}
+
 } // namespace
 
 QString FolderOfSong(const SongDocument* song) {
@@ -57,14 +73,14 @@ void ExportMidiFile(const SongDocument* song, QWidget* owner) {
     }
 }
 
-void ExportAudioFile(const SongDocument* song, QWidget* owner,
-                     const std::filesystem::path& soundFont) {
+QString ExportAudioFile(const SongDocument* song, QWidget* owner,
+                        const std::filesystem::path& soundFont) {
     const QString pcm24 = QStringLiteral("オーディオファイル 24ビット(*.wav *.flac)");
     const std::optional<platform::FileDialogAnswer> chosen = AskExportTarget(
         song, owner, QStringLiteral("オーディオファイル(*.wav *.flac *.ogg);;") + pcm24,
         QStringLiteral("wav"));
     if (!chosen) {
-        return;
+        return {};
     }
     const std::filesystem::path target = chosen->path.toStdString();
     const platform::BitDepth depth =
@@ -75,12 +91,14 @@ void ExportAudioFile(const SongDocument* song, QWidget* owner,
         platform::MessageBox(
             owner,
             failed + "\n" + QString::fromStdString(platform::SaveResult::SourceFile().Reason()));
-        return;
+        return {};
     }
     AudioExportDialog progress(owner);
-    if (progress.Run(GetSong(), soundFont, target, depth) == AudioExportDialog::Result::Failed) {
+    const AudioExportDialog::Result result = progress.Run(GetSong(), soundFont, target, depth);
+    if (result == AudioExportDialog::Result::Failed) {
         const std::string& reason = progress.FailureReason();
         platform::MessageBox(
             owner, reason.empty() ? failed : failed + "\n" + QString::fromStdString(reason));
     }
+    return result == AudioExportDialog::Result::Written ? AudioSavedNotice(target) : QString();
 }

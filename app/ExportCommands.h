@@ -12,8 +12,10 @@ class QWidget;
 
 // `song` is the open song document, or nullptr; `owner` is the window the dialogs belong to.
 void ExportMidiFile(const SongDocument* song, QWidget* owner);
-void ExportAudioFile(const SongDocument* song, QWidget* owner,
-                     const std::filesystem::path& soundFont);
+// Returns the notice for the status bar once the audio file is written: where it is and how long
+// its sound lasts; empty when nothing was written.
+QString ExportAudioFile(const SongDocument* song, QWidget* owner,
+                        const std::filesystem::path& soundFont);
 
 // The folder of the song's file; empty for a song not saved yet or no song.
 QString FolderOfSong(const SongDocument* song);

@@ -3,10 +3,13 @@
 #include "app/CommandTable.h"
 #include "app/VorrelApp.h"
 #include "dialogs/TitleWindow.h"
+#include "model/SongModel.h"
 #include "platform/ui/Application.h"
 #include "res/CommandIds.h"
 #include "res/Resources.h"
 #include "res/StringTable.h"
+#include "songdata/Song.h"
+#include "songdata/SongData.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -171,9 +176,37 @@ bool MainWindow::BuildToolBar() {
         action->setIconVisibleInMenu(false);
         toolBar_->addAction(action);
     }
+    AddTempoBox();
     addToolBar(Qt::TopToolBarArea, toolBar_);
     SetPatternListButton(true);
     return true;
+}
+
+void MainWindow::AddTempoBox() {
+    toolBar_->addSeparator();
+    auto* box = new QSpinBox(toolBar_);
+    box->setObjectName(QStringLiteral("TempoBox"));
+    box->setRange(kMinTempo, kMaxTempo);
+    box->setPrefix(QStringLiteral("ﾃﾝﾎﾟ "));
+    box->setToolTip(QStringLiteral("テンポ（1分間の拍数）"));
+    box->setAccessibleName(QStringLiteral("テンポ"));
+    box->setKeyboardTracking(false); // a typed value applies on Enter, not digit by digit
+    box->setValue(GetSong().tempo);
+    toolBar_->addWidget(box);
+
+    SongModel& model = theApp.Model();
+    connect(box, &QSpinBox::valueChanged, &model, [&model](int tempo) { model.SetTempo(tempo); });
+    const auto showTempo = [box] {
+        const QSignalBlocker quiet(box);
+        box->setValue(GetSong().tempo);
+    };
+    connect(&model, &SongModel::NumbersChanged, box, showTempo);
+    connect(&model, &SongModel::SongReplaced, box, showTempo);
+    // Usable while the tempo command is: while a song is open.
+    QAction* tempoCommand = Commands().Action(cmd::Tempo);
+    const auto followCommand = [box, tempoCommand] { box->setEnabled(tempoCommand->isEnabled()); };
+    followCommand();
+    connect(tempoCommand, &QAction::changed, box, followCommand);
 }
 
 void MainWindow::BuildStatusBar() {

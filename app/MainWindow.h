@@ -46,6 +46,9 @@ private:
     void AddMenuItem(QMenu& menu, const command::Row& row);
     void AddRecentFileEntries(QMenu& file);
     bool BuildToolBar();
+    // The song's tempo at the toolbar's end: typed (applied on Enter) or stepped, each change
+    // one undoable edit; it follows the song as edits, undo and opened songs change it.
+    void AddTempoBox();
     void BuildStatusBar();
 
     QToolBar* toolBar_ = nullptr;

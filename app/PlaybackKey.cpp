@@ -8,8 +8,11 @@
 #include "playback/PlayThread.h"
 #include "res/CommandIds.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -25,6 +28,13 @@ constexpr int kIdlePollTries = 100;
 // Space is a character there.
 bool IsTextEntry(const QWidget& widget) {
     return widget.testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+// A control that answers Space itself: text entry types it, a button presses, a list box such
+// as the division box opens.
+bool TakesSpaceItself(const QWidget& widget) {
+    return IsTextEntry(widget) || qobject_cast<const QAbstractButton*>(&widget) != nullptr ||
+           qobject_cast<const QComboBox*>(&widget) != nullptr;
 }
 
 bool IsSpacePress(const QEvent& event) {
@@ -81,13 +91,30 @@ bool HandlePlaybackKey(QObject* receiver, QEvent* event) {
     // The key goes to the focus widget, and on to its parents when that ignores it.
     const auto* widget = qobject_cast<const QWidget*>(receiver);
     const QWidget* focus = QApplication::focusWidget();
-    if (widget == nullptr || widget->window() != theApp.GetMainFrame() || IsTextEntry(*widget) ||
-        (focus != nullptr && IsTextEntry(*focus))) {
+    if (widget == nullptr || widget->window() != theApp.GetMainFrame() ||
+        TakesSpaceItself(*widget) || (focus != nullptr && TakesSpaceItself(*focus))) {
         return false;
     }
     // Holding the key down starts or stops once.
     if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
         RunPlaybackKey();
+    }
+    return true;
+}
+
+bool HandleButtonEnter(QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    auto* button = qobject_cast<QPushButton*>(receiver);
+    if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || button == nullptr ||
+        !button->hasFocus() || button->window() != theApp.GetMainFrame()) {
+        return false;
+    }
+    if (!key->isAutoRepeat()) {
+        button->click();
     }
     return true;
 }

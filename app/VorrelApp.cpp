@@ -165,7 +165,8 @@ int VorrelApp::ExitInstance() {
 }
 
 bool VorrelApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
-    if (TitleWindow::FilterAppMessage(event) || HandlePlaybackKey(receiver, event)) {
+    if (TitleWindow::FilterAppMessage(event) || HandlePlaybackKey(receiver, event) ||
+        HandleButtonEnter(receiver, event)) {
         return true;
     }
     return platform::Application::PreTranslateMessage(receiver, event);
@@ -343,9 +344,9 @@ void VorrelApp::OnSystemSettings() {
 
 void VorrelApp::OnSoundOutput() {
     const platform::MidiSettings& current = settings_.soundOutput;
-    const SoundOutputChoices choices{platform::InstalledSoundFonts(),
-                                     platform::BuiltInSynth::Instance().WorkingAudio(),
-                                     platform::AlsaSequencerDestinations()};
+    const SoundOutputChoices choices{
+        platform::InstalledSoundFonts(), platform::BuiltInSynth::Instance().WorkingAudio(),
+        platform::AlsaSequencerDestinations(), platform::AlsaSequencerExists()};
     SoundOutputDialog dialog(current, choices, GetMainFrame());
     if (dialog.exec() != QDialog::Accepted || dialog.Settings() == current) {
         return;

@@ -62,7 +62,22 @@ void WindowCoordinator::ShowPatternWindow(const Pattern& pattern) {
 }
 
 void WindowCoordinator::OpenPatternWindow(PatternPtr pattern) {
-    patterns_->OpenNewDocument(std::make_unique<PatternDocument>(*model_, std::move(pattern)));
+    const std::int32_t id = pattern->id;
+    platform::Document* document =
+        patterns_->OpenNewDocument(std::make_unique<PatternDocument>(*model_, std::move(pattern)));
+    const auto song = patternPlaces_.find(SongPath());
+    if (document == nullptr || document->GetFirstView() == nullptr ||
+        song == patternPlaces_.end()) {
+        return;
+    }
+    if (const auto place = song->second.find(id); place != song->second.end()) {
+        document->GetFirstView()->GetParentFrame()->setGeometry(place->second);
+    }
+}
+
+QString WindowCoordinator::SongPath() const {
+    const SongDocument* song = GetSongDocument();
+    return song == nullptr ? QString() : song->GetPathName();
 }
 
 void WindowCoordinator::PatternWindowActivated(std::int32_t id) {
@@ -88,10 +103,19 @@ void WindowCoordinator::CloseAllPatternWindows() {
     if (patterns_ == nullptr) {
         return;
     }
+    const QString songPath = SongPath();
+    std::map<std::int32_t, QRect> places;
     for (platform::Document* document : patterns_->Documents()) {
+        const PatternPtr& pattern = static_cast<PatternDocument*>(document)->GetPattern();
         if (platform::View* view = document->GetFirstView()) {
+            if (pattern) {
+                places[pattern->id] = view->GetParentFrame()->geometry();
+            }
             view->GetParentFrame()->close();
         }
+    }
+    if (!songPath.isEmpty()) {
+        patternPlaces_[songPath] = std::move(places);
     }
 }
 

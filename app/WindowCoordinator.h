@@ -7,8 +7,10 @@
 #include "editors/EditorHost.h"
 #include "songdata/PatternRegistry.h"
 
+#include <QRect>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 class MainWindow;
@@ -45,10 +47,13 @@ public:
     // Opens the pattern's window, or activates the one that is open.
     void ShowPatternWindow(const Pattern& pattern) override;
     void ShowPatternWindowBehindSong(const Pattern& pattern) override;
-    // Opens a window of `pattern`, a registered pattern.
+    // Opens a window of `pattern`, a registered pattern; where the pattern's window was when
+    // this song file was last closed in this run, it opens there again.
     void OpenPatternWindow(PatternPtr pattern);
     // A new pattern in a window of its own.
     void OpenNewPatternWindow();
+    // Closes the pattern windows, keeping their places for the song file's next opening in this
+    // run.
     void CloseAllPatternWindows();
 
     void PatternWindowActivated(std::int32_t id) override;
@@ -61,9 +66,15 @@ public:
     PlayListener* GetPlayListener() override;
 
 private:
+    // The song file's path, the key of its pattern windows' places; empty for a new song.
+    QString SongPath() const;
+
     VorrelApp& app_;
     platform::DocTemplate* songs_ = nullptr;
     platform::DocTemplate* patterns_ = nullptr;
     SongModel* model_ = nullptr;
     PatternListWindow* list_ = nullptr;
+    // Per song file, the pattern windows' places (by pattern id) when it was last closed. Kept
+    // only while the program runs: the song file has no room for them.
+    std::map<QString, std::map<std::int32_t, QRect>> patternPlaces_;
 };

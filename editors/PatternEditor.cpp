@@ -45,6 +45,8 @@ constexpr int kBandAboveGrid = 50;     // the controls' band above the grid, in 
 constexpr int kFrameExtraHeight = 110; // frame height beyond the caption and the rows
 const QColor kHalfMeasureGreen(190, 220, 190);
 const QColor kEighthGreen(230, 255, 230);
+const QColor kSixteenthBlue(222, 236, 255);
+const QColor kTripletOrange(255, 234, 210);
 const QColor kSilentHeadingText(160, 160, 160); // an instrument another's solo silences
 const QColor kMutedHeadingText(130, 130, 130);  // a muted instrument
 const QColor kSoloHeading(255, 215, 90);        // a soloed instrument
@@ -86,14 +88,28 @@ int PictureOfLevel(std::int32_t level) {
 }
 
 // The background of the step cells of column `b + 1`: the first step of each half measure is
-// darker green, each eighth note light green, the rest white.
+// darker green, each eighth note light green. In the combined division (twelve steps a beat)
+// the other sixteenth notes are light blue and the other triplet notes light orange, so the two
+// grids can be told apart; the rest is white.
 QColor StepBackground(int b, int division) {
     const int eighth = division / 8;
     const int half = division / 2;
     if (half > 0 && b % half == 0) {
         return kHalfMeasureGreen;
     }
-    return eighth > 0 && b % eighth == 0 ? kEighthGreen : Qt::white;
+    if (eighth > 0 && b % eighth == 0) {
+        return kEighthGreen;
+    }
+    if (division == kSlotCount) {
+        const int beat = division / 4;
+        if (b % (beat / 4) == 0) {
+            return kSixteenthBlue;
+        }
+        if (b % (beat / 3) == 0) {
+            return kTripletOrange;
+        }
+    }
+    return Qt::white;
 }
 
 } // namespace
@@ -184,9 +200,7 @@ void PatternEditor::OnInitialUpdate() {
     UpdateData(false);
 
     if (platform::ChildFrame* frame = GetParentFrame()) {
-        const int rows = static_cast<int>(GetDrumSet().instruments.size());
-        frame->resize(frame->width(),
-                      frame->CaptionHeight() + kStepSize * rows + kFrameExtraHeight);
+        frame->resize(frame->width(), FrameHeightForRows(*frame));
     }
     FitWindowToMeasure();
     FollowModel();
@@ -227,8 +241,30 @@ void PatternEditor::FollowModel() {
         if (shows(id)) {
             LayoutGrid();
             ShowPatternCells();
+            GrowToShowRows();
         }
     });
+}
+
+int PatternEditor::FrameHeightForRows(const platform::ChildFrame& frame) {
+    const int rows = static_cast<int>(GetDrumSet().instruments.size());
+    return frame.CaptionHeight() + kStepSize * rows + kFrameExtraHeight;
+}
+
+void PatternEditor::GrowToShowRows() {
+    platform::ChildFrame* frame = GetParentFrame();
+    if (frame == nullptr) {
+        return;
+    }
+    // Down to the bottom of the main window's client area at the most; a window the user made
+    // taller keeps its height.
+    int wanted = FrameHeightForRows(*frame);
+    if (const QWidget* area = frame->parentWidget()) {
+        wanted = std::min(wanted, area->height() - frame->y());
+    }
+    if (wanted > frame->height()) {
+        frame->resize(frame->width(), wanted);
+    }
 }
 
 void PatternEditor::CloseWhenGone() {

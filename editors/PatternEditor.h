@@ -119,6 +119,11 @@ private:
     // as the screen allows, and narrows the columns to fit the rest, never below the width
     // that shows their pictures whole.
     void FitWindowToMeasure();
+    // The frame height that shows every row of the drum set.
+    static int FrameHeightForRows(const platform::ChildFrame& frame);
+    // After rows were added to the drum set: the frame grows to show them, as far as the main
+    // window's client area allows.
+    void GrowToShowRows();
     // Lays the grid out for a new division of the pattern: full-width steps, then the fit.
     void ShowDivision();
     void OnSave();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QWindow>
@@ -66,18 +67,35 @@ PatternListWindow::PatternListWindow(SongModel& model, QWidget* parent)
 PatternListWindow::~PatternListWindow() = default;
 
 void PatternListWindow::OnInitDialog() {
-    show();
     EditorHost& host = EditorHost::Get();
-    if (QWidget* owner = host.PatternListOwner()) {
-        // Owned by the main window, the list floats above it.
-        if (windowHandle() != nullptr) {
-            windowHandle()->setTransientParent(owner->windowHandle());
-        }
-        const QPoint anchor = host.PatternListAnchor();
-        move(anchor.x() - frameGeometry().width(), anchor.y());
+    QWidget* owner = host.PatternListOwner();
+    if (owner != nullptr) {
+        // Owned by the main window, the list floats above it. The owner is set before the
+        // window is first shown: the window manager reads it only then.
+        winId();
+        owner->winId();
+        windowHandle()->setTransientParent(owner->windowHandle());
+        owner->installEventFilter(this);
+    }
+    show();
+    if (owner != nullptr) {
+        followedAnchor_ = host.PatternListAnchor();
+        move(followedAnchor_.x() - frameGeometry().width(), followedAnchor_.y());
     }
     raise();
     FitListToClient();
+}
+
+bool PatternListWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The list keeps its place beside the main window's corner as that window moves, is
+    // resized or maximized.
+    if (watched == EditorHost::Get().PatternListOwner() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const QPoint anchor = EditorHost::Get().PatternListAnchor();
+        move(pos() + anchor - followedAnchor_);
+        followedAnchor_ = anchor;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PatternListWindow::RefreshList() {

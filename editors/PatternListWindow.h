@@ -10,6 +10,7 @@
 #include "songdata/PatternRegistry.h"
 
 #include <QDialog>
+#include <QPoint>
 
 class QListWidget;
 class QListWidgetItem;
@@ -29,7 +30,7 @@ public:
     ~PatternListWindow() override;
 
     // Places the window with its top-right corner at the main window's pattern list anchor
-    // and shows it in front.
+    // and shows it in front, owned by the main window (kept above it and moved with it).
     void OnInitDialog();
 
     // Rebuilds the items from the registry.
@@ -44,6 +45,7 @@ public:
     QListWidget* List() const { return list_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -62,4 +64,6 @@ private:
 
     SongModel& model_;
     QListWidget* list_ = nullptr;
+    // The main window's anchor where the list last followed it.
+    QPoint followedAnchor_;
 };

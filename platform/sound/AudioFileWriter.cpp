@@ -146,4 +146,17 @@ void AudioFileWriter::Discard() {
     target_.reset();
 }
 
+std::optional<std::chrono::milliseconds> AudioFileLength(const std::filesystem::path& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        return std::nullopt;
+    }
+    sf_close(file);
+    if (info.samplerate <= 0) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(info.frames * 1000 / info.samplerate);
+}
+
 } // namespace platform

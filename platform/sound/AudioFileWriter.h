@@ -8,10 +8,12 @@
 
 #include "platform/io/AtomicFile.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -65,5 +67,8 @@ private:
     std::uint64_t framesWritten_ = 0;
     std::uint64_t frameLimit_ = UINT64_MAX;
 };
+
+// How long the sound of the audio file at `path` lasts; none when it cannot be read as one.
+std::optional<std::chrono::milliseconds> AudioFileLength(const std::filesystem::path& path);
 
 } // namespace platform

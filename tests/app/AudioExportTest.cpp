@@ -1,6 +1,7 @@
 // The audio export as a user works it: the file menu's command, the file dialog, the progress
 // dialog with its cancel button, and the file it leaves (or not).
 #include "AppFixture.h"
+#include "app/MainWindow.h"
 #include "app/VorrelApp.h"
 #include "res/CommandIds.h"
 #include "songdata/PatternRegistry.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <mutex>
@@ -67,10 +69,20 @@ TEST_F(AudioExportTest, SavesTheSongAsTheAudioFileTheUserNames) {
     EXPECT_EQ(audio.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     EXPECT_GE(audio.samples.size() / 2, 44100u * 9 / 2); // two measures and the close
     EXPECT_GT(fixtures::PeakDbfs(audio.samples), -20);
+    // The status bar says where the file went and how long it plays (m:ss, to the second).
+    const auto frames = static_cast<int>(audio.samples.size()) / audio.channels;
+    const int seconds = (frames + audio.sampleRate / 2) / audio.sampleRate;
+    EXPECT_EQ(MainFrame()->StatusBar()->currentMessage().toStdString(),
+              QStringLiteral("%1 に保存しました（長さ 0:%2）")
+                  .arg(QString::fromStdString((Folder() / "song.flac").string()))
+                  .arg(seconds, 2, 10, QLatin1Char('0'))
+                  .toStdString());
 
+    MainFrame()->StatusBar()->clearMessage();
     ASSERT_TRUE(Trigger(cmd::ExportAudio)); // the file dialog cancelled
     EXPECT_EQ(fileRequests.size(), 2u);
     EXPECT_TRUE(boxTexts.empty());
+    EXPECT_TRUE(MainFrame()->StatusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(AudioExportTest, TheFilterChosenGivesTheBitsOfTheSamples) {

@@ -17,12 +17,16 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <gmock/gmock.h>
 
 namespace {
@@ -74,6 +78,30 @@ TEST_F(AppShellTest, StartsWithOneNewSongWindowAndThePatternListShown) {
     EXPECT_TRUE(button->isChecked());
 }
 
+// The list belongs to the main window: the window manager keeps it above that window, and it
+// keeps its place by the main window's top-right corner as that window moves or changes size.
+TEST_F(AppShellTest, ThePatternListIsOwnedByTheMainWindowAndMovesWithIt) {
+    ASSERT_TRUE(StartApp());
+    PatternListWindow* list = theApp.GetPatternList();
+    ASSERT_NE(list->windowHandle(), nullptr);
+    EXPECT_EQ(list->windowHandle()->transientParent(), MainFrame()->windowHandle());
+
+    const QPoint start = list->pos();
+    MainFrame()->move(MainFrame()->pos() + QPoint(40, 25));
+    QApplication::processEvents();
+    EXPECT_EQ(list->pos(), start + QPoint(40, 25));
+
+    MainFrame()->resize(MainFrame()->size() + QSize(100, 50));
+    QApplication::processEvents();
+    EXPECT_EQ(list->pos(), start + QPoint(140, 25)) << "the corner moved right, not down";
+
+    // Hidden and shown again from the toolbar, it still has its owner.
+    ASSERT_TRUE(Trigger(cmd::PatternList));
+    ASSERT_TRUE(Trigger(cmd::PatternList));
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->windowHandle()->transientParent(), MainFrame()->windowHandle());
+}
+
 // Texts of the buttons and labels of `widget`, as the user reads them.
 std::vector<std::string> TextsOn(const QWidget& widget) {
     std::vector<std::string> texts;
@@ -110,20 +138,21 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
     }
     EXPECT_EQ(titles, (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "ﾄﾞﾗﾑ(&P)", "ｳｨﾝﾄﾞｳ(&W)", "ﾍﾙﾌﾟ(&H)"}));
     ASSERT_EQ(menus.size(), 5u);
-    EXPECT_EQ(menus[0],
-              (QStringList{"57601 開く(&O)...\tCtrl+O", "57603 保存(&S)\tCtrl+S",
-                           "57604 名前を付けて保存(&A)", "32788 MIDIファイルとして保存(&M)",
-                           "32797 MIDIファイルの読み込み(&I)...",
-                           "32789 オーディオファイルとして保存(&W)...", "32787 閉じる(&C)", "-",
-                           "32785 システム設定(&S)", "32794 サウンド出力の設定(&O)...", "-",
-                           "57616 最近使ったﾌｧｲﾙ", "-", "57665 終了(&X)"}));
+    EXPECT_EQ(
+        menus[0],
+        (QStringList{"32774 新規データ(&N)	Ctrl+Shift+N", "57601 開く(&O)...	Ctrl+O",
+                     "57603 保存(&S)	Ctrl+S", "57604 名前を付けて保存(&A)",
+                     "32788 MIDIファイルとして保存(&M)", "32797 MIDIファイルの読み込み(&I)...",
+                     "32789 オーディオファイルとして保存(&W)...", "32787 閉じる(&C)", "-",
+                     "32785 システム設定(&S)", "32794 サウンド出力の設定(&D)...", "-",
+                     "57616 最近使ったﾌｧｲﾙ", "-", "57665 終了(&X)"}));
     EXPECT_EQ(menus[1],
               (QStringList{"32790 元に戻す(&U)\tCtrl+Z", "32791 やり直し(&R)\tCtrl+Y", "-",
                            "32792 小節の挿入(&I)\tIns", "32793 小節の削除(&D)\tCtrl+Del"}));
-    EXPECT_EQ(menus[2],
-              (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "-", "32776 強弱音量設定(&V)",
-                           "32777 ﾃﾝﾎﾟ設定(&T)", "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "32800 ｽｲﾝｸﾞ(&S)...",
-                           "-", "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)", "-", "32796 ﾙｰﾌﾟ再生(&L)"}));
+    EXPECT_EQ(menus[2], (QStringList{"57600 ﾊﾟﾀｰﾝの追加(&N)\tCtrl+N", "32782 ﾌﾟﾘｾｯﾄからｺﾋﾟｰ(&C)...",
+                                     "-", "32776 強弱音量設定(&V)", "32777 ﾃﾝﾎﾟ設定(&T)",
+                                     "32784 ﾄﾞﾗﾑｾｯﾄの定義(&D)", "32800 ｽｲﾝｸﾞ(&S)...", "-",
+                                     "32772 ﾊﾟﾀｰﾝ一覧ｳｨﾝﾄﾞｳ(&P)", "-", "32796 ﾙｰﾌﾟ再生(&L)"}));
     // The list of open windows follows the three commands.
     EXPECT_EQ(menus[3].mid(0, 4), (QStringList{"57650 重ねて表示(&C)", "57651 並べて表示(&T)",
                                                "57649 ｱｲｺﾝの整列(&A)", "-"}));
@@ -137,14 +166,44 @@ TEST_F(AppShellTest, MainMenuIsMenu128) {
     EXPECT_FALSE(Action(cmd::RecentFile)->isEnabled());
 }
 
+// Alt and a letter picks an item at once only where no other item of its menu has that letter;
+// the pair 保存(&S) and システム設定(&S) is the program's own and stays.
+TEST_F(AppShellTest, EveryMenuItemHasALetterOfItsOwnWithinItsMenu) {
+    ASSERT_TRUE(StartApp());
+    const QSet<QString> sharedOnPurpose{QStringLiteral("保存(&S)\tCtrl+S"),
+                                        QStringLiteral("システム設定(&S)")};
+    ASSERT_TRUE(Trigger(cmd::AddPattern)); // a second window for the window list
+    for (const QAction* title : MainFrame()->menuBar()->actions()) {
+        QMenu* menu = title->menu();
+        emit menu->aboutToShow(); // the lists it fills as it opens
+        QMap<QKeySequence, QStringList> byLetter;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible()) {
+                continue;
+            }
+            const QKeySequence letter = QKeySequence::mnemonic(action->text());
+            if (!letter.isEmpty() && !sharedOnPurpose.contains(action->text())) {
+                byLetter[letter] << action->text();
+            }
+        }
+        for (const auto& [letter, texts] : byLetter.asKeyValueRange()) {
+            EXPECT_EQ(texts.size(), 1) << menu->title().toStdString() << ": "
+                                       << texts.join(QStringLiteral(", ")).toStdString();
+        }
+    }
+}
+
 TEST_F(AppShellTest, ToolbarButtonsCarryTooltipsAndPrompts) {
     ASSERT_TRUE(StartApp());
     QList<int> ids;
     for (QAction* action : MainFrame()->ToolBar()->actions()) {
         ids << (action->isSeparator() ? 0 : action->data().toInt());
     }
+    // The buttons, then a separator and the tempo box.
     EXPECT_EQ(ids, (QList<int>{32774, 57601, 57603, 0, 32790, 32791, 0, 57600, 32782, 32772, 0,
-                               1013, 1016, 32783, 32796, 0, 32786}));
+                               1013, 1016, 32783, 32796, 0, 32786, 0, 0}));
+    EXPECT_NE(MainFrame()->ToolBar()->widgetForAction(MainFrame()->ToolBar()->actions().last()),
+              nullptr);
     EXPECT_EQ(Action(cmd::Open)->toolTip(), QStringLiteral("開く"));
     EXPECT_EQ(Action(cmd::Open)->statusTip(), QStringLiteral("既存のﾌｧｲﾙを開く"));
     EXPECT_EQ(Action(cmd::Stop)->toolTip(), QStringLiteral("演奏を停止します"));
@@ -258,6 +317,43 @@ TEST_F(AppShellTest, PatternListToggleHidesAndShowsTheList) {
     EXPECT_TRUE(theApp.GetPatternList()->isVisible());
     EXPECT_TRUE(Action(cmd::PatternList)->isChecked());
     EXPECT_TRUE(button->isChecked());
+}
+
+// After 閉じる a keyboard user starts a new song from the file menu's key; Ctrl+N keeps adding
+// a pattern, and the preset copy has its item in the drum menu.
+TEST_F(AppShellTest, NewSongAndPresetCopyAreMenuItemsWithKeysOfTheirOwn) {
+    ASSERT_TRUE(StartApp());
+    ASSERT_TRUE(Trigger(cmd::Close));
+    ASSERT_TRUE(WindowTitles().isEmpty());
+    MainFrame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainFrame()));
+
+    QTest::keyClick(MainFrame(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(WindowTitles(), QStringList{QStringLiteral("新規")});
+    theApp.Commands().UpdateAll(); // as the idle update does once a song is open
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(WindowTitles().size(), 2);
+    EXPECT_EQ(WindowTitles().at(1), QStringLiteral("Drum Pattern"));
+
+    const QMenu* drum = MainFrame()->menuBar()->actions().at(2)->menu();
+    QAction* copy = nullptr;
+    for (QAction* action : drum->actions()) {
+        if (action->data().toInt() == cmd::CopyPattern) {
+            copy = action;
+        }
+    }
+    ASSERT_NE(copy, nullptr);
+    theApp.Commands().UpdateAll();
+    ASSERT_TRUE(copy->isEnabled());
+    QString opened;
+    QTimer::singleShot(0, [&opened] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            opened = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    copy->trigger();
+    EXPECT_EQ(opened, QStringLiteral("コピー"));
 }
 
 TEST_F(AppShellTest, DiscardingAModifiedSongAsksFirst) {

@@ -2,10 +2,13 @@
 #include "AppFixture.h"
 #include "app/MainWindow.h"
 #include "app/VorrelApp.h"
+#include "editors/PatternDocument.h"
 #include "editors/PatternListWindow.h"
 #include "editors/SongDocument.h"
 #include "editors/SongEditor.h"
 #include "grid/GridControl.h"
+#include "platform/ui/ChildFrame.h"
+#include "platform/ui/View.h"
 #include "res/CommandIds.h"
 #include "songdata/PatternRegistry.h"
 #include "songdata/Song.h"
@@ -179,6 +182,45 @@ TEST_P(OpenSongTest, OpeningFromTheCommandLineFollowsOpenOnLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenOnLoad, OpenSongTest, ::testing::Bool());
+
+// The frame of the window of pattern `id`, or nullptr.
+platform::ChildFrame* PatternFrame(int id) {
+    const PatternDocument* document = theApp.Windows().FindPatternDocument(id);
+    return document == nullptr || document->GetFirstView() == nullptr
+               ? nullptr
+               : document->GetFirstView()->GetParentFrame();
+}
+
+// A song file opened again in the same run puts its pattern windows back where they were when
+// it was closed; another file's windows open as new ones do.
+TEST_F(OpenSongTest, ASongOpenedAgainPutsItsPatternWindowsBack) {
+    const std::filesystem::path path = MakeSongFile();
+    std::filesystem::copy_file(path, Folder() / "other.vrl");
+    WriteSettings("[SETTING]\nOPENONLOAD=true\n");
+    ASSERT_TRUE(StartApp({QString::fromStdString(path.string())}));
+    ASSERT_NE(PatternFrame(0), nullptr);
+    ASSERT_NE(PatternFrame(1), nullptr);
+    const QRect placeOfA(200, 40, 420, 330);
+    const QRect placeOfB(60, 120, 380, 360);
+    PatternFrame(0)->setGeometry(placeOfA);
+    PatternFrame(1)->setGeometry(placeOfB);
+
+    ASSERT_TRUE(Trigger(cmd::NewData));
+    QApplication::processEvents();
+    fileAnswers = {QString::fromStdString(path.string())};
+    ASSERT_TRUE(Trigger(cmd::Open));
+    QApplication::processEvents();
+    ASSERT_NE(PatternFrame(0), nullptr);
+    ASSERT_NE(PatternFrame(1), nullptr);
+    EXPECT_EQ(PatternFrame(0)->geometry(), placeOfA);
+    EXPECT_EQ(PatternFrame(1)->geometry(), placeOfB);
+
+    fileAnswers = {PathIn("other.vrl")};
+    ASSERT_TRUE(Trigger(cmd::Open));
+    QApplication::processEvents();
+    ASSERT_NE(PatternFrame(0), nullptr);
+    EXPECT_NE(PatternFrame(0)->geometry(), placeOfA);
+}
 
 TEST_F(SongFileTest, OpeningAMissingFileFromTheCommandLineEndsTheProgramWithAFailure) {
     EXPECT_EQ(theApp.Run({PathIn("missing.vrl")}), platform::Application::kStartFailed);

@@ -2,6 +2,7 @@
 // write; Cancel and OK without a change write nothing.
 #include "DialogCommandTest.h"
 #include "platform/io/IniFile.h"
+#include "platform/sound/AlsaSequencerPort.h"
 #include "res/CommandIds.h"
 #include "tests/support/FileWrites.h"
 
@@ -46,15 +47,19 @@ TEST_F(SoundOutputCommandTest, OkWritesTheChoiceIntoTheMidiSectionAtOnce) {
     EXPECT_EQ(OnDisk("AUDIO"), "AUTO");
     EXPECT_EQ(OnDisk("DESTINATION"), "");
 
-    // The next time the dialog opens at what the file holds.
-    TriggerCommand(cmd::SoundOutput, [](QDialog& dialog) {
+    // The next time the dialog opens at what the file holds. The sequencer port is there to
+    // pick only where the machine has a sequencer.
+    const bool sequencer = platform::AlsaSequencerExists();
+    TriggerCommand(cmd::SoundOutput, [sequencer](QDialog& dialog) {
         EXPECT_EQ(Control<QComboBox>(dialog, 1002).currentText(),
                   "/usr/share/sounds/sf2/TimGM6mb.sf2");
-        ClickIndicator(Control<QRadioButton>(dialog, 1005));
+        auto& port = Control<QRadioButton>(dialog, 1005);
+        EXPECT_EQ(port.isEnabled(), sequencer);
+        ClickIndicator(port);
         ClickButton(dialog, 1);
     });
-    EXPECT_EQ(writes.Take(), 1);
-    EXPECT_EQ(OnDisk("OUTPUT"), "ALSA");
+    EXPECT_EQ(writes.Take(), sequencer ? 1 : 0);
+    EXPECT_EQ(OnDisk("OUTPUT"), sequencer ? "ALSA" : "SYNTH");
     EXPECT_EQ(OnDisk("SOUNDFONT"), "/usr/share/sounds/sf2/TimGM6mb.sf2");
 
     TriggerCommand(cmd::SoundOutput, [](QDialog& dialog) {

@@ -1,5 +1,6 @@
 // The volume and tempo commands: what OK chose becomes the song's, and modifies it.
 #include "DialogCommandTest.h"
+#include "app/MainWindow.h"
 #include "app/VorrelApp.h"
 #include "editors/SongDocument.h"
 #include "res/CommandIds.h"
@@ -7,7 +8,9 @@
 
 #include <QLineEdit>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
 #include <functional>
 
 namespace {
@@ -90,6 +93,44 @@ TEST_F(VolumeTempoCommandTest, OkStoresTheChosenNumbersIntoTheSong) {
     });
     EXPECT_EQ(GetSong().weakVelocity, 27);
     EXPECT_EQ(GetSong().strongVelocity, 27);
+}
+
+// The toolbar's tempo box: a typed value applies on Enter, a step at once, each one undoable
+// step of the song's history; it shows the tempo as the dialog and undo change it.
+TEST_F(VolumeTempoCommandTest, TheToolbarsTempoBoxEditsTheTempoAndFollowsTheSong) {
+    auto* box = theApp.GetMainFrame()->ToolBar()->findChild<QSpinBox*>(QStringLiteral("TempoBox"));
+    ASSERT_NE(box, nullptr);
+    theApp.Commands().UpdateAll();
+    EXPECT_TRUE(box->isEnabled());
+    Trigger(cmd::Tempo, [](QDialog& dialog) {
+        Retype(Control<QLineEdit>(dialog, 1018), "100");
+        ClickButton(dialog, 1);
+    });
+    EXPECT_EQ(box->value(), 100);
+
+    QLineEdit& typed = *box->findChild<QLineEdit*>();
+    typed.selectAll();
+    QTest::keyClicks(box, "14");
+    EXPECT_EQ(GetSong().tempo, 100) << "nothing applies while digits are typed";
+    QTest::keyClicks(box, "0");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(GetSong().tempo, 140);
+    EXPECT_TRUE(theApp.GetSongDocument()->IsModified());
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(GetSong().tempo, 141);
+
+    Trigger(cmd::Undo);
+    EXPECT_EQ(GetSong().tempo, 140);
+    EXPECT_EQ(box->value(), 140);
+    Trigger(cmd::Undo);
+    EXPECT_EQ(GetSong().tempo, 100);
+    EXPECT_EQ(box->value(), 100);
+
+    theApp.GetSongDocument()->SetModifiedFlag(false);
+    Trigger(cmd::Close);
+    ASSERT_EQ(theApp.GetSongDocument(), nullptr);
+    theApp.Commands().UpdateAll();
+    EXPECT_FALSE(box->isEnabled()) << "no song, no tempo";
 }
 
 } // namespace

@@ -23,7 +23,10 @@
 #include "tests/support/NotesPlayed.h"
 #include "tests/support/RunningProgram.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -263,11 +266,46 @@ TEST_F(PlaybackKeyTest, SpaceWhileTheLastNotesRingPlaysAgain) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return NotesPlayed(recording).size() == 2 * 16u; }, 10000));
 }
 
-TEST_F(PlaybackKeyTest, SpaceStopsAlsoWithAButtonInFocus) {
+// A focused button takes Space (and Enter) as a press, as buttons do everywhere: PLAY plays and
+// the song window's stop button stops.
+TEST_F(PlaybackKeyTest, SpaceOnAFocusedButtonPressesIt) {
     PatternEditor& view = SnareOnEveryStep();
-    auto& play = Control<QPushButton>(view, PatternEditor::IDC_PLAY);
-    play.setFocus();
-    SpaceStartsAndStops(38);
+    Control<QPushButton>(view, PatternEditor::IDC_PLAY).setFocus();
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !NotesPlayed(recording).empty(); }, 10000));
+    EXPECT_EQ(NotesPlayed(recording).front(), 38);
+
+    theApp.Windows().ActivateSongWindow();
+    Control<QPushButton>(SongView(), SongEditor::ID_STOP).setFocus();
+    Key(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([] { return GetPlayThread().busy == 0; }, 10000));
+    EXPECT_LT(NotesPlayed(recording).size(), 16u);
+}
+
+TEST_F(PlaybackKeyTest, SpaceAndEnterOnClearPressItAndSpaceOpensTheDivisionBox) {
+    PatternEditor& view = SnareOnEveryStep();
+    const Pattern& pattern = *view.GetDocument()->GetPattern();
+    auto& clear = Control<QPushButton>(view, PatternEditor::IDC_CLEAR);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        answers = {platform::MessageResult::Cancel};
+        clear.setFocus();
+        Key(key);
+        ASSERT_EQ(messages.size(), 1u) << "the question before clearing";
+        EXPECT_EQ(pattern.HitCount(), 16u);
+        messages.clear();
+    }
+    answers = {platform::MessageResult::Ok};
+    Key(Qt::Key_Return);
+    EXPECT_EQ(pattern.HitCount(), 0u);
+
+    auto& division = Control<QComboBox>(view, PatternEditor::IDC_DIVISION);
+    division.setFocus();
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return division.view()->isVisible(); }, 2000));
+    division.hidePopup();
+    QTest::qWait(100);
+    EXPECT_EQ(recording.OpenCount(), 0) << "none of these keys plays";
 }
 
 TEST_F(PlaybackKeyTest, SpaceInTheSongWindowPlaysTheSongFromTheFocusRow) {

@@ -11,9 +11,11 @@
 #include "editors/PatternListWindow.h"
 #include "editors/SongDocument.h"
 #include "grid/GridControl.h"
+#include "model/SongModel.h"
 #include "platform/io/Archive.h"
 #include "platform/io/Cp932.h"
 #include "platform/ui/ChildFrame.h"
+#include "songdata/DrumInstrument.h"
 #include "songdata/DrumSet.h"
 #include "songdata/PatternRegistry.h"
 #include "songdata/PresetLibrary.h"
@@ -99,6 +101,61 @@ TEST_F(PatternEditorTest, NewPatternShowsIdNameDivisionBeatsAndFitsTheDrumSet) {
     platform::ChildFrame* frame = view.GetParentFrame();
     EXPECT_EQ(frame->height(), frame->CaptionHeight() + 30 * 9 + 110);
     EXPECT_EQ(theApp.GetPatternList()->List()->count(), 1);
+}
+
+// In 3連符／16分音符 (twelve steps a beat) sixteenth and triplet positions have tints of their
+// own; the half measures and eighths keep their greens, so the beats stay marked.
+TEST_F(PatternEditorTest, TheCombinedDivisionTellsSixteenthsFromTriplets) {
+    PatternEditor& view = AddPattern();
+    ChooseDivision(view, 2);
+    GridControl& grid = view.GetGrid();
+    ASSERT_EQ(grid.GetColumnCount(), 49);
+    const QColor half(190, 220, 190);
+    const QColor eighth(230, 255, 230);
+    const QColor sixteenth(222, 236, 255);
+    const QColor triplet(255, 234, 210);
+    const QColor white(Qt::white);
+    // The steps of the first beat and the first of the second.
+    const QColor expected[] = {half,  white,   white,     sixteenth, triplet, white, eighth,
+                               white, triplet, sixteenth, white,     white,   eighth};
+    for (int b = 0; b < static_cast<int>(std::size(expected)); ++b) {
+        EXPECT_EQ(Background(grid, 3, b + 1), expected[b]) << "step " << b;
+    }
+    EXPECT_EQ(Background(grid, 3, 25), half);
+    EXPECT_EQ(grid.GetItemText(0, 13), "3") << "every eighth numbered, as before";
+
+    // The other divisions keep their two greens and white.
+    ChooseDivision(view, 1);
+    for (int col = 1; col <= 24; ++col) {
+        const QColor shown = Background(grid, 3, col);
+        EXPECT_TRUE(shown == half || shown == eighth || shown == white) << col;
+    }
+}
+
+// Rows added to the drum set (as a copy of a preset with more instruments adds them) make an
+// open pattern window taller to show them, down to the bottom of the main window's area.
+TEST_F(PatternEditorTest, AWindowGrowsToShowAddedDrumRowsAsFarAsItsAreaAllows) {
+    theApp.GetMainFrame()->resize(1000, 1400);
+    PatternEditor& view = AddPattern();
+    platform::ChildFrame* frame = view.GetParentFrame();
+    frame->move(0, 0);
+    const int before = frame->height();
+    SongModel::Instruments rows = GetDrumSet().instruments;
+    rows.push_back(FindDrumInstrument(56));
+    rows.push_back(FindDrumInstrument(39));
+    theApp.Model().SetDrumSet(rows);
+    EXPECT_EQ(frame->height(), before + 2 * 30);
+
+    const QWidget* area = frame->parentWidget();
+    frame->move(0, area->height() - frame->height() - 10);
+    rows.push_back(FindDrumInstrument(54));
+    theApp.Model().SetDrumSet(rows);
+    EXPECT_EQ(frame->geometry().bottom() + 1, area->height()) << "only as far as the area";
+    const int fitted = frame->height();
+
+    rows.pop_back();
+    theApp.Model().SetDrumSet(rows);
+    EXPECT_EQ(frame->height(), fitted) << "fewer rows leave the window as it is";
 }
 
 TEST_F(PatternEditorTest, LeftClicksCycleStrongWeakNoneAndRightClickClears) {
