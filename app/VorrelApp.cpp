@@ -39,7 +39,6 @@
 #include <QMdiArea>
 #include <QMetaObject>
 #include <QStatusBar>
-#include <QStringList>
 #include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
