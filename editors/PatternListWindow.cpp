@@ -88,9 +88,10 @@ void PatternListWindow::OnInitDialog() {
 
 bool PatternListWindow::eventFilter(QObject* watched, QEvent* event) {
     // The list keeps its place beside the main window's corner as that window moves, is
-    // resized or maximized.
-    if (watched == EditorHost::Get().PatternListOwner() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    // resized or maximized. The event's type comes first: while the main window is destroyed,
+    // its other events come here too, and it is no main window any more.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        watched == EditorHost::Get().PatternListOwner()) {
         const QPoint anchor = EditorHost::Get().PatternListAnchor();
         move(pos() + anchor - followedAnchor_);
         followedAnchor_ = anchor;
