@@ -30,6 +30,5 @@ struct GridCell {
     int image = -1;         // index into the grid's image list; negative for no picture
     QColor bkColor;         // invalid: the grid's colour for the cell's kind
     QColor fgColor;         // invalid: the grid's colour for the cell's kind
-    std::int32_t param = 0; // free value for the owner
     std::uint32_t font = 0; // index into the grid's cell fonts; 0 is the grid font
 };

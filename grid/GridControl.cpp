@@ -417,9 +417,6 @@ bool GridControl::SetItem(const GridItem& item) {
     if (item.mask & GIM_TEXT) {
         cell->text = item.text;
     }
-    if (item.mask & GIM_PARAM) {
-        cell->param = item.param;
-    }
     if (item.mask & GIM_IMAGE) {
         cell->image = item.image;
     }
@@ -448,9 +445,6 @@ bool GridControl::GetItem(GridItem& item) const {
     }
     if (item.mask & GIM_TEXT) {
         item.text = GetItemText(item.row, item.col);
-    }
-    if (item.mask & GIM_PARAM) {
-        item.param = cell->param;
     }
     if (item.mask & GIM_IMAGE) {
         item.image = cell->image;

@@ -4,11 +4,9 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
-#include <cstdint>
 
 constexpr unsigned GIM_TEXT = 0x01;
 constexpr unsigned GIM_IMAGE = 0x02;
-constexpr unsigned GIM_PARAM = 0x04;
 constexpr unsigned GIM_STATE = 0x08;
 constexpr unsigned GIM_BKCOLOR = 0x10;
 constexpr unsigned GIM_FGCOLOR = 0x20;
@@ -25,6 +23,5 @@ struct GridItem {
     int image = -1;
     QColor bkColor;
     QColor fgColor;
-    std::int32_t param = 0;
     QFont font;
 };

@@ -120,7 +120,6 @@ TEST_F(GridTest, SetItemCopiesOnlyTheMaskedFields) {
     item.format = 0x25;
     item.image = 7;
     item.state = 0;
-    item.param = 99;
     ASSERT_TRUE(grid->SetItem(item));
 
     GridItem read;
@@ -132,7 +131,6 @@ TEST_F(GridTest, SetItemCopiesOnlyTheMaskedFields) {
     EXPECT_EQ(read.format, 0x25u);
     EXPECT_EQ(read.image, 3);
     EXPECT_EQ(read.state, GCS_READONLY);
-    EXPECT_EQ(read.param, 0);
     EXPECT_EQ(read.bkColor, QColor(1, 2, 3));
     EXPECT_FALSE(read.fgColor.isValid());
     EXPECT_TRUE(read.font.italic());
