@@ -17,13 +17,13 @@ std::span<const Row> Table() {
     static const Row rows[] = {
         // Ctrl+N adds a pattern, as it always has; a new song takes Ctrl+Shift+N.
         {cmd::NewData, File, "新規データ(&N)\tCtrl+Shift+N", false, nullptr, 0, false, Always,
-         false, [](App& a) { a.OnNewData(); }},
+         false, [](App& a) { a.fileCommands_.NewSong(); }},
         {cmd::Open, File, "開く(&O)...\tCtrl+O", false, nullptr, 1, false, Always, false,
-         [](App& a) { a.OnOpen(); }},
+         [](App& a) { a.fileCommands_.Open(); }},
         {cmd::Save, File, "保存(&S)\tCtrl+S", false, nullptr, 2, false, NeedsSong, false,
-         [](App& a) { a.OnFileSave(); }},
+         [](App& a) { a.fileCommands_.Save(); }},
         {cmd::SaveAs, File, "名前を付けて保存(&A)", false, nullptr, -1, false, NeedsSong, false,
-         [](App& a) { a.OnFileSaveAs(); }},
+         [](App& a) { a.fileCommands_.SaveAs(); }},
         {cmd::ExportMidi, File, "MIDIファイルとして保存(&M)", false, nullptr, -1, false, NeedsSong,
          false, [](App& a) { ExportMidiFile(a.GetSongDocument(), a.GetMainFrame()); }},
         {cmd::ImportMidi, File, "MIDIファイルの読み込み(&I)...", false, nullptr, -1, false, Always,
@@ -38,7 +38,7 @@ std::span<const Row> Table() {
              }
          }},
         {cmd::Close, File, "閉じる(&C)", false, nullptr, -1, false, NeedsSong, false,
-         [](App& a) { a.OnClose(); }},
+         [](App& a) { a.fileCommands_.Close(); }},
         {cmd::SystemSettings, File, "システム設定(&S)", true, nullptr, -1, false, Always, false,
          [](App& a) { a.OnSystemSettings(); }},
         {cmd::SoundOutput, File, "サウンド出力の設定(&D)...", false, nullptr, -1, false, Always,

@@ -74,7 +74,7 @@ void MidiImportCommand::Run() {
         } else {
             // The ids are checked on an empty song before the open song goes.
             PlanAddition(import, PatternRegistry(), DrumSet());
-            if (!app_.CloseSongAfterSaveQuestion()) {
+            if (!app_.SongFiles().CloseAfterSaveQuestion()) {
                 return;
             }
             ReplaceSongData(import);

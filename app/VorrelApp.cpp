@@ -1,6 +1,5 @@
 #include "app/VorrelApp.h"
 
-#include "app/ExportCommands.h"
 #include "app/MainWindow.h"
 #include "app/PatternFrame.h"
 #include "app/PlaybackKey.h"
@@ -41,7 +40,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUndoStack>
-#include <algorithm>
 #include <utility>
 
 VorrelApp theApp;
@@ -172,37 +170,7 @@ bool VorrelApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
 }
 
 platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
-    if (!platform::CanOpenDocumentFile(path, SongFileProblem)) {
-        return nullptr; // the song that is open stays
-    }
-    CloseSong();
-    auto* document = static_cast<SongDocument*>(windows_.OpenSongWindow(path));
-    if (document == nullptr) {
-        // What a damaged file gave before it ended goes: the next song starts from nothing.
-        model_->Reset();
-        return nullptr;
-    }
-    if (settings_.startup.openOnLoad) {
-        std::vector<PatternPtr> patterns;
-        for (const auto& [id, pattern] : GetPatternRegistry().Patterns()) {
-            patterns.push_back(pattern);
-        }
-        // A window each for the first few: a song of a thousand patterns would keep the window
-        // busy for seconds and bury the song window; the rest are in the pattern list.
-        constexpr std::size_t kMostWindowsAtOpen = 16;
-        const std::size_t count = patterns.size();
-        for (std::size_t i = 0; i < std::min(count, kMostWindowsAtOpen); ++i) {
-            windows_.OpenPatternWindow(std::move(patterns[i]));
-        }
-        if (count > kMostWindowsAtOpen) {
-            GetMainFrame()->StatusBar()->showMessage(
-                QStringLiteral("%1 個のパターンのうち最初の %2 個を開きました。"
-                               "ほかのパターンはパターン一覧から開けます")
-                    .arg(count)
-                    .arg(kMostWindowsAtOpen));
-        }
-    }
-    return document;
+    return fileCommands_.OpenSongFile(path);
 }
 
 void VorrelApp::AddToRecentFileList(const QString& path) {
@@ -226,29 +194,9 @@ MainWindow* VorrelApp::GetMainFrame() const {
     return static_cast<MainWindow*>(GetMainWnd());
 }
 
-void VorrelApp::OnFileSave() {
-    if (SongDocument* document = GetSongDocument()) {
-        document->DoFileSave();
-    }
-}
-
-void VorrelApp::OnFileSaveAs() {
-    if (SongDocument* document = GetSongDocument()) {
-        document->DoSave(QString());
-    }
-}
-
-QString VorrelApp::SongFolder() const {
-    return FolderOfSong(GetSongDocument());
-}
-
 bool VorrelApp::OnCommand(int id) {
     if (id >= cmd::RecentFile && id <= platform::stdcmd::RecentFileLast) {
-        // Asked first, unlike a plain reopen: picking a recent file would otherwise drop the
-        // unsaved song without a word.
-        if (SaveAllModified()) {
-            OnOpenRecentFile(id - cmd::RecentFile);
-        }
+        fileCommands_.OpenRecent(id - cmd::RecentFile);
         return true;
     }
     const command::Row* row = command::Find(id);
@@ -283,41 +231,12 @@ std::optional<bool> VorrelApp::IsEnabledBy(command::Enable rule) const {
     return std::nullopt;
 }
 
-void VorrelApp::OnOpen() {
-    if (SaveAllModified()) {
-        OnFileOpen(SongFolder());
-    }
-}
-
-void VorrelApp::OnNewData() {
-    if (CloseSongAfterSaveQuestion()) {
-        NewSong();
-    }
-}
-
-void VorrelApp::OnClose() {
-    CloseSongAfterSaveQuestion();
-}
-
-bool VorrelApp::CloseSongAfterSaveQuestion() {
-    if (!SaveAllModified()) {
-        return false;
-    }
-    CloseSong();
-    return true;
-}
-
-void VorrelApp::CloseSong() {
-    windows_.CloseAllPatternWindows();
-    windows_.CloseSongWindow();
-}
-
 void VorrelApp::OnAddPattern() {
     platform::ChildFrame* frame = GetMainFrame()->GetActiveFrame();
     if (frame != nullptr && frame->GetActiveView() != nullptr) {
         windows_.OpenNewPatternWindow();
     } else {
-        NewSong();
+        fileCommands_.StartNewSong();
     }
 }
 
@@ -375,8 +294,4 @@ void VorrelApp::BuildImageList() {
         picture.setMask(picture.createMaskFromColor(Qt::white));
         imageList_.push_back(picture);
     }
-}
-
-void VorrelApp::NewSong() {
-    windows_.OpenSongWindow(std::nullopt);
 }

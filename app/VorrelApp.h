@@ -3,6 +3,7 @@
 // coordination the editors and the pattern list use. One instance, theApp.
 
 #include "app/CommandTable.h"
+#include "app/FileCommands.h"
 #include "app/MidiImportCommand.h"
 #include "app/PlaybackCommands.h"
 #include "app/Settings.h"
@@ -67,13 +68,8 @@ public:
     // The pattern list window; exists from InitInstance to ExitInstance.
     PatternListWindow* GetPatternList() const { return patternListWindow_.get(); }
 
-    // Asks to save the song first, as 開く does, then closes it; false when the user cancelled
-    // and the song stays.
-    bool CloseSongAfterSaveQuestion();
-
-    // Save and save as of the song, also offered by the pattern windows.
-    void OnFileSave();
-    void OnFileSaveAs();
+    // The song's file commands.
+    FileCommands& SongFiles() { return fileCommands_; }
 
     // The handler of the command table's row.
     bool OnCommand(int id) override;
@@ -97,10 +93,6 @@ private:
     // The enable rule of the table.
     std::optional<bool> IsEnabledBy(command::Enable rule) const;
 
-    // Asks to save first, then lets the user pick a song in the song's folder.
-    void OnOpen();
-    void OnNewData();
-    void OnClose();
     // A new pattern in a window of its own; a new song when no window is active.
     void OnAddPattern();
     void OnTogglePatternList();
@@ -110,16 +102,12 @@ private:
     void OnSoundOutput();
     void OnAbout();
     void BuildImageList();
-    // The folder of the song's file; empty for a song not saved yet or no song.
-    QString SongFolder() const;
-    // Closes every window without asking; the song data are emptied as the song closes.
-    void CloseSong();
-    void NewSong();
 
     std::unique_ptr<SongModel> model_;
     WindowCoordinator windows_{*this};
     PlaybackCommands playback_{*this};
     SongCommands songCommands_{*this};
+    FileCommands fileCommands_{*this};
     MidiImportCommand midiImport_{*this};
 };
 
