@@ -7,8 +7,6 @@
 #include "songdata/Song.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QMetaObject>
 #include <algorithm>
 
 void PlaybackCommands::PlayFromStart() {
@@ -33,22 +31,10 @@ void PlaybackCommands::ToggleLoop() {
     app_.Commands().Action(cmd::LoopPlayback)->setChecked(settings.loopPlayback);
 }
 
-void PlaybackCommands::OnPositionChanged(int row) {
-    QMetaObject::invokeMethod(
-        qApp, [this, row] { ShowPlayingRow(row); }, Qt::QueuedConnection);
-}
-
 void PlaybackCommands::OnPlayPositionMoved(const PlayPosition& position) {
     playhead_.Post(position);
 }
 
 bool PlaybackCommands::LoopPlayback() const {
     return app_.settings_.loopPlayback;
-}
-
-void PlaybackCommands::ShowPlayingRow(int row) {
-    SongDocument* document = app_.GetSongDocument();
-    if (SongEditor* view = document == nullptr ? nullptr : document->GetSongView()) {
-        view->ShowPlayPosition(row);
-    }
 }

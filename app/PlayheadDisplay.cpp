@@ -1,11 +1,6 @@
 #include "app/PlayheadDisplay.h"
 
-#include "app/MainWindow.h"
-#include "app/VorrelApp.h"
-#include "editors/PatternDocument.h"
-#include "editors/PatternEditor.h"
-#include "editors/SongDocument.h"
-#include "editors/SongEditor.h"
+#include "model/SongModel.h"
 #include "platform/sound/Clock.h"
 
 #include <QApplication>
@@ -17,54 +12,38 @@ void PlayheadDisplay::Post(const PlayPosition& position) {
     latest_.Store(position);
     if (!pending_.exchange(true)) {
         QMetaObject::invokeMethod(
-            qApp, [this] { ShowLatest(); }, Qt::QueuedConnection);
+            qApp, [this] { TakeLatest(); }, Qt::QueuedConnection);
     }
 }
 
-void PlayheadDisplay::ShowLatest() {
+void PlayheadDisplay::TakeLatest() {
     // Cleared before the load: a position stored from here on queues the next call.
     pending_ = false;
-    ShowWhenHeard(latest_.Load());
+    heard_.Told(latest_.Load());
+    ShowHeard();
 }
 
-void PlayheadDisplay::ShowWhenHeard(const PlayPosition& position) {
-    const std::int64_t wait =
-        platform::MicrosecondsBetween(platform::SystemClock().Now(), position.heardAt);
-    if (!position.IsPlaying() || wait <= 0) {
-        endsShown_ += position.IsPlaying() ? 0 : 1; // steps still waiting are not shown
-        Show(position);
+void PlayheadDisplay::ShowHeard() {
+    const platform::ClockTime now = platform::SystemClock().Now();
+    if (const std::optional<PlayPosition> position = heard_.TakeHeard(now)) {
+        if (model_ != nullptr) {
+            model_->MovePlayhead(*position);
+        }
+    }
+    const std::optional<std::chrono::microseconds> wait = heard_.NextHeardIn(now);
+    if (!wait) {
         return;
     }
-    QTimer::singleShot(std::chrono::milliseconds(wait / 1000), Qt::PreciseTimer, qApp,
-                       [this, position, ends = endsShown_] {
-                           if (ends == endsShown_) {
-                               Show(position);
-                           }
+    const platform::ClockTime due = platform::MicrosecondsAfter(now, wait->count());
+    if (lookAgainAt_ && platform::MicrosecondsBetween(*lookAgainAt_, due) >= 0) {
+        return; // the look already pending comes first
+    }
+    lookAgainAt_ = due;
+    QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(*wait), Qt::PreciseTimer, qApp,
+                       [this] {
+                           lookAgainAt_.reset();
+                           ShowHeard();
                        });
-}
-
-void PlayheadDisplay::Show(const PlayPosition& position) {
-    if (shown_.IsPlaying() && (!position.IsPlaying() || shown_.patternId != position.patternId)) {
-        ShowSlotInPatternWindow(shown_.patternId, -1);
-    }
-    if (position.IsPlaying()) {
-        ShowSlotInPatternWindow(position.patternId, position.Slot());
-    }
-    SongDocument* song = app_.GetSongDocument();
-    if (SongEditor* view = song == nullptr ? nullptr : song->GetSongView()) {
-        view->ShowPlayingBar(position.IsPlaying() ? position.songRow : -1);
-    }
-    if (MainWindow* frame = app_.GetMainFrame()) {
-        frame->ShowPlayPosition(PlayPositionText(position));
-    }
-    shown_ = position;
-}
-
-void PlayheadDisplay::ShowSlotInPatternWindow(std::int32_t patternId, int slot) const {
-    PatternDocument* document = app_.Windows().FindPatternDocument(patternId);
-    if (PatternEditor* view = document == nullptr ? nullptr : document->GetPatternView()) {
-        view->ShowPlayingSlot(slot);
-    }
 }
 
 QString PlayPositionText(const PlayPosition& position) {

@@ -1,38 +1,39 @@
 #pragma once
-// Shows where the play is while it sounds: the playing step's column in the window of the
-// pattern that sounds, the playing bar in the song window, and bar and step in the status bar.
-// The play thread's positions are handed over coalesced: the latest one is kept and at most one
-// queued call to show it is pending, so a slow paint never holds the player up. A step is shown
-// when it is heard (PlayPosition::heardAt), not when its notes were handed to the output.
+// Brings the play thread's positions to the song model's playhead, which the pattern windows,
+// the song window and the status bar show. The positions are handed over coalesced: the latest
+// one is kept and at most one queued call to take it is pending, so a slow paint never holds the
+// player up. A step reaches the playhead when it is heard (PlayPosition::heardAt), not when its
+// notes were handed to the output.
 
 #include "playback/PlayPosition.h"
 
 #include <QString>
 #include <atomic>
-#include <cstdint>
+#include <optional>
 
-class VorrelApp;
+class SongModel;
 
 class PlayheadDisplay {
 public:
-    explicit PlayheadDisplay(VorrelApp& app) : app_(app) {}
+    // The model whose playhead moves, from start-up on; null again at shutdown.
+    void Attach(SongModel* model) { model_ = model; }
 
-    // Any thread: `position` is the latest; the user-interface thread shows it soon.
+    // Any thread: `position` is the latest; the user-interface thread takes it soon.
     void Post(const PlayPosition& position);
 
 private:
-    void ShowLatest();
-    // Shows `position` at its heardAt, unless the play has ended by then.
-    void ShowWhenHeard(const PlayPosition& position);
-    void Show(const PlayPosition& position);
-    // The window of pattern `patternId`, if open, marks the column of `slot` (-1: none).
-    void ShowSlotInPatternWindow(std::int32_t patternId, int slot) const;
+    // User-interface thread.
+    void TakeLatest();
+    // Moves the playhead to the latest position heard by now, and looks again when the next one
+    // waiting is heard.
+    void ShowHeard();
 
-    VorrelApp& app_;
+    SongModel* model_ = nullptr;
     LatestPlayPosition latest_;
     std::atomic<bool> pending_{false};
-    PlayPosition shown_;
-    std::uint64_t endsShown_ = 0; // the plays whose end has been shown
+    HeardPlayPositions heard_;
+    // When the look that is pending is due; none while none is pending.
+    std::optional<platform::ClockTime> lookAgainAt_;
 };
 
 // The status bar's text of `position`, as "小節 3  ステップ 5/16"; empty while nothing plays.

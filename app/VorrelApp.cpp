@@ -123,6 +123,10 @@ bool VorrelApp::InitInstance() {
     // The pattern list exists before any document, which refreshes it.
     patternListWindow_ = std::make_unique<PatternListWindow>(*model_);
     windows_.Attach(songs, patterns, model_.get(), patternListWindow_.get());
+    playback_.AttachModel(model_.get());
+    QObject::connect(model_.get(), &SongModel::PlayheadMoved, mainFrame, [this, mainFrame] {
+        mainFrame->ShowPlayPosition(PlayPositionText(model_->Playhead()));
+    });
 
     if (!ProcessShellCommand()) {
         return false;
@@ -155,6 +159,7 @@ int VorrelApp::ExitInstance() {
     patternListWindow_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     windows_.Attach(nullptr, nullptr, nullptr, nullptr);
+    playback_.AttachModel(nullptr);
     model_.reset();
     DestroySongData();
     imageList_.clear();

@@ -244,6 +244,11 @@ void PatternEditor::FollowModel() {
             GrowToShowRows();
         }
     });
+    connect(&model_, &SongModel::PlayheadMoved, this, [this, shows, id] {
+        if (shows(id)) {
+            ShowPlayhead();
+        }
+    });
 }
 
 int PatternEditor::FrameHeightForRows(const platform::ChildFrame& frame) {
@@ -304,7 +309,6 @@ void PatternEditor::LayoutGrid() {
     const auto& instruments = GetDrumSet().instruments;
     const int rows = static_cast<int>(instruments.size());
     const int division = GetDocument()->GetPattern()->division;
-    // The next step played marks its column again in the new layout.
     TintColumn(playingColumn_, false);
     playingColumn_ = 0;
     grid_->SetRowCount(rows + 1);
@@ -338,6 +342,7 @@ void PatternEditor::LayoutGrid() {
         grid_->SetRowHeight(i + 1, kStepSize);
         grid_->SetItemImage(i + 1, 0, instruments[i]->iconIndex);
     }
+    ShowPlayhead(); // a play under way marks its step in the new layout at once
     ShowRowHeadings();
     grid_->AutoSizeColumn(0);
     grid_->viewport()->update();
@@ -449,8 +454,10 @@ StepLayout PatternEditor::Layout() const {
     return StepLayout(ShownPattern().division);
 }
 
-void PatternEditor::ShowPlayingSlot(int slot) {
-    const int column = slot < 0 ? 0 : Layout().StepOfSlot(slot) + 1;
+void PatternEditor::ShowPlayhead() {
+    const PlayPosition& playhead = model_.Playhead();
+    const bool here = playhead.IsPlaying() && playhead.patternId == ShownPattern().id;
+    const int column = here ? Layout().StepOfSlot(playhead.Slot()) + 1 : 0;
     if (column == playingColumn_) {
         return;
     }

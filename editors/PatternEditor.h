@@ -71,10 +71,8 @@ public:
     void ShowName();
     // The slot (0..47) shown in grid column `column` for the pattern's division.
     int SlotOfColumn(int column) const;
-    // The playhead: marks the column that holds slot `slot` (0..47) as the one sounding, or
-    // (-1) no column.
-    void ShowPlayingSlot(int slot);
-    // The grid column marked as sounding; 0 for none.
+    // The grid column marked as sounding (the model's playhead, while it is in this window's
+    // pattern); 0 for none.
     int PlayingColumn() const { return playingColumn_; }
 
     // Left press or Enter: none -> strong -> weak -> none. Right press or Delete: clears a hit.
@@ -138,6 +136,9 @@ private:
     // The note of grid row `row` (1-based instrument row).
     int NoteOfRow(int row) const;
     void RepaintNow();
+    // Marks the column that holds the playhead's step as the one sounding, or none while the
+    // playhead is elsewhere.
+    void ShowPlayhead();
     // Gives step column `column` the playhead's colours, or back its own.
     void TintColumn(int column, bool playing);
 

@@ -147,6 +147,7 @@ void SongEditor::FollowModel() {
     connect(&model_, &SongModel::PatternRenamed, this, &SongEditor::ShowPatternRows);
     connect(&model_, &SongModel::RegistryChanged, this, &SongEditor::ShowPatternRows);
     connect(&model_, &SongModel::SongReplaced, this, &SongEditor::RefreshFromSong);
+    connect(&model_, &SongModel::PlayheadMoved, this, &SongEditor::ShowPlayhead);
 }
 
 void SongEditor::ShowRowsChanged(std::size_t index, std::size_t removed, std::size_t inserted) {
@@ -170,6 +171,7 @@ void SongEditor::ShowRowsChanged(std::size_t index, std::size_t removed, std::si
     } else {
         RefreshFromSong();
     }
+    MarkPlayingBar(playingBar_); // a row of the playing bar made anew has lost its mark
     grid_->viewport()->update();
 }
 
@@ -227,6 +229,7 @@ void SongEditor::RefreshFromSong() {
     WidthsOf(kCommentColumn).Assign(std::move(commentWidths));
     FitColumn(kNameColumn);
     FitColumn(kCommentColumn);
+    MarkPlayingBar(playingBar_); // rows made anew have lost the mark
     grid_->viewport()->update();
 }
 
@@ -256,15 +259,21 @@ void SongEditor::ShowPatternRows(std::int32_t id) {
     grid_->viewport()->update();
 }
 
-void SongEditor::ShowPlayPosition(int entry) {
-    grid_->SetFocusCell(entry + 1, kIdColumn);
-    grid_->EnsureVisible(entry + 1, kIdColumn);
+void SongEditor::ShowPlayhead() {
+    const PlayPosition& playhead = model_.Playhead();
+    const std::int32_t entry = playhead.IsPlaying() ? playhead.songRow : -1;
+    if (entry >= 0 && (entry != followedBar_ || playhead.pass != followedPass_)) {
+        grid_->SetFocusCell(entry + 1, kIdColumn);
+        grid_->EnsureVisible(entry + 1, kIdColumn);
+    }
+    followedBar_ = entry;
+    followedPass_ = playhead.pass;
+    if (entry != playingBar_) {
+        MarkPlayingBar(entry);
+    }
 }
 
-void SongEditor::ShowPlayingBar(int entry) {
-    if (entry == playingBar_) {
-        return;
-    }
+void SongEditor::MarkPlayingBar(int entry) {
     const auto paintBar = [this](int shownEntry, const QColor& color) {
         const int row = shownEntry + 1;
         if (row > 0 && row < grid_->GetRowCount()) {

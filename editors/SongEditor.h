@@ -59,12 +59,8 @@ public:
     void ShowPatternRows(std::int32_t id);
     // The song row of the focus cell (0-based; the appending row is the number of rows), or -1.
     int FocusEntry() const;
-    // The play position: song entry `entry` is about to play. Moves the focus to its id cell
-    // and scrolls it into view.
-    void ShowPlayPosition(int entry);
-    // Marks the bar number of song entry `entry` as the bar sounding, or (-1) no bar.
-    void ShowPlayingBar(int entry);
-    // The song entry whose bar is marked as sounding; -1 for none.
+    // The song entry whose bar is marked as sounding (the model's playhead, while the song
+    // plays); -1 for none.
     int PlayingBar() const { return playingBar_; }
 
     // A press on the bar number of a song row shows its pattern's window behind the song.
@@ -91,8 +87,14 @@ private:
     static PatternTexts TextsOf(const Pattern* pattern);
 
     void SendCommand(int id);
-    // Follows the model's announcements of the rows, the patterns and the whole song.
+    // Follows the model's announcements of the rows, the patterns, the whole song and the
+    // playhead.
     void FollowModel();
+    // The playhead: marks the bar sounding and, following the play, moves the focus to each bar
+    // (of each pass) as it begins to be heard, scrolling it into view.
+    void ShowPlayhead();
+    // Marks the bar number of song entry `entry` as the bar sounding, or (-1) no bar.
+    void MarkPlayingBar(int entry);
     // The `removed` song rows from `index` on became `inserted` rows: the rows of the same
     // count show again, rows added at the end are appended, anything else shows the song anew.
     void ShowRowsChanged(std::size_t index, std::size_t removed, std::size_t inserted);
@@ -125,4 +127,7 @@ private:
     // A paste tells of unknown pattern ids once, however many rows it fills.
     bool unknownIdTold_ = false;
     int playingBar_ = -1;
+    // The bar and pass the focus last followed; -1 while the song does not play.
+    std::int32_t followedBar_ = -1;
+    std::int32_t followedPass_ = 0;
 };

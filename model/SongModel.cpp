@@ -22,6 +22,14 @@ void SongModel::Redo() {
     history_.redo();
 }
 
+void SongModel::MovePlayhead(const PlayPosition& heard) {
+    if (heard == playhead_) {
+        return;
+    }
+    playhead_ = heard;
+    emit PlayheadMoved();
+}
+
 void SongModel::SongLoaded() {
     history_.clear();
     emit SongReplaced();

@@ -2,12 +2,14 @@
 // The song model: the one way the user-interface half changes the song data. Views and commands
 // ask it for named edits; each edit is an undo command of the song's history whose redo()
 // performs it, so doing, undoing and redoing run the same code. After every change the model
-// announces what changed, and every view showing that part updates itself.
+// announces what changed, and every view showing that part updates itself. It also holds the
+// playhead, where the play is as the listener hears it, for the views that show it.
 //
 // User-interface thread only. The edits write the data the play thread reads with
 // SongDataMutex() held (the drum set, which only this thread uses, without it). One model for
 // the whole run: a new, opened or closed song empties its history.
 
+#include "playback/PlayPosition.h"
 #include "songdata/DrumInstrument.h"
 #include "songdata/PatternRegistry.h"
 #include "songdata/Song.h"
@@ -103,6 +105,11 @@ public:
     // new velocity; 0, recording nothing, when there is no hit.
     std::int32_t StepHitVelocity(const Pattern& pattern, int slot, std::uint16_t note, int steps);
 
+    // Where the play is as the listener hears it; not playing while nothing plays.
+    const PlayPosition& Playhead() const { return playhead_; }
+    // The play is heard at `heard`; announced when that is another place than before.
+    void MovePlayhead(const PlayPosition& heard);
+
 signals:
     // The hits or the division of pattern `id`.
     void PatternChanged(std::int32_t id);
@@ -120,6 +127,8 @@ signals:
     void FeelChanged();
     // All of the song: it was reset, opened or made.
     void SongReplaced();
+    // The playhead moved.
+    void PlayheadMoved();
 
 private:
     // Records and performs `edit`; inside a paste, as a part of the paste's step.
@@ -131,6 +140,7 @@ private:
                        bool mergeNames = false);
 
     QUndoStack history_;
+    PlayPosition playhead_;
     bool pasting_ = false;
     bool pasteStarted_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "songdata/Pattern.h"
 
+#include <algorithm>
 #include <thread>
 
 int PlayPosition::Slot() const {
@@ -38,4 +39,33 @@ PlayPosition LatestPlayPosition::Load() const {
         }
         std::this_thread::yield();
     }
+}
+
+void HeardPlayPositions::Told(const PlayPosition& position) {
+    if (!position.IsPlaying()) {
+        waiting_.clear();
+    }
+    waiting_.push_back(position);
+}
+
+std::optional<PlayPosition> HeardPlayPositions::TakeHeard(platform::ClockTime now) {
+    std::optional<PlayPosition> heard;
+    while (!waiting_.empty() &&
+           (!waiting_.front().IsPlaying() ||
+            platform::MicrosecondsBetween(now, waiting_.front().heardAt) <= 0)) {
+        heard = waiting_.front();
+        waiting_.pop_front();
+    }
+    return heard;
+}
+
+std::optional<std::chrono::microseconds>
+HeardPlayPositions::NextHeardIn(platform::ClockTime now) const {
+    if (waiting_.empty()) {
+        return std::nullopt;
+    }
+    const PlayPosition& next = waiting_.front();
+    const std::int64_t wait =
+        next.IsPlaying() ? platform::MicrosecondsBetween(now, next.heardAt) : 0;
+    return std::chrono::microseconds(std::max<std::int64_t>(wait, 0));
 }

@@ -1,11 +1,15 @@
 #pragma once
 // Where a play is: the pattern that sounds, its step, and the song row or pass it belongs to.
-// The play thread tells it at every step; the user-interface thread shows the latest one.
+// The play thread tells it at every step; the user-interface thread shows the latest one when it
+// is heard.
 
 #include "platform/sound/Clock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <optional>
 
 struct PlayPosition {
     std::int32_t patternId = 0;
@@ -47,4 +51,22 @@ private:
     std::atomic<int> steps_{0};
     std::atomic<std::uint32_t> heardMs_{0};
     std::atomic<std::uint32_t> heardUs_{0};
+};
+
+// The positions a play told, held until the listener hears them: the steps' notes were handed
+// to the output ahead of their time and sound later still by the output's latency. A position
+// waits until its heardAt; the end of a play (a position not playing) counts at once and drops
+// the steps still waiting, which are never heard. One thread only.
+class HeardPlayPositions {
+public:
+    // `position` was told after those told before it.
+    void Told(const PlayPosition& position);
+    // The latest position heard by `now` that has not been taken yet; none when none was.
+    std::optional<PlayPosition> TakeHeard(platform::ClockTime now);
+    // The time from `now` until the next waiting position is heard (zero when it is due); none
+    // when nothing waits.
+    std::optional<std::chrono::microseconds> NextHeardIn(platform::ClockTime now) const;
+
+private:
+    std::deque<PlayPosition> waiting_;
 };

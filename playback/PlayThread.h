@@ -27,9 +27,9 @@ constexpr unsigned PTM_START = 105;
 class PlayListener {
 public:
     virtual ~PlayListener() = default;
-    // Play thread: song entry `row` (0-based) is about to play. Hand it over to the
-    // user-interface thread; touch no widget here.
-    virtual void OnPositionChanged(int row) = 0;
+    // Play thread: song entry `row` (0-based) is about to play; its first step has not been
+    // handed to the output yet. Hand it over to the user-interface thread; touch no widget here.
+    virtual void OnPositionChanged(int /*row*/) {}
     // Play thread, after every step and once more when the play has ended (a position that is
     // not playing). Hand it over without waiting; touch no widget here.
     virtual void OnPlayPositionMoved(const PlayPosition&) {}

@@ -420,7 +420,7 @@ TEST_F(HeldPlaybackTest, TheSongWindowMarksThePlayingBar) {
     ASSERT_TRUE(Trigger(cmd::PlayFromStart));
 
     // Each row sounds on its first step only: held there, the player has told the last step
-    // of the row before.
+    // of the row before, and the focus is on the bar heard, not on the one handed over.
     for (int k = 1; k < 5; ++k) {
         sends.LetGo();
         sends.WaitUntilHeld(k);
@@ -428,8 +428,7 @@ TEST_F(HeldPlaybackTest, TheSongWindowMarksThePlayingBar) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return SongView()->PlayingBar() == row; }, 5000))
             << "row " << row;
         EXPECT_EQ(PlayPositionShown(), QStringLiteral("小節 %1  ステップ 16/16").arg(row + 1));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return SongView()->GetGrid().GetFocusCell().row == k % 3 + 1; }, 5000));
+        EXPECT_EQ(SongView()->GetGrid().GetFocusCell().row, row + 1);
     }
     ASSERT_TRUE(Trigger(cmd::Stop));
     sends.LetAllGo();

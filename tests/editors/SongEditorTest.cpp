@@ -11,6 +11,7 @@
 #include "editors/SongDocument.h"
 #include "grid/GridCell.h"
 #include "grid/GridControl.h"
+#include "model/SongModel.h"
 #include "platform/io/Cp932.h"
 #include "platform/ui/ChildFrame.h"
 #include "res/CommandIds.h"
@@ -386,6 +387,73 @@ TEST_F(SongEditorTest, RebuildShowsMissingPatternsEmptyAndFitsColumnsAsAutoSize)
     ASSERT_EQ(grid.GetItemText(1, 3), "");
     TypeIntoCell(grid, 4, 1, "0");
     expectAutoSized();
+}
+
+} // namespace
+
+namespace {
+
+// Where a song play is heard: step `step` of 16 of song row `row` in pass `pass`.
+PlayPosition HeardStep(std::int32_t row, int step, std::int32_t pass = 0) {
+    return {0, row, pass, step, 16};
+}
+
+TEST_F(SongEditorTest, TheFocusFollowsThePlayheadOntoEachBarAsItIsHeard) {
+    AddTwoPatterns();
+    for (int row = 1; row <= 3; ++row) {
+        TypeIntoCell(Grid(), row, 1, "0");
+    }
+    SongModel& model = theApp.Model();
+    const struct {
+        const char* what;
+        PlayPosition heard;
+        CellId focus; // after the user put it on (3, 3) before the step was heard
+        int markedBar;
+    } cases[] = {
+        {"the first bar begins", HeardStep(0, 0), {1, 1}, 0},
+        {"a later step of the same bar", HeardStep(0, 5), {3, 3}, 0},
+        {"the next bar begins", HeardStep(1, 0), {2, 1}, 1},
+        {"the last bar's steps", HeardStep(2, 9), {3, 1}, 2},
+        {"the same bar in the next pass", HeardStep(2, 0, 1), {3, 1}, 2},
+        {"a pattern window's play", {1, -1, 0, 3, 16}, {3, 3}, -1},
+        {"the play ended", PlayPosition{}, {3, 3}, -1},
+        {"a new play of the bar followed last", HeardStep(2, 0), {3, 1}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grid().SetFocusCell(3, 3);
+        model.MovePlayhead(c.heard);
+        EXPECT_EQ(Grid().GetFocusCell(), c.focus);
+        EXPECT_EQ(SongView().PlayingBar(), c.markedBar);
+    }
+}
+
+QColor BarColour(GridControl& grid, int row) {
+    GridItem item;
+    item.row = row;
+    item.col = SongEditor::kBarColumn;
+    item.mask = GIM_BKCOLOR;
+    return grid.GetItem(item) ? item.bkColor : QColor();
+}
+
+TEST_F(SongEditorTest, ThePlayingBarTakesItsMarkBackWhenItsRowComesBack) {
+    AddTwoPatterns();
+    for (int row = 1; row <= 3; ++row) {
+        TypeIntoCell(Grid(), row, 1, "1");
+    }
+    theApp.Model().MovePlayhead(HeardStep(2, 0));
+    const QColor marked = BarColour(Grid(), 3);
+    ASSERT_TRUE(marked.isValid());
+
+    // The bar that plays is deleted, and its deletion undone.
+    FocusCell(Grid(), 3, 1);
+    Trigger(cmd::DeleteBar);
+    ASSERT_EQ(Grid().GetRowCount(), 4);
+    Trigger(cmd::Undo);
+    ASSERT_EQ(Grid().GetRowCount(), 5);
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_EQ(BarColour(Grid(), row), row == 3 ? marked : QColor()) << "row " << row;
+    }
 }
 
 } // namespace
