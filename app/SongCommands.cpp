@@ -10,6 +10,7 @@
 #include "editors/SongDocument.h"
 #include "model/SongModel.h"
 #include "res/CommandIds.h"
+#include "res/Resources.h"
 #include "res/StringTable.h"
 #include "songdata/DrumSet.h"
 #include "songdata/Song.h"
@@ -48,7 +49,7 @@ void SongCommands::CopyPattern() {
 }
 
 void SongCommands::EditDrumSet() {
-    DrumSetDialog dialog(app_.imageList_, GetDrumSet().instruments, app_.GetMainFrame());
+    DrumSetDialog dialog(InstrumentPictures(), GetDrumSet().instruments, app_.GetMainFrame());
     if (dialog.exec() == QDialog::Accepted) {
         app_.Model().SetDrumSet(dialog.Instruments());
     }

@@ -47,9 +47,6 @@ VorrelApp theApp;
 namespace {
 
 constexpr int kDocStringId = 128;
-constexpr int kPicturesId = 130;
-constexpr int kPictureSize = 20;
-constexpr int kPictureCount = 12;
 
 // A desktop session, as opposed to a run without a display (offscreen or minimal platform):
 // only then does the title window show and the synth warm up.
@@ -79,7 +76,6 @@ bool VorrelApp::InitInstance() {
     platform::SetDefaultMidiSettings(settings_.soundOutput);
 
     GetPatternRegistry().LoadPresets(files_.presetFolders);
-    BuildImageList();
     SetPlayErrorHandler([](const Exception& error) {
         const QString text = QString::fromStdString(error.message);
         QMetaObject::invokeMethod(
@@ -162,7 +158,6 @@ int VorrelApp::ExitInstance() {
     playback_.AttachModel(nullptr);
     model_.reset();
     DestroySongData();
-    imageList_.clear();
     return platform::Application::ExitInstance();
 }
 
@@ -287,16 +282,4 @@ void VorrelApp::OnAbout() {
         QString::fromStdString(platform::DescribeTimingPriority(GetPlayThread().priority.get())),
         GetMainFrame());
     dialog.exec();
-}
-
-void VorrelApp::BuildImageList() {
-    imageList_.clear();
-    const QPixmap bitmap = LoadBitmapResource(kPicturesId);
-    // The bitmap's pixels per point (2 at a scale of 2): each picture is that many times wider.
-    const int size = qRound(kPictureSize * bitmap.devicePixelRatio());
-    for (int index = 0; index < kPictureCount; ++index) {
-        QPixmap picture = bitmap.copy(index * size, 0, size, size);
-        picture.setMask(picture.createMaskFromColor(Qt::white));
-        imageList_.push_back(picture);
-    }
 }

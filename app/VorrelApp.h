@@ -14,13 +14,11 @@
 #include "platform/ui/FileDialog.h"
 #include "playback/PlayThread.h"
 
-#include <QPixmap>
 #include <QString>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class SongDocument;
 class SongEditor;
@@ -83,8 +81,6 @@ public:
     platform::FileLocations files_;
     // Read by InitInstance.
     Settings settings_{*this};
-    // The twelve 20 x 20 pictures of bitmap 130 (white transparent).
-    std::vector<QPixmap> imageList_;
     std::unique_ptr<PatternListWindow> patternListWindow_;
 
 private:
@@ -101,7 +97,6 @@ private:
     // file and used from the next play.
     void OnSoundOutput();
     void OnAbout();
-    void BuildImageList();
 
     std::unique_ptr<SongModel> model_;
     WindowCoordinator windows_{*this};

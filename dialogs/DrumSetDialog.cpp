@@ -54,11 +54,10 @@ QTreeWidget* AddList(QDialog* dialog, const platform::DialogUnits& units, int id
 }
 
 // An item showing `instrument` with its picture from `pictures`.
-QTreeWidgetItem* MakeItem(const DrumInstrument& instrument, const std::vector<QPixmap>& pictures) {
+QTreeWidgetItem* MakeItem(const DrumInstrument& instrument, const ImageList& pictures) {
     auto* item = new QTreeWidgetItem(QStringList(QString::fromStdString(instrument.name)));
-    if (instrument.iconIndex >= 0 &&
-        static_cast<std::size_t>(instrument.iconIndex) < pictures.size()) {
-        item->setIcon(0, QIcon(pictures[instrument.iconIndex]));
+    if (pictures.HasImage(instrument.iconIndex)) {
+        item->setIcon(0, QIcon(pictures.Picture(instrument.iconIndex)));
     }
     item->setData(0, kNoteRole, instrument.note);
     return item;
@@ -66,7 +65,7 @@ QTreeWidgetItem* MakeItem(const DrumInstrument& instrument, const std::vector<QP
 
 } // namespace
 
-DrumSetDialog::DrumSetDialog(std::vector<QPixmap> pictures,
+DrumSetDialog::DrumSetDialog(ImageList pictures,
                              const std::vector<const DrumInstrument*>& instruments, QWidget* parent)
     : QDialog(parent), pictures_(std::move(pictures)) {
     const platform::DialogUnits units =

@@ -2,10 +2,10 @@
 // Dialog 147: the whole percussion table on the left, a drum set on the right. The dialog shows
 // the drum set it is given and returns the one the user made; the caller applies it.
 
+#include "grid/ImageList.h"
 #include "songdata/DrumInstrument.h"
 
 #include <QDialog>
-#include <QPixmap>
 #include <vector>
 
 class QTreeWidget;
@@ -15,8 +15,8 @@ class DrumSetDialog : public QDialog {
 public:
     // `pictures`: the instruments' pictures, by picture index. `instruments`: the drum set the
     // right list starts with, first row first.
-    DrumSetDialog(std::vector<QPixmap> pictures,
-                  const std::vector<const DrumInstrument*>& instruments, QWidget* parent = nullptr);
+    DrumSetDialog(ImageList pictures, const std::vector<const DrumInstrument*>& instruments,
+                  QWidget* parent = nullptr);
     ~DrumSetDialog() override;
 
     // The drum set the right list shows, first row first: after OK, the user's choice.
@@ -34,5 +34,5 @@ private:
 
     QTreeWidget* allList_ = nullptr;
     QTreeWidget* shownList_ = nullptr;
-    std::vector<QPixmap> pictures_;
+    ImageList pictures_;
 };

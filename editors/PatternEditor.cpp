@@ -292,9 +292,7 @@ void PatternEditor::OnActivateView(bool activate, View* activatedView, View* dea
 
 void PatternEditor::InitGrid() {
     ResizeParentToFit(true);
-    imageList_ = std::make_unique<ImageList>(LoadBitmapResource(130).toImage(), QSize(20, 20),
-                                             QColor(255, 255, 255));
-    imageList_->SetImageNames(LoadBitmapPictureNames(130)); // the hits, for a screen reader
+    imageList_ = std::make_unique<ImageList>(InstrumentPictures());
     grid_->SetImageList(imageList_.get());
 
     const int rows = static_cast<int>(GetDrumSet().instruments.size());

@@ -32,6 +32,8 @@ public:
     // Adds a copy of picture `index` shrunk to `scale` (0..1) of its size about its centre,
     // named `name`; returns the copy's index, or -1 for a bad index.
     int AddShrunkCopy(int index, qreal scale, const QString& name);
+    // Picture `index`; a null pixmap for a bad index.
+    QPixmap Picture(int index) const { return HasImage(index) ? pictures_[index] : QPixmap(); }
     // Draws picture `index` with its top-left corner at `topLeft`; nothing for a bad index.
     void Draw(QPainter& painter, int index, QPoint topLeft) const;
     // The same where the whole picture lies on a plain `background`: copies a picture composed

@@ -202,3 +202,12 @@ QIcon LoadIconResource(int id) {
     }
     return Cached<QIcon>(id, [source] { return DrawIcon(source->file); });
 }
+
+ImageList InstrumentPictures() {
+    constexpr int kPicturesId = 130;
+    return Cached<ImageList>(kPicturesId, [] {
+        ImageList pictures(LoadBitmapResource(kPicturesId).toImage(), QSize(20, 20), Qt::white);
+        pictures.SetImageNames(LoadBitmapPictureNames(kPicturesId));
+        return pictures;
+    });
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/ImageList.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -28,6 +30,11 @@ QPixmap LoadBitmapResource(int id);
 // a picture that a cell's text names already. Bitmap 130: the hit marks "弱" and "強"; the
 // instrument pictures sit beside the instrument's name. None for any other id.
 std::vector<QString> LoadBitmapPictureNames(int id);
+
+// The one list of the pictures of bitmap 130 (the hit marks and the instruments), 20 x 20 with
+// white transparent and with their names, that the pattern windows and the drum set dialog show;
+// cut once, later calls share its pictures.
+ImageList InstrumentPictures();
 
 // Icons (every size from 16 to 64 pixels, transparent background):
 //   128  the program           132  play (filled triangle)    133  clear the pattern

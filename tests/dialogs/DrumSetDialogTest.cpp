@@ -6,6 +6,7 @@
 #include "DrumSetLists.h"
 #include "songdata/DrumSet.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -20,14 +21,16 @@ QColor PictureColour(int index) {
     return QColor::fromHsv(index * 360 / kPictureCount, 255, 255);
 }
 
-std::vector<QPixmap> Pictures() {
-    std::vector<QPixmap> pictures;
+ImageList Pictures() {
+    QImage strip(20 * kPictureCount, 20, QImage::Format_ARGB32);
     for (int index = 0; index < kPictureCount; ++index) {
-        QPixmap picture(20, 20);
-        picture.fill(PictureColour(index));
-        pictures.push_back(picture);
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                strip.setPixel(index * 20 + x, y, PictureColour(index).rgb());
+            }
+        }
     }
-    return pictures;
+    return ImageList(strip, QSize(20, 20));
 }
 
 std::vector<const DrumInstrument*> DefaultSet() {
