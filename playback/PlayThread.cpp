@@ -9,10 +9,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace {
-
-enum PlayKind : std::uintptr_t { kPlayPattern = 0, kPlaySong = 1, kPlayLoopingPattern = 2 };
 
 std::mutex g_playThreadMutex; // guards g_playThread and g_errorHandler
 std::unique_ptr<PlayThread> g_playThread;
@@ -37,9 +36,9 @@ PlayThread::PlayThread(PlayErrorHandler onError)
 PlayThread::PlayThread(PlayErrorHandler onError, platform::MidiOutputOpener openOutput,
                        platform::Clock& clock)
     : player(std::move(openOutput), clock), onError_(std::move(onError)),
-      worker_([this](const platform::ThreadMessage& message) { OnMessage(message); }) {
+      worker_([this](const PlayRequest& request) { OnRequest(request); }) {
     priority = priorityPromise_.get_future().share();
-    worker_.Post({PTM_START, 0, {}});
+    worker_.Post(play_request::ReadyTiming{});
 }
 
 PlayThread::~PlayThread() {
@@ -48,15 +47,13 @@ PlayThread::~PlayThread() {
 
 void PlayThread::RequestPattern(PatternPtr pattern, PatternPasses passes) {
     if (busy == 0 && pattern) {
-        const PlayKind kind =
-            passes == PatternPasses::WhileLooping ? kPlayLoopingPattern : kPlayPattern;
-        worker_.Post({PTM_PLAY, kind, std::move(pattern)});
+        worker_.Post(play_request::PlayPattern{std::move(pattern), passes});
     }
 }
 
 void PlayThread::RequestSong(Song& song) {
     if (busy == 0) {
-        worker_.Post({PTM_PLAY, kPlaySong, &song});
+        worker_.Post(play_request::PlaySong{&song, song.playStartRow});
     }
 }
 
@@ -64,44 +61,38 @@ void PlayThread::Quit() {
     quitting_ = true;
     stopRequested = 1;
     player.Stop();
-    worker_.Post({PTM_QUIT, 0, {}});
+    worker_.Post(play_request::Quit{});
     worker_.Join();
 }
 
-void PlayThread::OnMessage(const platform::ThreadMessage& message) {
-    switch (message.id) {
-    case PTM_PLAY:
-        if (!quitting_) {
-            OnPlay(message);
-        }
-        break;
-    case PTM_START:
-        platform::UseMinimalTimerSlack();
-        priorityPromise_.set_value(platform::RaiseTimingPriority());
-        break;
-    case PTM_QUIT:
-        worker_.Quit();
-        break;
-    default:
-        break;
-    }
+void PlayThread::OnRequest(const PlayRequest& request) {
+    std::visit(
+        [this]<typename Request>(const Request& asked) {
+            if constexpr (std::is_same_v<Request, play_request::ReadyTiming>) {
+                platform::UseMinimalTimerSlack();
+                priorityPromise_.set_value(platform::RaiseTimingPriority());
+            } else if constexpr (std::is_same_v<Request, play_request::Quit>) {
+                worker_.Quit();
+            } else if (!quitting_) {
+                OnPlay(asked);
+            }
+        },
+        request);
 }
 
-void PlayThread::OnPlay(const platform::ThreadMessage& message) {
+template <typename Play> void PlayThread::OnPlay(const Play& play) {
     stopRequested = 0; // a stop given while nothing played has no effect on this play
     player.stopFlag = 0;
-    if (quitting_) { // a Quit that came in while this message was taken up
+    if (quitting_) { // a Quit that came in while this request was taken up
         stopRequested = 1;
         player.stopFlag = 1;
     }
     busy = 1;
     try {
-        if (message.wParam == kPlayPattern || message.wParam == kPlayLoopingPattern) {
-            PlayPattern(*std::any_cast<PatternPtr>(message.lParam),
-                        message.wParam == kPlayLoopingPattern ? PatternPasses::WhileLooping
-                                                              : PatternPasses::Once);
-        } else if (message.wParam == kPlaySong) {
-            PlaySong(*std::any_cast<Song*>(message.lParam));
+        if constexpr (std::is_same_v<Play, play_request::PlayPattern>) {
+            PlayPattern(*play.pattern, play.passes);
+        } else {
+            PlaySong(*play.song, play.startRow);
         }
     } catch (const Exception& error) {
         if (onError_) {
@@ -140,13 +131,8 @@ void PlayThread::PlayPattern(const Pattern& pattern, PatternPasses passes) {
     CloseOutput();
 }
 
-void PlayThread::PlaySong(const Song& song) {
+void PlayThread::PlaySong(const Song& song, std::int32_t startRow) {
     TakeSongSettings(player, song);
-    std::int32_t startRow;
-    {
-        std::lock_guard lock(SongDataMutex());
-        startRow = song.playStartRow;
-    }
     player.Open();
     std::int32_t row = -1;
     std::int32_t pass = 0;

@@ -12,17 +12,13 @@
 #include "songdata/PatternRegistry.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <variant>
 
 class Song;
-
-// wParam 0: a pattern (PatternPtr), 1: the song (Song*), 2: a pattern that loops like the song
-constexpr unsigned PTM_PLAY = 103;
-constexpr unsigned PTM_QUIT = 104;
-// The first message: the thread readies its timing (timer slack, priority) once for all plays.
-constexpr unsigned PTM_START = 105;
 
 class PlayListener {
 public:
@@ -40,6 +36,26 @@ public:
 
 // Whether a pattern request plays once, or loops as the listener says.
 enum class PatternPasses { Once, WhileLooping };
+
+// What the play thread is asked to do, in the order asked.
+namespace play_request {
+// The first request: the thread readies its timing (timer slack, priority) once for all plays.
+struct ReadyTiming {};
+// A pattern, kept alive until it has played.
+struct PlayPattern {
+    PatternPtr pattern;
+    PatternPasses passes = PatternPasses::Once;
+};
+// The song from song row `startRow` (0-based) on; the song outlives the thread.
+struct PlaySong {
+    const Song* song = nullptr;
+    std::int32_t startRow = 0;
+};
+// The thread ends.
+struct Quit {};
+} // namespace play_request
+using PlayRequest = std::variant<play_request::ReadyTiming, play_request::PlayPattern,
+                                 play_request::PlaySong, play_request::Quit>;
 
 // Play thread: an Exception from Open, whose message the user is to see. Hand it over to the
 // user-interface thread.
@@ -71,7 +87,8 @@ public:
 
     // User-interface thread. Queue a play unless one is being carried out (then the request is
     // dropped). The pattern is kept alive until it has played; the song must outlive the
-    // thread. The song loops while the listener's LoopPlayback holds, from its start row.
+    // thread. The song plays from its start row (playStartRow as it is now) and loops from
+    // there while the listener's LoopPlayback holds.
     void RequestPattern(PatternPtr pattern, PatternPasses passes = PatternPasses::Once);
     void RequestSong(Song& song);
     // Any thread. Stops the play in progress and ends the thread, dropping queued requests,
@@ -81,11 +98,12 @@ public:
 
 private:
     // Play thread.
-    void OnMessage(const platform::ThreadMessage& message);
-    void OnPlay(const platform::ThreadMessage& message);
+    void OnRequest(const PlayRequest& request);
+    // Carries out `play` (a PlayPattern or PlaySong request) with the flags set for it.
+    template <typename Play> void OnPlay(const Play& play);
     // A stop given while the output opens plays nothing and skips the closing wait.
     void PlayPattern(const Pattern& pattern, PatternPasses passes);
-    void PlaySong(const Song& song);
+    void PlaySong(const Song& song, std::int32_t startRow);
     // After a pass: true when no stop came and the listener loops; then the next pass plays
     // with the song's settings as they are now.
     bool PlaysAgain(const Song& settings);
@@ -101,7 +119,7 @@ private:
     std::promise<platform::TimingPriority> priorityPromise_;
     std::atomic<bool> quitting_{false};
     // Last: the thread starts once everything it uses exists, and ends before it goes.
-    platform::WorkerThread worker_;
+    platform::WorkerThread<PlayRequest> worker_;
 };
 
 // The process's play thread, started on the first call; user-interface thread. Open errors of

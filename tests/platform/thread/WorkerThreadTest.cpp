@@ -6,16 +6,24 @@
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
 using ::testing::ElementsAre;
 
+// A message of the tests: an id and what it carries.
+struct TestMessage {
+    unsigned id = 0;
+    std::optional<int> payload;
+};
+using TestWorker = platform::WorkerThread<TestMessage>;
+
 // Collects the ids it handles on the worker; message 99 holds the worker until released, 0
 // makes the worker quit from its own handler.
 class Handled {
 public:
-    void Handle(platform::WorkerThread& worker, const platform::ThreadMessage& message) {
+    void Handle(TestWorker& worker, const TestMessage& message) {
         std::unique_lock lock(mutex_);
         ids_.push_back(message.id);
         changed_.notify_all();
@@ -50,18 +58,18 @@ private:
 TEST(WorkerThreadTest, HandlesMessagesInOrderWithTheirParameters) {
     Handled handled;
     std::vector<int> payloads;
-    std::unique_ptr<platform::WorkerThread> worker;
-    worker = std::make_unique<platform::WorkerThread>([&](const platform::ThreadMessage& m) {
-        if (m.lParam.has_value()) {
-            payloads.push_back(std::any_cast<int>(m.lParam) + static_cast<int>(m.wParam));
+    std::unique_ptr<TestWorker> worker;
+    worker = std::make_unique<TestWorker>([&](const TestMessage& m) {
+        if (m.payload) {
+            payloads.push_back(*m.payload);
         }
         handled.Handle(*worker, m);
     });
 
-    worker->Post({3, 10, 1});
-    worker->Post({1, 20, 2});
-    worker->Post({2, 30, 3});
-    worker->Post({0, 0, {}});
+    worker->Post({3, 11});
+    worker->Post({1, 22});
+    worker->Post({2, 33});
+    worker->Post({0, {}});
     worker->Join();
 
     EXPECT_THAT(handled.Ids(), ElementsAre(3, 1, 2, 0));
@@ -70,16 +78,15 @@ TEST(WorkerThreadTest, HandlesMessagesInOrderWithTheirParameters) {
 
 TEST(WorkerThreadTest, QuitDropsWhatIsQueuedAndLaterPosts) {
     Handled handled;
-    platform::WorkerThread* self = nullptr;
-    platform::WorkerThread worker(
-        [&](const platform::ThreadMessage& m) { handled.Handle(*self, m); });
+    TestWorker* self = nullptr;
+    TestWorker worker([&](const TestMessage& m) { handled.Handle(*self, m); });
     self = &worker;
 
-    worker.Post({99, 0, {}});
+    worker.Post({99, {}});
     handled.WaitFor(1);
-    worker.Post({1, 0, {}});
+    worker.Post({1, {}});
     worker.Quit();
-    worker.Post({2, 0, {}});
+    worker.Post({2, {}});
     handled.Release();
     worker.Join();
 
