@@ -51,8 +51,10 @@ const QColor kSilentHeadingText(160, 160, 160); // an instrument another's solo 
 const QColor kMutedHeadingText(130, 130, 130);  // a muted instrument
 const QColor kSoloHeading(255, 215, 90);        // a soloed instrument
 
-constexpr unsigned kHeadingFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-constexpr unsigned kInstrumentFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+constexpr TextFormats kHeadingFormat =
+    TextFormat::Centre | TextFormat::Middle | TextFormat::SingleLine;
+constexpr TextFormats kInstrumentFormat =
+    TextFormat::Left | TextFormat::Middle | TextFormat::SingleLine;
 
 QLabel* AddLabel(QWidget* form, const QString& text, int id) {
     auto* label = new QLabel(text, form);
@@ -319,7 +321,7 @@ void PatternEditor::LayoutGrid() {
         GridItem heading;
         heading.row = 0;
         heading.col = b + 1;
-        heading.mask = GIM_TEXT | GIM_FORMAT;
+        heading.mask = ItemField::Text | ItemField::Format;
         heading.format = kHeadingFormat;
         heading.text = onEighth ? QString::number(beat++) : QString();
         grid_->SetItem(heading);
@@ -333,7 +335,7 @@ void PatternEditor::LayoutGrid() {
         GridItem name;
         name.row = i + 1;
         name.col = 0;
-        name.mask = GIM_TEXT | GIM_FORMAT;
+        name.mask = ItemField::Text | ItemField::Format;
         name.format = kInstrumentFormat;
         name.text = QString::fromStdString(instruments[i]->name);
         grid_->SetItem(name);
@@ -356,7 +358,7 @@ void PatternEditor::ShowRowHeadings() {
         GridItem heading;
         heading.row = row;
         heading.col = 0;
-        heading.mask = GIM_FGCOLOR | GIM_BKCOLOR;
+        heading.mask = ItemField::TextColour | ItemField::Background;
         // A muted instrument is dimmed more than one that only another's solo silences, so
         // the colours differ with both toggles.
         heading.fgColor =

@@ -28,9 +28,10 @@
 namespace {
 
 constexpr int kBandAboveGrid = 50; // the buttons' band above the grid, in pixels
-constexpr unsigned kCentredFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-constexpr unsigned kIdFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE;
-constexpr unsigned kTextFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+constexpr TextFormats kCentredFormat =
+    TextFormat::Centre | TextFormat::Middle | TextFormat::SingleLine;
+constexpr TextFormats kIdFormat = TextFormat::Right | TextFormat::Middle | TextFormat::SingleLine;
+constexpr TextFormats kTextFormat = TextFormat::Left | TextFormat::Middle | TextFormat::SingleLine;
 
 // The widths the grid gives the cells of one column below its headings, each distinct text
 // measured once. It measures as the grid does (the text's advance in the cell's font, plus the
@@ -58,11 +59,11 @@ QString DecimalText(int value) {
     return QString::fromLatin1(digits, end - digits);
 }
 
-void SetText(GridControl& grid, int row, int col, const QString& text, unsigned format) {
+void SetText(GridControl& grid, int row, int col, const QString& text, TextFormats format) {
     GridItem item;
     item.row = row;
     item.col = col;
-    item.mask = GIM_TEXT | GIM_FORMAT;
+    item.mask = ItemField::Text | ItemField::Format;
     item.format = format;
     item.text = text;
     grid.SetItem(item);
@@ -446,7 +447,8 @@ void SongEditor::FillSongRow(int row, const PatternTexts& pattern, const QString
 }
 
 void SongEditor::SetNameReadOnly(int row) {
-    grid_->SetItemState(row, kNameColumn, grid_->GetItemState(row, kNameColumn) | GCS_READONLY);
+    grid_->SetItemState(row, kNameColumn,
+                        grid_->GetItemState(row, kNameColumn) | CellState::ReadOnly);
 }
 
 ColumnWidthCache& SongEditor::WidthsOf(int col) {
@@ -477,30 +479,30 @@ void SongEditor::FitColumn(int col) {
     grid_->UpdateScrollBars();
 }
 
-void SongEditor::OnGridNotify(int code, int row, int col) {
+void SongEditor::OnGridNotify(GridControl::Notice notice, int row, int col) {
     // The bar commands follow the focus row, also for their keys.
-    if (code == GridControl::GN_FOCUSCHANGED) {
+    if (notice == GridControl::Notice::FocusArrived) {
         platform::Application::Instance()->Commands().RequestUpdate();
     }
     // The user changed a cell's text (an edit, the Delete key, a paste): its width changed.
-    if (code == GridControl::GN_ENDLABELEDIT && (col == kNameColumn || col == kCommentColumn)) {
+    if (notice == GridControl::Notice::EditEnded && (col == kNameColumn || col == kCommentColumn)) {
         RemeasureCell(row, col);
     }
     // An emptied id cell (the Delete key, an edit, a paste) still plays its bar's pattern, so
     // it shows the id again; removing a bar is the song window's own command.
-    if (code == GridControl::GN_ENDLABELEDIT && col == kIdColumn &&
+    if (notice == GridControl::Notice::EditEnded && col == kIdColumn &&
         grid_->GetItemText(row, col).isEmpty()) {
         grid_->SetItemText(row, col, ShownIdText(row));
         grid_->InvalidateCell(row, col);
     }
-    if (code == GridControl::GN_BEGINPASTE || code == GridControl::GN_ENDPASTE) {
+    if (notice == GridControl::Notice::PasteStarting || notice == GridControl::Notice::PasteEnded) {
         unknownIdTold_ = false;
     }
-    if (code == GridControl::GN_BEGINPASTE) {
+    if (notice == GridControl::Notice::PasteStarting) {
         pasting_ = true;
         model_.BeginPaste();
     }
-    if (code == GridControl::GN_ENDPASTE) {
+    if (notice == GridControl::Notice::PasteEnded) {
         pasting_ = false;
         model_.EndPaste();
     }

@@ -7,6 +7,7 @@
 // thread only.
 
 #include "editors/ColumnWidthCache.h"
+#include "grid/GridControl.h"
 #include "grid/GridListener.h"
 #include "platform/ui/View.h"
 #include "songdata/Song.h"
@@ -17,7 +18,6 @@
 
 class SongDocument;
 class SongModel;
-class GridControl;
 class Pattern;
 
 class SongEditor : public platform::View, public GridListener {
@@ -118,7 +118,7 @@ private:
     void RemeasureCell(int row, int col);
     // Fits `col` to its widest cell, as auto-sizing the column does.
     void FitColumn(int col);
-    void OnGridNotify(int code, int row, int col);
+    void OnGridNotify(GridControl::Notice notice, int row, int col);
 
     SongModel& model_;
     GridControl* grid_ = nullptr;

@@ -69,11 +69,11 @@ public:
             state.invalid = true;
             return state;
         }
-        const unsigned cellState = grid_->GetItemState(row_, col_);
+        const CellStates cellState = grid_->GetItemState(row_, col_);
         state.focusable = role() == QAccessible::Cell;
-        state.focused = (cellState & GCS_FOCUSED) != 0 && grid_->hasFocus();
+        state.focused = cellState.testFlag(CellState::Focused) && grid_->hasFocus();
         state.selectable = grid_->IsSelectionEnabled();
-        state.selected = (cellState & GCS_SELECTED) != 0;
+        state.selected = cellState.testFlag(CellState::Selected);
         state.readOnly = !grid_->IsCellEditable(row_, col_);
         state.invisible = !grid_->IsCellVisible(row_, col_);
         return state;
@@ -86,7 +86,7 @@ public:
     }
 
     bool isSelected() const override {
-        return isValid() && (grid_->GetItemState(row_, col_) & GCS_SELECTED) != 0;
+        return isValid() && grid_->GetItemState(row_, col_).testFlag(CellState::Selected);
     }
     QList<QAccessibleInterface*> columnHeaderCells() const override;
     QList<QAccessibleInterface*> rowHeaderCells() const override;
@@ -172,7 +172,7 @@ public:
         QList<QAccessibleInterface*> selected;
         for (int row = 0; row < rowCount(); ++row) {
             for (int col = 0; col < columnCount(); ++col) {
-                if (grid_->GetItemState(row, col) & GCS_SELECTED) {
+                if (grid_->GetItemState(row, col).testFlag(CellState::Selected)) {
                     selected << cellAt(row, col);
                 }
             }

@@ -1,31 +1,40 @@
 #pragma once
-// One cell of a grid, its state bits and the text format flags it keeps.
+// One cell of a grid, its state and the format of its text.
 
 #include <QColor>
+#include <QFlags>
 #include <QString>
 #include <cstdint>
 
-// Cell state bits.
-constexpr unsigned GCS_FOCUSED = 0x01;     // the focus cell, drawn with a black frame
-constexpr unsigned GCS_SELECTED = 0x02;    // drawn in the highlight colours
-constexpr unsigned GCS_DROPHILITED = 0x04; // framed while a drop hovers
-constexpr unsigned GCS_READONLY = 0x08;    // not edited in place, not cleared, not pasted into
-constexpr unsigned GCS_MODIFIED = 0x20;    // the user changed the text
+// The state of a cell.
+enum class CellState : unsigned {
+    Focused = 0x01,    // the focus cell, drawn with a black frame
+    Selected = 0x02,   // drawn in the highlight colours
+    DropTarget = 0x04, // framed while a drop hovers
+    ReadOnly = 0x08,   // not edited in place, not cleared, not pasted into
+    Modified = 0x20,   // the user changed the text
+};
+Q_DECLARE_FLAGS(CellStates, CellState)
+Q_DECLARE_OPERATORS_FOR_FLAGS(CellStates)
 
-// Text format flags of a cell, numerically those of the classic DrawText call.
-constexpr unsigned DT_LEFT = 0x00;
-constexpr unsigned DT_CENTER = 0x01;
-constexpr unsigned DT_RIGHT = 0x02;
-constexpr unsigned DT_VCENTER = 0x04;
-constexpr unsigned DT_BOTTOM = 0x08;
-constexpr unsigned DT_WORDBREAK = 0x10;
-constexpr unsigned DT_SINGLELINE = 0x20;
+// How a cell's text is placed; numerically the flags of the classic DrawText call.
+enum class TextFormat : unsigned {
+    Left = 0x00,
+    Centre = 0x01,
+    Right = 0x02,
+    Middle = 0x04, // centred between top and bottom (a single line only)
+    Bottom = 0x08, // at the bottom (a single line only)
+    WordWrap = 0x10,
+    SingleLine = 0x20,
+};
+Q_DECLARE_FLAGS(TextFormats, TextFormat)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TextFormats)
 
 // Kept by value in one array per grid, so it owns no heap memory of its own until it is given a
 // text; its font is an index into the grid's list of cell fonts.
 struct GridCell {
-    unsigned state = 0;
-    unsigned format = 0;
+    CellStates state;
+    TextFormats format;
     QString text;
     int image = -1;         // index into the grid's image list; negative for no picture
     QColor bkColor;         // invalid: the grid's colour for the cell's kind

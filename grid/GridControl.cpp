@@ -414,25 +414,25 @@ bool GridControl::SetItem(const GridItem& item) {
     if (!cell) {
         return false;
     }
-    if (item.mask & GIM_TEXT) {
+    if (item.mask & ItemField::Text) {
         cell->text = item.text;
     }
-    if (item.mask & GIM_IMAGE) {
+    if (item.mask & ItemField::Image) {
         cell->image = item.image;
     }
-    if (item.mask & GIM_STATE) {
+    if (item.mask & ItemField::State) {
         cell->state = item.state;
     }
-    if (item.mask & GIM_FORMAT) {
+    if (item.mask & ItemField::Format) {
         cell->format = item.format;
     }
-    if (item.mask & GIM_BKCOLOR) {
+    if (item.mask & ItemField::Background) {
         cell->bkColor = item.bkColor;
     }
-    if (item.mask & GIM_FGCOLOR) {
+    if (item.mask & ItemField::TextColour) {
         cell->fgColor = item.fgColor;
     }
-    if (item.mask & GIM_FONT) {
+    if (item.mask & ItemField::Font) {
         cell->font = FontIndex(item.font);
     }
     return true;
@@ -443,25 +443,25 @@ bool GridControl::GetItem(GridItem& item) const {
     if (!cell) {
         return false;
     }
-    if (item.mask & GIM_TEXT) {
+    if (item.mask & ItemField::Text) {
         item.text = GetItemText(item.row, item.col);
     }
-    if (item.mask & GIM_IMAGE) {
+    if (item.mask & ItemField::Image) {
         item.image = cell->image;
     }
-    if (item.mask & GIM_STATE) {
+    if (item.mask & ItemField::State) {
         item.state = cell->state;
     }
-    if (item.mask & GIM_FORMAT) {
+    if (item.mask & ItemField::Format) {
         item.format = cell->format;
     }
-    if (item.mask & GIM_BKCOLOR) {
+    if (item.mask & ItemField::Background) {
         item.bkColor = cell->bkColor;
     }
-    if (item.mask & GIM_FGCOLOR) {
+    if (item.mask & ItemField::TextColour) {
         item.fgColor = cell->fgColor;
     }
-    if (item.mask & GIM_FONT) {
+    if (item.mask & ItemField::Font) {
         item.font = CellFont(*cell);
     }
     return true;
@@ -495,13 +495,13 @@ int GridControl::GetItemImage(int row, int col) const {
     return cell ? cell->image : -1;
 }
 
-bool GridControl::SetItemState(int row, int col, unsigned state) {
+bool GridControl::SetItemState(int row, int col, CellStates state) {
     GridCell* cell = Cell(row, col);
     if (!cell) {
         return false;
     }
-    const bool wasSelected = cell->state & GCS_SELECTED;
-    const bool isSelected = state & GCS_SELECTED;
+    const bool wasSelected = cell->state & CellState::Selected;
+    const bool isSelected = state & CellState::Selected;
     if (!wasSelected && isSelected) {
         selectedCells_.insert(CellId(row, col));
     } else if (wasSelected && !isSelected) {
@@ -511,14 +511,14 @@ bool GridControl::SetItemState(int row, int col, unsigned state) {
     return true;
 }
 
-unsigned GridControl::GetItemState(int row, int col) const {
+CellStates GridControl::GetItemState(int row, int col) const {
     const GridCell* cell = Cell(row, col);
-    return cell ? cell->state : 0;
+    return cell ? cell->state : CellStates();
 }
 
-unsigned GridControl::GetItemFormat(int row, int col) const {
+TextFormats GridControl::GetItemFormat(int row, int col) const {
     const GridCell* cell = Cell(row, col);
-    return cell ? cell->format : 0;
+    return cell ? cell->format : TextFormats();
 }
 
 bool GridControl::SetItemBkColor(int row, int col, const QColor& color) {
@@ -553,10 +553,10 @@ void GridControl::SetModified(bool modified, int row, int col) {
     if (row > 0 && col > 0) {
         if (GridCell* cell = Cell(row, col)) {
             if (modified) {
-                cell->state |= GCS_MODIFIED;
+                cell->state |= CellState::Modified;
                 modified_ = true;
             } else {
-                cell->state &= ~GCS_MODIFIED;
+                cell->state.setFlag(CellState::Modified, false);
             }
         }
     } else {
@@ -564,7 +564,7 @@ void GridControl::SetModified(bool modified, int row, int col) {
     }
     if (!modified_) {
         for (GridCell& cell : cells_) {
-            cell.state &= ~GCS_MODIFIED;
+            cell.state.setFlag(CellState::Modified, false);
         }
     }
 }
@@ -601,18 +601,19 @@ CellId GridControl::SetFocusCell(int row, int col) {
     const CellId prev = focusCell_;
     focusCell_ = next;
     if (IsValid(prev)) {
-        Notify(GN_FOCUSCHANGING, prev.row, prev.col);
-        SetItemState(prev.row, prev.col, GetItemState(prev.row, prev.col) & ~GCS_FOCUSED);
+        Notify(Notice::FocusLeaving, prev.row, prev.col);
+        SetItemState(prev.row, prev.col,
+                     GetItemState(prev.row, prev.col) & ~CellStates(CellState::Focused));
         RepaintCell(prev.row, prev.col);
         RedrawFixedOf(prev.col, next.col, true);
         RedrawFixedOf(prev.row, next.row, false);
     }
     if (IsValid(next)) {
-        SetItemState(next.row, next.col, GetItemState(next.row, next.col) | GCS_FOCUSED);
+        SetItemState(next.row, next.col, GetItemState(next.row, next.col) | CellState::Focused);
         RepaintCell(next.row, next.col);
         RedrawFixedOf(next.col, prev.col, true);
         RedrawFixedOf(next.row, prev.row, false);
-        Notify(GN_FOCUSCHANGED, next.row, next.col);
+        Notify(Notice::FocusArrived, next.row, next.col);
         AnnounceGridFocus(*this, next.row, next.col);
     }
     return prev;
@@ -680,10 +681,10 @@ void GridControl::EnsureVisible(int row, int col) {
     QRect rect;
     if (GetCellRect(row, col, &rect)) {
         if (rect.right() > viewport()->width()) {
-            OnHScroll(SB_LINERIGHT);
+            OnHScroll(ScrollStep::LineForward);
         }
         if (rect.bottom() > viewport()->height()) {
-            OnVScroll(SB_LINEDOWN);
+            OnVScroll(ScrollStep::LineForward);
         }
     }
 }
@@ -696,7 +697,8 @@ void GridControl::SelectRange(int minRow, int minCol, int maxRow, int maxCol) {
     const std::set<CellId> selected = selectedCells_;
     for (const CellId& cell : selected) {
         if (IsValid(cell)) {
-            SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) & ~GCS_SELECTED);
+            SetItemState(cell.row, cell.col,
+                         GetItemState(cell.row, cell.col) & ~CellStates(CellState::Selected));
             if (!range.Contains(cell.row, cell.col)) {
                 InvalidateCell(cell.row, cell.col);
             }
@@ -704,16 +706,17 @@ void GridControl::SelectRange(int minRow, int minCol, int maxRow, int maxCol) {
     }
     for (const CellId& cell : prevSelectedCells_) {
         if (IsValid(cell)) {
-            SetItemState(cell.row, cell.col, GetItemState(cell.row, cell.col) | GCS_SELECTED);
+            SetItemState(cell.row, cell.col,
+                         GetItemState(cell.row, cell.col) | CellState::Selected);
             InvalidateCell(cell.row, cell.col);
         }
     }
     if (IsValid(range)) {
         for (int row = range.minRow; row <= range.maxRow; ++row) {
             for (int col = range.minCol; col <= range.maxCol; ++col) {
-                const unsigned state = GetItemState(row, col);
-                if (!(state & GCS_SELECTED)) {
-                    SetItemState(row, col, state | GCS_SELECTED);
+                const CellStates state = GetItemState(row, col);
+                if (!(state & CellState::Selected)) {
+                    SetItemState(row, col, state | CellState::Selected);
                     InvalidateCell(row, col);
                 }
             }
@@ -923,7 +926,7 @@ CellId GridControl::HitTestCell(QPoint point, bool allowFixed) const {
 }
 
 bool GridControl::IsCellEditable(int row, int col) const {
-    return editable_ && !(GetItemState(row, col) & GCS_READONLY);
+    return editable_ && !(GetItemState(row, col) & CellState::ReadOnly);
 }
 
 bool GridControl::RepaintCell(int row, int col) {

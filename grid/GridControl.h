@@ -36,35 +36,23 @@ class GridControl : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    // Codes of the GridNotify signal.
-    enum NotifyCode : int {
-        GN_CLICKED = 0,           // a left press on a cell was released (sent afterwards)
-        GN_FOCUSCHANGING = -100,  // for the old focus cell, before the focus leaves it
-        GN_FOCUSCHANGED = -101,   // for the new focus cell, after the focus reached it
-        GN_BEGINLABELEDIT = -105, // before the user changes a cell's text
-        GN_ENDLABELEDIT = -106,   // after such a change
-        GN_BEGINPASTE = -120,     // for the focus cell, before a paste changes any cell
-        GN_ENDPASTE = -121,       // for the same cell, after the paste
+    // What the GridNotify signal tells.
+    enum class Notice : int {
+        Clicked = 0,          // a left press on a cell was released (sent afterwards)
+        FocusLeaving = -100,  // for the old focus cell, before the focus leaves it
+        FocusArrived = -101,  // for the new focus cell, after the focus reached it
+        EditStarting = -105,  // before the user changes a cell's text
+        EditEnded = -106,     // after such a change
+        PasteStarting = -120, // for the focus cell, before a paste changes any cell
+        PasteEnded = -121,    // for the same cell, after the paste
     };
+    Q_ENUM(Notice)
 
-    // Scroll request codes of OnVScroll and OnHScroll.
-    enum ScrollCode : int {
-        SB_LINEUP = 0,
-        SB_LINELEFT = 0,
-        SB_LINEDOWN = 1,
-        SB_LINERIGHT = 1,
-        SB_PAGEUP = 2,
-        SB_PAGELEFT = 2,
-        SB_PAGEDOWN = 3,
-        SB_PAGERIGHT = 3,
-        SB_TOP = 6,
-        SB_LEFT = 6,
-        SB_BOTTOM = 7,
-        SB_RIGHT = 7,
-    };
+    // The steps of OnVScroll and OnHScroll: back is up or left, forward down or right.
+    enum class ScrollStep { LineBack, LineForward, PageBack, PageForward, ToStart, ToEnd };
 
-    // Gridline choices of SetGridLines.
-    enum GridLines : int { GVL_NONE = 0, GVL_HORZ = 1, GVL_VERT = 2, GVL_BOTH = 3 };
+    // Which lines SetGridLines draws between the cells.
+    enum class GridLines { None = 0, Horizontal = 1, Vertical = 2, Both = 3 };
 
     // The `firstKey` of BeginCellEdit for an edit started with the mouse; otherwise it is a
     // Qt::Key.
@@ -121,10 +109,10 @@ public:
     virtual QString GetItemText(int row, int col) const;
     bool SetItemImage(int row, int col, int image);
     int GetItemImage(int row, int col) const;
-    // Keeps the selection set in step with GCS_SELECTED.
-    bool SetItemState(int row, int col, unsigned state);
-    unsigned GetItemState(int row, int col) const;
-    unsigned GetItemFormat(int row, int col) const;
+    // Keeps the selection set in step with CellState::Selected.
+    bool SetItemState(int row, int col, CellStates state);
+    CellStates GetItemState(int row, int col) const;
+    TextFormats GetItemFormat(int row, int col) const;
     bool SetItemBkColor(int row, int col, const QColor& color);
     bool SetItemFont(int row, int col, const QFont& font);
     // The grid font for a bad index.
@@ -148,8 +136,8 @@ public:
     // Clears the selection before and after switching.
     void SetSelectionEnabled(bool enabled);
     bool IsSelectionEnabled() const { return selectionEnabled_; }
-    void SetGridLines(int lines) { gridLines_ = lines; }
-    int GetGridLines() const { return gridLines_; }
+    void SetGridLines(GridLines lines) { gridLines_ = lines; }
+    GridLines GetGridLines() const { return gridLines_; }
 
     // Focus and selection. SetFocusCell returns the previous focus cell; it accepts fixed cells.
     CellId SetFocusCell(int row, int col);
@@ -195,10 +183,9 @@ public:
     void InvalidateCell(int row, int col);
     void UpdateScrollBars();
 
-    // Scrolling by request code (ScrollCode); takes the keyboard focus first, which ends an
-    // in-place edit.
-    void OnVScroll(int code);
-    void OnHScroll(int code);
+    // Scrolling by a step; takes the keyboard focus first, which ends an in-place edit.
+    void OnVScroll(ScrollStep step);
+    void OnHScroll(ScrollStep step);
 
     // In-place editing. `firstKey` is kEditByMouse or the Qt::Key that started the edit;
     // `typed` is the text that key typed (it replaces the cell's text).
@@ -211,8 +198,8 @@ public:
     void EndEditing();
 
 signals:
-    // The grid's notifications (NotifyCode) with the cell they concern.
-    void GridNotify(int code, int row, int col);
+    // The grid's notices with the cell they concern.
+    void GridNotify(GridControl::Notice notice, int row, int col);
 
 protected:
     bool event(QEvent* event) override;
@@ -263,7 +250,7 @@ private:
         int image;
         QPoint pictureOrigin;
         QRgb background;
-        int gridLines;
+        GridLines gridLines;
         friend bool operator==(const TileKey&, const TileKey&) = default;
     };
     struct TileKeyHash {
@@ -273,8 +260,8 @@ private:
     // Everything a cell's picture depends on besides its place.
     struct CellLook {
         QString text;
-        unsigned state = 0;
-        unsigned format = 0;
+        CellStates state;
+        TextFormats format;
         int image = -1;
         QColor bkColor;
         QColor fgColor;
@@ -292,7 +279,7 @@ private:
         std::vector<int> colWidths;
         qint64 palette = 0;
         int colorGroup = 0; // active, inactive or disabled colours
-        int gridLines = 0;
+        GridLines gridLines = GridLines::None;
         int margin = 0;
         const ImageList* imageList = nullptr;
         friend bool operator==(const ShownLayout&, const ShownLayout&) = default;
@@ -323,7 +310,7 @@ private:
     void ForgetSelected(int firstRow, int lastRow, int firstCol, int lastCol);
     void FollowFocus(QWidget* focusWidget);
     void ApplyFont(const QFont& font);
-    void Notify(int code, int row, int col) { emit GridNotify(code, row, col); }
+    void Notify(Notice notice, int row, int col) { emit GridNotify(notice, row, col); }
     void RedrawFixedOf(int index, int otherIndex, bool column);
     const std::vector<int>& RowOffsets() const;
     const std::vector<int>& ColOffsets() const;
@@ -348,8 +335,8 @@ private:
     void DrawCells(QPainter& painter, const QRect& clip, const CellRange& range, QPoint reached);
     // The scroll position after one line step from `pos`.
     int LineScrolled(Qt::Orientation orientation, int pos, bool forward) const;
-    // The scroll position a request code leads to.
-    int ScrolledPosition(Qt::Orientation orientation, int code) const;
+    // The scroll position a step leads to.
+    int ScrolledPosition(Qt::Orientation orientation, ScrollStep step) const;
     // Offset of the first scrolled row or column shown at scroll position `pos`.
     int ScrolledOrigin(Qt::Orientation orientation, int pos) const;
     void TakeFocusForScroll();
@@ -381,7 +368,7 @@ private:
     void OnEditEnded(GridInPlaceEdit* editor, int row, int col, const QString& text, int lastKey,
                      Qt::KeyboardModifiers lastModifiers);
 
-    int gridLines_ = GVL_BOTH;
+    GridLines gridLines_ = GridLines::Both;
     bool editable_ = true;
     bool modified_ = false;
     bool fullRowSelect_ = false;

@@ -15,28 +15,28 @@ namespace {
 
 constexpr int kWheelDelta = 120;
 
-// The cell format's DrawText flags as Qt text flags.
-int TextFlags(unsigned format) {
+// The cell's text format as Qt text flags.
+int TextFlags(TextFormats format) {
     int flags = 0;
-    if (format & DT_CENTER) {
+    if (format & TextFormat::Centre) {
         flags |= Qt::AlignHCenter;
-    } else if (format & DT_RIGHT) {
+    } else if (format & TextFormat::Right) {
         flags |= Qt::AlignRight;
     } else {
         flags |= Qt::AlignLeft;
     }
-    if (format & DT_SINGLELINE) {
+    if (format & TextFormat::SingleLine) {
         flags |= Qt::TextSingleLine;
-        if (format & DT_VCENTER) {
+        if (format & TextFormat::Middle) {
             flags |= Qt::AlignVCenter;
-        } else if (format & DT_BOTTOM) {
+        } else if (format & TextFormat::Bottom) {
             flags |= Qt::AlignBottom;
         } else {
             flags |= Qt::AlignTop;
         }
     } else {
         flags |= Qt::AlignTop;
-        if (format & DT_WORDBREAK) {
+        if (format & TextFormat::WordWrap) {
             flags |= Qt::TextWordWrap;
         }
     }
@@ -206,10 +206,10 @@ QColor GridControl::InPalette(const QColor& color) const {
 void GridControl::DrawCellGridLines(QPainter& painter, const QRect& rect) const {
     // The lines lie on the last pixel column and row of the cell.
     const QColor color = InPalette(QColor(0xC0, 0xC0, 0xC0));
-    if (gridLines_ & GVL_VERT) {
+    if (gridLines_ == GridLines::Vertical || gridLines_ == GridLines::Both) {
         painter.fillRect(rect.right(), rect.top(), 1, rect.height(), color);
     }
-    if (gridLines_ & GVL_HORZ) {
+    if (gridLines_ == GridLines::Horizontal || gridLines_ == GridLines::Both) {
         painter.fillRect(rect.left(), rect.bottom(), rect.width(), 1, color);
     }
 }
@@ -221,7 +221,8 @@ QPoint GridControl::BodyPictureOrigin(const QRect& rect, int image) const {
 
 std::size_t GridControl::TileKeyHash::operator()(const TileKey& key) const noexcept {
     return qHashMulti(0, key.size.width(), key.size.height(), key.pixelRatio, key.image,
-                      key.pictureOrigin.x(), key.pictureOrigin.y(), key.background, key.gridLines);
+                      key.pictureOrigin.x(), key.pictureOrigin.y(), key.background,
+                      static_cast<int>(key.gridLines));
 }
 
 bool GridControl::DrawPlainCell(QPainter& painter, const GridCell& cell, const QRect& rect,
@@ -346,7 +347,7 @@ bool GridControl::DrawBodyCell(QPainter& painter, int row, int col, QRect rect) 
     const QPalette& colors = palette();
     const QColor bk =
         cell->bkColor.isValid() ? InPalette(cell->bkColor) : colors.color(QPalette::Base);
-    const unsigned marks = GCS_FOCUSED | GCS_SELECTED | GCS_DROPHILITED;
+    const CellStates marks = CellState::Focused | CellState::Selected | CellState::DropTarget;
     if (cell->text.isEmpty() && !(cell->state & marks) && DrawPlainCell(painter, *cell, rect, bk)) {
         return true;
     }
@@ -358,20 +359,20 @@ bool GridControl::DrawBodyCell(QPainter& painter, int row, int col, QRect rect) 
     if (bk.alpha() != 255) {
         painter.fillRect(rect, colors.color(QPalette::Base));
     }
-    if (cell->state & GCS_FOCUSED) {
+    if (cell->state & CellState::Focused) {
         painter.fillRect(rect, bk);
         // The frame lies inside the cell's grid lines.
         FrameRect(painter, rect.adjusted(0, 0, -1, -1), frame);
         rect.adjust(1, 1, -1, -1);
         filled = rect.adjusted(0, 0, -1, -1);
-    } else if (cell->state & GCS_SELECTED) {
+    } else if (cell->state & CellState::Selected) {
         fill = colors.color(QPalette::Highlight);
         painter.fillRect(rect, fill);
         fg = colors.color(QPalette::HighlightedText);
     } else {
         painter.fillRect(rect, bk);
     }
-    if (cell->state & GCS_DROPHILITED) {
+    if (cell->state & CellState::DropTarget) {
         FrameRect(painter, rect.adjusted(0, 0, -1, -1), frame);
         filled = rect.adjusted(1, 1, -2, -2);
     }
@@ -410,68 +411,67 @@ void GridControl::DrawTrackingLine(QPainter& painter) const {
 // ---------------------------------------------------------------------------------------------
 // Scrolling
 
-int GridControl::ScrolledPosition(Qt::Orientation orientation, int code) const {
+int GridControl::ScrolledPosition(Qt::Orientation orientation, ScrollStep step) const {
     const bool vertical = orientation == Qt::Vertical;
     const QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
     const int pos = bar->value();
     const int scrollMax = vertical ? vScrollMax_ : hScrollMax_;
     const int page = vertical ? viewport()->height() - GetHeaderHeight()
                               : viewport()->width() - GetHeaderWidth();
-    switch (code) {
-    case SB_LINEUP:
+    switch (step) {
+    case ScrollStep::LineBack:
         return LineScrolled(orientation, pos, false);
-    case SB_LINEDOWN:
+    case ScrollStep::LineForward:
         return LineScrolled(orientation, pos, true);
-    case SB_PAGEUP:
+    case ScrollStep::PageBack:
         return pos >= 1 ? std::max(pos - page, 0) : pos;
-    case SB_PAGEDOWN:
+    case ScrollStep::PageForward:
         return pos < scrollMax ? std::min(pos + page, scrollMax) : pos;
-    case SB_TOP:
+    case ScrollStep::ToStart:
         return 0;
-    case SB_BOTTOM:
+    case ScrollStep::ToEnd:
         return scrollMax;
-    default:
-        return pos;
     }
+    return pos;
 }
 
-void GridControl::OnVScroll(int code) {
+void GridControl::OnVScroll(ScrollStep step) {
     TakeFocusForScroll();
-    verticalScrollBar()->setValue(ScrolledPosition(Qt::Vertical, code));
+    verticalScrollBar()->setValue(ScrolledPosition(Qt::Vertical, step));
 }
 
-void GridControl::OnHScroll(int code) {
+void GridControl::OnHScroll(ScrollStep step) {
     TakeFocusForScroll();
-    horizontalScrollBar()->setValue(ScrolledPosition(Qt::Horizontal, code));
+    horizontalScrollBar()->setValue(ScrolledPosition(Qt::Horizontal, step));
 }
 
 void GridControl::OnScrollBarAction(Qt::Orientation orientation, int action) {
     TakeFocusForScroll();
-    int code;
+    ScrollStep step;
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
-        code = SB_LINEUP;
+        step = ScrollStep::LineBack;
         break;
     case QAbstractSlider::SliderSingleStepAdd:
-        code = SB_LINEDOWN;
+        step = ScrollStep::LineForward;
         break;
     case QAbstractSlider::SliderPageStepSub:
-        code = SB_PAGEUP;
+        step = ScrollStep::PageBack;
         break;
     case QAbstractSlider::SliderPageStepAdd:
-        code = SB_PAGEDOWN;
+        step = ScrollStep::PageForward;
         break;
     case QAbstractSlider::SliderToMinimum:
-        code = SB_TOP;
+        step = ScrollStep::ToStart;
         break;
     case QAbstractSlider::SliderToMaximum:
-        code = SB_BOTTOM;
+        step = ScrollStep::ToEnd;
         break;
     default:
         return; // dragging the thumb: the bar's own position stands
     }
     QScrollBar* bar = orientation == Qt::Vertical ? verticalScrollBar() : horizontalScrollBar();
-    bar->setSliderPosition(ScrolledPosition(orientation, code));
+    bar->setSliderPosition(ScrolledPosition(orientation, step));
 }
 
 void GridControl::scrollContentsBy(int dx, int dy) {
@@ -514,14 +514,14 @@ void GridControl::wheelEvent(QWheelEvent* event) {
     if (steps == 0) {
         return;
     }
-    const int code =
-        page ? (steps > 0 ? SB_PAGEUP : SB_PAGEDOWN) : (steps > 0 ? SB_LINEUP : SB_LINEDOWN);
+    const ScrollStep step = page ? (steps > 0 ? ScrollStep::PageBack : ScrollStep::PageForward)
+                                 : (steps > 0 ? ScrollStep::LineBack : ScrollStep::LineForward);
     const int count = std::abs(steps);
     QMetaObject::invokeMethod(
         this,
-        [this, code, count] {
+        [this, step, count] {
             for (int i = 0; i < count; ++i) {
-                OnVScroll(code);
+                OnVScroll(step);
             }
         },
         Qt::QueuedConnection);

@@ -18,11 +18,11 @@
 namespace {
 
 // The in-place edit's alignment for a cell format.
-Qt::Alignment EditAlignment(unsigned format) {
-    if (format & DT_RIGHT) {
+Qt::Alignment EditAlignment(TextFormats format) {
+    if (format & TextFormat::Right) {
         return Qt::AlignRight;
     }
-    if (format & DT_CENTER) {
+    if (format & TextFormat::Centre) {
         return Qt::AlignHCenter;
     }
     return Qt::AlignLeft;
@@ -209,7 +209,8 @@ void GridControl::mouseReleaseEvent(QMouseEvent* event) {
     if (IsValid(clickDownCell_)) {
         const CellId cell = clickDownCell_;
         QMetaObject::invokeMethod(
-            this, [this, cell] { Notify(GN_CLICKED, cell.row, cell.col); }, Qt::QueuedConnection);
+            this, [this, cell] { Notify(Notice::Clicked, cell.row, cell.col); },
+            Qt::QueuedConnection);
     }
 }
 
@@ -581,7 +582,7 @@ bool GridControl::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_PageDown: {
         const bool up = key == Qt::Key_PageUp;
         const CellId before = GetFirstScrolledCell();
-        OnVScroll(up ? SB_PAGEUP : SB_PAGEDOWN);
+        OnVScroll(up ? ScrollStep::PageBack : ScrollStep::PageForward);
         const CellId after = GetFirstScrolledCell();
         if (after == before) {
             next.row = up ? firstRow : lastRow;
@@ -591,11 +592,11 @@ bool GridControl::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
         break;
     }
     case Qt::Key_End:
-        OnVScroll(SB_BOTTOM);
+        OnVScroll(ScrollStep::ToEnd);
         next.row = lastRow;
         break;
     case Qt::Key_Home:
-        OnVScroll(SB_TOP);
+        OnVScroll(ScrollStep::ToStart);
         next.row = firstRow;
         break;
     case Qt::Key_Left:
@@ -621,10 +622,10 @@ bool GridControl::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Delete:
         if (IsCellEditable(focusCell_.row, focusCell_.col)) {
             const CellId cell = focusCell_;
-            Notify(GN_BEGINLABELEDIT, cell.row, cell.col);
+            Notify(Notice::EditStarting, cell.row, cell.col);
             SetItemText(cell.row, cell.col, QString());
             SetModified(true, cell.row, cell.col);
-            Notify(GN_ENDLABELEDIT, cell.row, cell.col);
+            Notify(Notice::EditEnded, cell.row, cell.col);
             RepaintCell(cell.row, cell.col);
         } else if (!editable_ && listener_ && IsValid(focusCell_)) {
             // A grid without text to clear takes Delete as a right press on the focus cell.
@@ -652,18 +653,18 @@ bool GridControl::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
     }
     EnsureVisible(next);
     if (key == Qt::Key_Tab && wrapped) {
-        OnVScroll(shift ? SB_LINEUP : SB_LINEDOWN);
+        OnVScroll(shift ? ScrollStep::LineBack : ScrollStep::LineForward);
         horizontalScrollBar()->setValue(shift ? hScrollMax_ : 0);
     } else if (key == Qt::Key_Tab) {
-        OnHScroll(shift ? SB_LINELEFT : SB_LINERIGHT);
+        OnHScroll(shift ? ScrollStep::LineBack : ScrollStep::LineForward);
     } else if (key == Qt::Key_Right) {
-        OnHScroll(SB_LINERIGHT);
+        OnHScroll(ScrollStep::LineForward);
     } else if (key == Qt::Key_Left) {
-        OnHScroll(SB_LINELEFT);
+        OnHScroll(ScrollStep::LineBack);
     } else if (key == Qt::Key_Up) {
-        OnVScroll(SB_LINEUP);
+        OnVScroll(ScrollStep::LineBack);
     } else if (key == Qt::Key_Down) {
-        OnVScroll(SB_LINEDOWN);
+        OnVScroll(ScrollStep::LineForward);
     }
     viewport()->update();
     return true;
@@ -720,10 +721,10 @@ void GridControl::CopySelection() const {
 
 void GridControl::ReplaceCellText(int row, int col, const QString& text) {
     // Each changed cell goes through FinishCellEdit, so the owner's rules apply to it.
-    Notify(GN_BEGINLABELEDIT, row, col);
+    Notify(Notice::EditStarting, row, col);
     FinishCellEdit(row, col, text);
     InvalidateCell(row, col);
-    Notify(GN_ENDLABELEDIT, row, col);
+    Notify(Notice::EditEnded, row, col);
 }
 
 void GridControl::CutSelection() {
@@ -753,7 +754,7 @@ void GridControl::Paste() {
         return;
     }
     const QStringList lines = text.split(QLatin1Char('\n'));
-    Notify(GN_BEGINPASTE, start.row, start.col);
+    Notify(Notice::PasteStarting, start.row, start.col);
     for (int i = 0; i < lines.size() && start.row + i < rowCount_; ++i) {
         const QStringList fields = lines[i].split(QLatin1Char('\t'));
         for (int j = 0; j < fields.size() && start.col + j < colCount_; ++j) {
@@ -764,7 +765,7 @@ void GridControl::Paste() {
             }
         }
     }
-    Notify(GN_ENDPASTE, start.row, start.col);
+    Notify(Notice::PasteEnded, start.row, start.col);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -777,7 +778,7 @@ void GridControl::BeginCellEdit(int row, int col, int firstKey, const QString& t
         !GetCellRect(row, col, &rect)) {
         return;
     }
-    Notify(GN_BEGINLABELEDIT, row, col);
+    Notify(Notice::EditStarting, row, col);
     CreateCellEditor(rect, EditAlignment(GetItemFormat(row, col)), row, col, GetItemText(row, col),
                      firstKey, typed);
 }
@@ -800,7 +801,7 @@ void GridControl::OnEditEnded(GridInPlaceEdit* editor, int row, int col, const Q
     }
     FinishCellEdit(row, col, text);
     InvalidateCell(row, col);
-    Notify(GN_ENDLABELEDIT, row, col);
+    Notify(Notice::EditEnded, row, col);
     // Tab and the navigation keys go on editing in the cell they move to.
     if (IsEditChainKey(lastKey)) {
         HandleKey(lastKey, lastModifiers);

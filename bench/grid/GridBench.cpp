@@ -61,7 +61,8 @@ void BM_ScrollTable(benchmark::State& state) {
     const auto grid = MakeTable(static_cast<int>(state.range(0)));
     bool down = true;
     for (auto _ : state) {
-        grid->OnVScroll(down ? GridControl::SB_LINEDOWN : GridControl::SB_LINEUP);
+        grid->OnVScroll(down ? GridControl::ScrollStep::LineForward
+                             : GridControl::ScrollStep::LineBack);
         // Repaints the uncovered strip and puts the window on the screen.
         QCoreApplication::sendPostedEvents(grid.get(), QEvent::UpdateRequest);
         down = !down;

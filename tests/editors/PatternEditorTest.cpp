@@ -64,7 +64,7 @@ QColor Background(const GridControl& grid, int row, int col) {
     GridItem item;
     item.row = row;
     item.col = col;
-    item.mask = GIM_BKCOLOR;
+    item.mask = ItemField::Background;
     EXPECT_TRUE(grid.GetItem(item));
     return item.bkColor;
 }

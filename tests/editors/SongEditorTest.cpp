@@ -180,7 +180,8 @@ TEST_F(SongEditorTest, NamesAndCommentsAreCentredVerticallyLikeTheNumbers) {
     AppendToCell(Grid(), 1, 3, "サビ");
     for (int row = 1; row < Grid().GetRowCount(); ++row) {
         for (const int col : {SongEditor::kNameColumn, SongEditor::kCommentColumn}) {
-            EXPECT_EQ(Grid().GetItemFormat(row, col), DT_LEFT | DT_VCENTER | DT_SINGLELINE)
+            EXPECT_EQ(Grid().GetItemFormat(row, col),
+                      TextFormat::Left | TextFormat::Middle | TextFormat::SingleLine)
                 << row << ", " << col;
         }
     }
@@ -432,7 +433,7 @@ QColor BarColour(GridControl& grid, int row) {
     GridItem item;
     item.row = row;
     item.col = SongEditor::kBarColumn;
-    item.mask = GIM_BKCOLOR;
+    item.mask = ItemField::Background;
     return grid.GetItem(item) ? item.bkColor : QColor();
 }
 

@@ -54,7 +54,7 @@ HeadingLook LookOfHeading(PatternEditor& view, int row) {
     GridItem item;
     item.row = row;
     item.col = 0;
-    item.mask = GIM_FGCOLOR | GIM_BKCOLOR;
+    item.mask = ItemField::TextColour | ItemField::Background;
     view.GetGrid().GetItem(item);
     return {item.fgColor.isValid() && item.fgColor.lightness() < 200, item.bkColor == kSoloed};
 }

@@ -73,7 +73,7 @@ TEST_F(GridDrawingTest, CellGeometryAndHitTesting) {
     EXPECT_EQ(grid->HitTestCell(QPoint(-1, 40)), CellId(1, -1));
     EXPECT_EQ(grid->GetFirstScrolledCell(), CellId(1, 1));
 
-    grid->OnVScroll(GridControl::SB_LINEDOWN);
+    grid->OnVScroll(GridControl::ScrollStep::LineForward);
     EXPECT_EQ(grid->GetFirstScrolledCell(), CellId(2, 1));
     EXPECT_FALSE(grid->GetCellRect(1, 1, &rect)) << "scrolled out above";
     ASSERT_TRUE(grid->GetCellRect(2, 1, &rect));
@@ -176,14 +176,15 @@ TEST_F(GridDrawingTest, GridLinesFollowTheSetting) {
     MakeGrid(4, 4);
     const QRgb line = qRgb(0xC0, 0xC0, 0xC0);
     struct Case {
-        int lines;
+        GridControl::GridLines lines;
         bool horizontal;
         bool vertical;
     };
-    for (const Case& c :
-         {Case{GridControl::GVL_BOTH, true, true}, Case{GridControl::GVL_HORZ, true, false},
-          Case{GridControl::GVL_VERT, false, true}, Case{GridControl::GVL_NONE, false, false}}) {
-        SCOPED_TRACE(c.lines);
+    for (const Case& c : {Case{GridControl::GridLines::Both, true, true},
+                          Case{GridControl::GridLines::Horizontal, true, false},
+                          Case{GridControl::GridLines::Vertical, false, true},
+                          Case{GridControl::GridLines::None, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.lines));
         grid->SetGridLines(c.lines);
         grid->viewport()->update();
         const QImage screen = Screen();
@@ -320,17 +321,17 @@ TEST_F(GridDrawingTest, AtScaleTwoPicturesAreDrawnInDevicePixels) {
 TEST_F(GridDrawingTest, LineScrollingStopsAtTheEndOfTheRange) {
     MakeGrid(12, 3);
     QScrollBar* bar = grid->verticalScrollBar();
-    grid->OnVScroll(GridControl::SB_BOTTOM);
+    grid->OnVScroll(GridControl::ScrollStep::ToEnd);
     const int bottom = bar->value();
     EXPECT_GT(bottom, 0);
     const QImage before = Screen();
-    grid->OnVScroll(GridControl::SB_LINEDOWN);
+    grid->OnVScroll(GridControl::ScrollStep::LineForward);
     EXPECT_EQ(bar->value(), bottom);
     EXPECT_EQ(Screen(), before);
 
-    grid->OnVScroll(GridControl::SB_TOP);
+    grid->OnVScroll(GridControl::ScrollStep::ToStart);
     EXPECT_EQ(bar->value(), 0);
-    grid->OnVScroll(GridControl::SB_LINEUP);
+    grid->OnVScroll(GridControl::ScrollStep::LineBack);
     EXPECT_EQ(bar->value(), 0);
 }
 
@@ -342,9 +343,9 @@ TEST_F(GridDrawingTest, ScrolledPictureMatchesAFreshPaint) {
     }
     grid->viewport()->update();
     Screen();
-    grid->OnVScroll(GridControl::SB_LINEDOWN);
-    grid->OnVScroll(GridControl::SB_LINEDOWN);
-    grid->OnHScroll(GridControl::SB_LINERIGHT);
+    grid->OnVScroll(GridControl::ScrollStep::LineForward);
+    grid->OnVScroll(GridControl::ScrollStep::LineForward);
+    grid->OnHScroll(GridControl::ScrollStep::LineForward);
     const QImage scrolled = Screen();
     grid->viewport()->update();
     EXPECT_EQ(Screen(), scrolled);
@@ -387,7 +388,7 @@ TEST_F(GridDrawingTest, EnsureVisibleScrollsOnlyWhenNeeded) {
 
 TEST_F(GridDrawingTest, AGridOfFixedRowsOnlyKeepsItsScrollBars) {
     MakeGrid(40, 3);
-    grid->OnVScroll(GridControl::SB_PAGEDOWN);
+    grid->OnVScroll(GridControl::ScrollStep::PageForward);
     const int max = grid->verticalScrollBar()->maximum();
     ASSERT_GT(max, 0);
     grid->SetFixedRowCount(40);
@@ -419,7 +420,7 @@ TEST_F(GridDrawingTest, RepaintsAfterChangesMatchAFreshGrid) {
         [](GridControl& g) { g.SetItemImage(4, 4, -1); },
         [](GridControl& g) { g.SetFocusCell(2, 3); },
         [](GridControl& g) { g.SelectRange(5, 1, 6, 2); },
-        [](GridControl& g) { g.SetItemState(7, 3, GCS_DROPHILITED); },
+        [](GridControl& g) { g.SetItemState(7, 3, CellState::DropTarget); },
         [](GridControl& g) { g.SetFont(QFont(g.GetFont().family(), 14)); },
         [](GridControl& g) {
             QPalette colors = g.palette();
@@ -428,12 +429,12 @@ TEST_F(GridDrawingTest, RepaintsAfterChangesMatchAFreshGrid) {
             g.setPalette(colors);
         },
         [](GridControl& g) { g.setPalette(DarkPalette()); },
-        [](GridControl& g) { g.SetGridLines(GridControl::GVL_HORZ); },
+        [](GridControl& g) { g.SetGridLines(GridControl::GridLines::Horizontal); },
         [](GridControl& g) { g.SetColumnWidth(1, 55); },
         [](GridControl& g) { g.setEnabled(false); },
         [](GridControl& g) {
             g.UpdateScrollBars();
-            g.OnVScroll(GridControl::SB_LINEDOWN);
+            g.OnVScroll(GridControl::ScrollStep::LineForward);
         },
         [](GridControl& g) { g.resize(g.width() - 40, g.height()); },
     };

@@ -41,7 +41,7 @@ protected:
         grid->SetSelectionEnabled(false);
         MakeGrid(8, 4);
         for (int row = 1; row < 8; ++row) {
-            grid->SetItemState(row, 2, GCS_READONLY);
+            grid->SetItemState(row, 2, CellState::ReadOnly);
         }
         grid->SetItemText(2, 1, QStringLiteral("5"));
     }
@@ -138,7 +138,8 @@ TEST_F(ClickGridTest, TheReleaseOfAPressIsSignalled) {
     Click(3, 4);
     QApplication::processEvents();
     ASSERT_FALSE(spy.isEmpty());
-    EXPECT_EQ(spy.last(), (QList<QVariant>{GridControl::GN_CLICKED, 3, 4}));
+    EXPECT_EQ(spy.last(),
+              (QList<QVariant>{QVariant::fromValue(GridControl::Notice::Clicked), 3, 4}));
 }
 
 TEST_F(ClickGridTest, HoldingTheButtonBelowTheGridMovesTheFocusDownAndScrolls) {
@@ -188,7 +189,7 @@ TEST_F(EditGridTest, TypingEditsTheFocusCellAndEnterReportsTheChange) {
     Key(Qt::Key_Return);
     EXPECT_EQ(Editor(), nullptr);
     EXPECT_EQ(grid->GetItemText(2, 1), QStringLiteral("7"));
-    EXPECT_TRUE(grid->GetItemState(2, 1) & GCS_MODIFIED);
+    EXPECT_TRUE(grid->GetItemState(2, 1) & CellState::Modified);
     EXPECT_EQ(listener.calls, Calls{Edited(2, 1, QStringLiteral("7"))});
     EXPECT_TRUE(grid->hasFocus());
 }
@@ -198,7 +199,7 @@ TEST_F(EditGridTest, AnUnchangedTextCallsNothing) {
     Type(QStringLiteral("5"));
     Key(Qt::Key_Return);
     EXPECT_TRUE(listener.calls.empty());
-    EXPECT_FALSE(grid->GetItemState(2, 1) & GCS_MODIFIED);
+    EXPECT_FALSE(grid->GetItemState(2, 1) & CellState::Modified);
 }
 
 TEST_F(EditGridTest, BackspaceOpensTheEditWithoutTheLastCharacter) {
@@ -273,7 +274,7 @@ TEST_F(EditGridTest, ARightPressLeavesAnOpenEditAlone) {
 TEST_F(EditGridTest, ScrollingOrLosingTheFocusEndsAnEdit) {
     FocusOn(2, 3);
     Type(QStringLiteral("a"));
-    grid->OnVScroll(GridControl::SB_LINEDOWN);
+    grid->OnVScroll(GridControl::ScrollStep::LineForward);
     EXPECT_EQ(Editor(), nullptr);
     FocusOn(3, 3);
     Type(QStringLiteral("b"));
@@ -352,7 +353,7 @@ TEST_F(EditGridTest, DeleteEmptiesAnEditableCellWithoutTheListener) {
     FocusOn(2, 1);
     Key(Qt::Key_Delete);
     EXPECT_EQ(grid->GetItemText(2, 1), QString());
-    EXPECT_TRUE(grid->GetItemState(2, 1) & GCS_MODIFIED);
+    EXPECT_TRUE(grid->GetItemState(2, 1) & CellState::Modified);
     grid->SetItemText(2, 2, QStringLiteral("name"));
     FocusOn(2, 2);
     Key(Qt::Key_Delete);
@@ -368,7 +369,7 @@ TEST_F(EditGridTest, APasteGoesThroughTheEditRulesCellByCell) {
               (Calls{Edited(3, 1, QStringLiteral("4")), Edited(3, 3, QStringLiteral("first")),
                      Edited(4, 1, QStringLiteral("6")), Edited(4, 3, QStringLiteral("second"))}));
     EXPECT_EQ(grid->GetItemText(3, 2), QString()) << "read-only cells are skipped";
-    EXPECT_TRUE(grid->GetItemState(4, 3) & GCS_MODIFIED);
+    EXPECT_TRUE(grid->GetItemState(4, 3) & CellState::Modified);
 
     listener.calls.clear();
     FocusOn(3, 2);

@@ -6,12 +6,12 @@
 
 namespace {
 
-using Notification = std::tuple<int, int, int>;
+using Notification = std::tuple<GridControl::Notice, int, int>;
 
 std::vector<Notification> Notifications(const QSignalSpy& spy) {
     std::vector<Notification> result;
     for (const QList<QVariant>& args : spy) {
-        result.emplace_back(args[0].toInt(), args[1].toInt(), args[2].toInt());
+        result.emplace_back(args[0].value<GridControl::Notice>(), args[1].toInt(), args[2].toInt());
     }
     return result;
 }
@@ -25,9 +25,9 @@ TEST_F(GridTest, CountChangesKeepTheFixedCountsAndTheFocusConsistent) {
     QSignalSpy spy(grid, &GridControl::GridNotify);
     ASSERT_TRUE(grid->SetRowCount(3));
     EXPECT_EQ(Notifications(spy),
-              (std::vector<Notification>{{GridControl::GN_FOCUSCHANGING, 5, 2}}));
+              (std::vector<Notification>{{GridControl::Notice::FocusLeaving, 5, 2}}));
     EXPECT_EQ(grid->GetFocusCell(), CellId());
-    EXPECT_EQ(grid->GetItemState(5, 2), 0u);
+    EXPECT_EQ(grid->GetItemState(5, 2), CellStates());
 
     grid->SetFixedRowCount(3);
     ASSERT_TRUE(grid->SetRowCount(2));
@@ -48,7 +48,7 @@ TEST_F(GridTest, RaisingTheFixedCountDropsAFocusThatWouldBecomeFixed) {
     grid->SetFocusCell(3, 2);
     grid->SetFixedRowCount(2);
     EXPECT_EQ(grid->GetFocusCell(), CellId(3, 2));
-    EXPECT_TRUE(grid->GetItemState(3, 2) & GCS_FOCUSED);
+    EXPECT_TRUE(grid->GetItemState(3, 2) & CellState::Focused);
 }
 
 TEST_F(GridTest, NewCellsTakeTheFormatOfTheCellAbove) {
@@ -56,21 +56,21 @@ TEST_F(GridTest, NewCellsTakeTheFormatOfTheCellAbove) {
     GridItem item;
     item.row = 1;
     item.col = 2;
-    item.mask = GIM_FORMAT;
-    item.format = 0x26;
+    item.mask = ItemField::Format;
+    item.format = TextFormats::fromInt(0x26);
     ASSERT_TRUE(grid->SetItem(item));
     grid->SetItemImage(1, 2, 4);
 
     grid->SetRowCount(4);
-    EXPECT_EQ(grid->GetItemFormat(2, 2), 0x26u);
-    EXPECT_EQ(grid->GetItemFormat(3, 2), 0x26u);
-    EXPECT_EQ(grid->GetItemFormat(2, 1), 0u);
+    EXPECT_EQ(grid->GetItemFormat(2, 2).toInt(), 0x26u);
+    EXPECT_EQ(grid->GetItemFormat(3, 2).toInt(), 0x26u);
+    EXPECT_EQ(grid->GetItemFormat(2, 1).toInt(), 0u);
     EXPECT_EQ(grid->GetItemImage(2, 2), -1) << "only the format is inherited";
 
     grid->SetColumnCount(4);
-    EXPECT_EQ(grid->GetItemFormat(0, 3), 0u) << "a header-row cell starts with format 0";
+    EXPECT_EQ(grid->GetItemFormat(0, 3).toInt(), 0u) << "a header-row cell starts with format 0";
     EXPECT_EQ(grid->InsertRow(QStringLiteral("x"), 2), 2);
-    EXPECT_EQ(grid->GetItemFormat(2, 2), 0x26u);
+    EXPECT_EQ(grid->GetItemFormat(2, 2).toInt(), 0x26u);
 }
 
 TEST_F(GridTest, BadIndicesChangeNothingAndGiveTheEmptyValues) {
@@ -80,19 +80,19 @@ TEST_F(GridTest, BadIndicesChangeNothingAndGiveTheEmptyValues) {
         SCOPED_TRACE(testing::Message() << row << ", " << col);
         EXPECT_FALSE(grid->SetItemText(row, col, QStringLiteral("x")));
         EXPECT_FALSE(grid->SetItemImage(row, col, 1));
-        EXPECT_FALSE(grid->SetItemState(row, col, GCS_READONLY));
+        EXPECT_FALSE(grid->SetItemState(row, col, CellState::ReadOnly));
         EXPECT_FALSE(grid->SetItemBkColor(row, col, Qt::red));
         EXPECT_FALSE(grid->SetItemFont(row, col, QFont()));
         GridItem item;
         item.row = row;
         item.col = col;
-        item.mask = GIM_TEXT;
+        item.mask = ItemField::Text;
         EXPECT_FALSE(grid->SetItem(item));
         EXPECT_FALSE(grid->GetItem(item));
         EXPECT_EQ(grid->GetItemText(row, col), QString());
         EXPECT_EQ(grid->GetItemImage(row, col), -1);
-        EXPECT_EQ(grid->GetItemState(row, col), 0u);
-        EXPECT_EQ(grid->GetItemFormat(row, col), 0u);
+        EXPECT_EQ(grid->GetItemState(row, col), CellStates());
+        EXPECT_EQ(grid->GetItemFormat(row, col).toInt(), 0u);
         EXPECT_EQ(grid->GetItemFont(row, col), grid->GetFont());
     }
     EXPECT_EQ(grid->GetRowHeight(3), -1);
@@ -107,7 +107,7 @@ TEST_F(GridTest, SetItemCopiesOnlyTheMaskedFields) {
     MakeGrid(3, 3);
     grid->SetItemImage(1, 1, 3);
     grid->SetItemBkColor(1, 1, QColor(1, 2, 3));
-    grid->SetItemState(1, 1, GCS_READONLY);
+    grid->SetItemState(1, 1, CellState::ReadOnly);
     QFont font = grid->GetFont();
     font.setItalic(true);
     grid->SetItemFont(1, 1, font);
@@ -115,22 +115,22 @@ TEST_F(GridTest, SetItemCopiesOnlyTheMaskedFields) {
     GridItem item;
     item.row = 1;
     item.col = 1;
-    item.mask = GIM_TEXT | GIM_FORMAT;
+    item.mask = ItemField::Text | ItemField::Format;
     item.text = QStringLiteral("小節");
-    item.format = 0x25;
+    item.format = TextFormats::fromInt(0x25);
     item.image = 7;
-    item.state = 0;
+    item.state = {};
     ASSERT_TRUE(grid->SetItem(item));
 
     GridItem read;
     read.row = 1;
     read.col = 1;
-    read.mask = 0xFF;
+    read.mask = ItemFields::fromInt(0xFF);
     ASSERT_TRUE(grid->GetItem(read));
     EXPECT_EQ(read.text, QStringLiteral("小節"));
-    EXPECT_EQ(read.format, 0x25u);
+    EXPECT_EQ(read.format.toInt(), 0x25u);
     EXPECT_EQ(read.image, 3);
-    EXPECT_EQ(read.state, GCS_READONLY);
+    EXPECT_EQ(read.state, CellState::ReadOnly);
     EXPECT_EQ(read.bkColor, QColor(1, 2, 3));
     EXPECT_FALSE(read.fgColor.isValid());
     EXPECT_TRUE(read.font.italic());
@@ -139,8 +139,8 @@ TEST_F(GridTest, SetItemCopiesOnlyTheMaskedFields) {
 TEST_F(GridTest, ReadOnlyAddedToTheFocusCellKeepsItFocused) {
     MakeGrid(4, 4);
     grid->SetFocusCell(2, 2);
-    grid->SetItemState(2, 2, grid->GetItemState(2, 2) | GCS_READONLY);
-    EXPECT_EQ(grid->GetItemState(2, 2), GCS_FOCUSED | GCS_READONLY);
+    grid->SetItemState(2, 2, grid->GetItemState(2, 2) | CellState::ReadOnly);
+    EXPECT_EQ(grid->GetItemState(2, 2), CellState::Focused | CellState::ReadOnly);
     EXPECT_EQ(grid->GetFocusCell(), CellId(2, 2));
 }
 
@@ -160,7 +160,7 @@ TEST_F(GridTest, InsertRowPlacesAHeadedRowSizedToItsHeading) {
     semiBold.setWeight(QFont::DemiBold);
     EXPECT_EQ(grid->GetRowHeight(4), QFontMetrics(semiBold).height() + 2 * Margin());
     EXPECT_EQ(grid->GetFocusCell(), CellId());
-    EXPECT_EQ(grid->GetItemState(2, 1), 0u);
+    EXPECT_EQ(grid->GetItemState(2, 1), CellStates());
 
     ASSERT_EQ(grid->InsertRow(QStringLiteral("mid"), 1), 1);
     EXPECT_EQ(grid->GetItemText(1, 0), QStringLiteral("mid"));
@@ -194,15 +194,15 @@ TEST_F(GridTest, ModifiedMarksFollowTheGridFlag) {
     grid->SetModified(true, 1, 1);
     grid->SetModified(true, 2, 2);
     EXPECT_TRUE(grid->GetModified());
-    EXPECT_TRUE(grid->GetItemState(1, 1) & GCS_MODIFIED);
+    EXPECT_TRUE(grid->GetItemState(1, 1) & CellState::Modified);
 
     grid->SetModified(false, 1, 1);
-    EXPECT_FALSE(grid->GetItemState(1, 1) & GCS_MODIFIED);
-    EXPECT_TRUE(grid->GetItemState(2, 2) & GCS_MODIFIED);
+    EXPECT_FALSE(grid->GetItemState(1, 1) & CellState::Modified);
+    EXPECT_TRUE(grid->GetItemState(2, 2) & CellState::Modified);
 
     grid->SetModified(false);
     EXPECT_FALSE(grid->GetModified());
-    EXPECT_FALSE(grid->GetItemState(2, 2) & GCS_MODIFIED);
+    EXPECT_FALSE(grid->GetItemState(2, 2) & CellState::Modified);
 }
 
 TEST_F(GridTest, TheFontSetsMarginAndDefaultSizesForNewRowsAndColumns) {
@@ -237,10 +237,10 @@ TEST_F(GridTest, FocusChangesNotifyAroundTheMove) {
 
     EXPECT_EQ(grid->SetFocusCell(3, 1), CellId(2, 1));
     EXPECT_EQ(Notifications(spy),
-              (std::vector<Notification>{{GridControl::GN_FOCUSCHANGING, 2, 1},
-                                         {GridControl::GN_FOCUSCHANGED, 3, 1}}));
-    EXPECT_EQ(grid->GetItemState(2, 1), 0u);
-    EXPECT_EQ(grid->GetItemState(3, 1), GCS_FOCUSED);
+              (std::vector<Notification>{{GridControl::Notice::FocusLeaving, 2, 1},
+                                         {GridControl::Notice::FocusArrived, 3, 1}}));
+    EXPECT_EQ(grid->GetItemState(2, 1), CellStates());
+    EXPECT_EQ(grid->GetItemState(3, 1), CellState::Focused);
 }
 
 TEST_F(GridTest, ClearSelectionClearsTheFocusAlsoWithSelectionOff) {
@@ -249,21 +249,21 @@ TEST_F(GridTest, ClearSelectionClearsTheFocusAlsoWithSelectionOff) {
     grid->SetFocusCell(2, 2);
     grid->ClearSelection();
     EXPECT_EQ(grid->GetFocusCell(), CellId());
-    EXPECT_EQ(grid->GetItemState(2, 2), 0u);
+    EXPECT_EQ(grid->GetItemState(2, 2), CellStates());
 }
 
 TEST_F(GridTest, SelectRangeReplacesTheSelection) {
     MakeGrid(5, 4);
     grid->SelectRange(1, 1, 2, 2);
-    EXPECT_TRUE(grid->GetItemState(2, 2) & GCS_SELECTED);
+    EXPECT_TRUE(grid->GetItemState(2, 2) & CellState::Selected);
     grid->SelectRange(3, 3, 4, 3);
-    EXPECT_FALSE(grid->GetItemState(2, 2) & GCS_SELECTED);
-    EXPECT_TRUE(grid->GetItemState(4, 3) & GCS_SELECTED);
+    EXPECT_FALSE(grid->GetItemState(2, 2) & CellState::Selected);
+    EXPECT_TRUE(grid->GetItemState(4, 3) & CellState::Selected);
 
     grid->SetSelectionEnabled(false);
-    EXPECT_FALSE(grid->GetItemState(4, 3) & GCS_SELECTED);
+    EXPECT_FALSE(grid->GetItemState(4, 3) & CellState::Selected);
     grid->SelectRange(1, 1, 1, 1);
-    EXPECT_FALSE(grid->GetItemState(1, 1) & GCS_SELECTED);
+    EXPECT_FALSE(grid->GetItemState(1, 1) & CellState::Selected);
 }
 
 TEST_F(GridTest, AutoSizeFitsTextsAndPictures) {
