@@ -33,12 +33,14 @@ void SongModel::MovePlayhead(const PlayPosition& heard) {
 void SongModel::SongLoaded() {
     history_.clear();
     emit SongReplaced();
+    MovePlayhead(PlayPosition{}); // a play still under way moves it again at its next step
 }
 
 void SongModel::Reset() {
     ResetSongData();
     history_.clear();
     emit SongReplaced();
+    MovePlayhead(PlayPosition{});
 }
 
 std::optional<std::int32_t> SongModel::ShownPatternId(std::size_t index) const {

@@ -37,10 +37,11 @@ public:
     void Undo();
     void Redo();
 
-    // The song data were read from a file or made anew: the history starts empty and
-    // everything is announced.
+    // The song data were read from a file or made anew: the history starts empty, the
+    // playhead is nowhere, and everything is announced.
     void SongLoaded();
-    // Empties the song data (ResetSongData) and the history; everything is announced.
+    // Empties the song data (ResetSongData) and the history; the playhead is nowhere, and
+    // everything is announced.
     void Reset();
 
     // What a song row shows: the id of its pattern while one is registered under it, and its

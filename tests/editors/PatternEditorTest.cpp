@@ -9,6 +9,7 @@
 #include "dialogs/PresetQuestions.h"
 #include "editors/PatternDocument.h"
 #include "editors/PatternListWindow.h"
+#include "editors/PlayheadColours.h"
 #include "editors/SongDocument.h"
 #include "grid/GridControl.h"
 #include "model/SongModel.h"
@@ -603,6 +604,35 @@ TEST_F(PresetSaveTest, NameTypedWithACharacterTheFileCannotHoldSavesUnderTheName
     std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(PresetFolder()),
                                              {});
     EXPECT_EQ(files, std::vector<std::filesystem::path>{PresetFolder() / "Groove.pat"});
+}
+
+} // namespace
+
+namespace {
+
+// The playhead of the song model in a pattern window: the column of its step is marked while it
+// is in the window's pattern, also in a division chosen while it plays.
+TEST_F(PatternEditorTest, ThePlayingColumnFollowsTheModelsPlayhead) {
+    PatternEditor& view = AddPattern();
+    const std::int32_t id = view.GetDocument()->GetPattern()->id;
+    SongModel& model = theApp.Model();
+
+    model.MovePlayhead({id, -1, 0, 4, 16});
+    EXPECT_EQ(view.PlayingColumn(), 5);
+    EXPECT_EQ(Background(view.GetGrid(), 0, 5), kPlayingHeading);
+
+    model.MovePlayhead({id + 1, -1, 0, 4, 16}); // another pattern sounds
+    EXPECT_EQ(view.PlayingColumn(), 0);
+    EXPECT_FALSE(Background(view.GetGrid(), 0, 5).isValid());
+
+    model.MovePlayhead({id, -1, 1, 4, 16});
+    ChooseDivision(view, 2); // 48 steps: slot 12 is step 12, column 13
+    EXPECT_EQ(view.PlayingColumn(), 13);
+    EXPECT_EQ(Background(view.GetGrid(), 0, 13), kPlayingHeading);
+
+    model.MovePlayhead(PlayPosition{});
+    EXPECT_EQ(view.PlayingColumn(), 0);
+    EXPECT_FALSE(Background(view.GetGrid(), 0, 13).isValid());
 }
 
 } // namespace

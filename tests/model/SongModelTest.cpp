@@ -61,6 +61,7 @@ protected:
         QObject::connect(&model_, &SongModel::DrumSetChanged, [note] { note("drum set"); });
         QObject::connect(&model_, &SongModel::NumbersChanged, [note] { note("numbers"); });
         QObject::connect(&model_, &SongModel::SongReplaced, [note] { note("song"); });
+        QObject::connect(&model_, &SongModel::PlayheadMoved, [note] { note("playhead"); });
     }
 
     std::vector<std::string> Heard() { return std::exchange(heard_, {}); }
@@ -244,6 +245,39 @@ TEST_F(SongModelTest, ResetEmptiesTheSongAndTheHistoryAndAnnouncesTheWholeSong) 
     EXPECT_EQ(model_.History().count(), 0);
     EXPECT_TRUE(model_.History().isClean());
     EXPECT_EQ(Heard(), (std::vector<std::string>{"numbers", "song"}));
+}
+
+// The playhead is announced when the play is heard at another place, not again for the same
+// place heard later (a stored position told twice), and it goes with the song it played.
+TEST_F(SongModelTest, ThePlayheadIsAnnouncedWhenItMovesAndGoesWithTheSong) {
+    PlayPosition first{0, 1, 0, 3, 16};
+    first.heardAt = {1000, 0};
+    PlayPosition again = first;
+    again.heardAt = {1001, 0};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> heard;
+        std::int32_t row;
+    } cases[] = {
+        {"a step heard", [&] { model_.MovePlayhead(first); }, {"playhead"}, 1},
+        {"the same step", [&] { model_.MovePlayhead(again); }, {}, 1},
+        {"the next pass",
+         [&] {
+             model_.MovePlayhead({0, 1, 1, 3, 16});
+         },
+         {"playhead"},
+         1},
+        {"a song opened", [&] { model_.SongLoaded(); }, {"song", "playhead"}, -1},
+        {"nothing plays", [&] { model_.MovePlayhead(PlayPosition{}); }, {}, -1},
+        {"a song reset while nothing plays", [&] { model_.Reset(); }, {"song"}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(Heard(), c.heard);
+        EXPECT_EQ(model_.Playhead().songRow, c.row);
+    }
 }
 
 } // namespace
