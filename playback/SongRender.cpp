@@ -582,6 +582,7 @@ bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
     }
     if (outcome == SplitOutcome::NotTheSameSound) {
         // A new file, the one begun given up.
+        file.reset();
         file = std::make_unique<platform::AudioFileWriter>(path, sampleRate,
                                                            OfflineSynth::kChannels, depth);
     }
