@@ -41,8 +41,10 @@ constexpr std::chrono::seconds kSettleAfterRing{4};
 // file's writer compares it with what it wrote there: they differ when the synth's voices do
 // not sound as the one-pass render's (FluidSynth ramps a new voice's output and effect gains
 // from those its voice slot was last left at, and which slot a note gets depends on every
-// note before it). The render is then made again in one pass.
-constexpr std::chrono::seconds kCheckedOverlap{1};
+// note before it). The render is then made again in one pass. Measured on the preset grooves
+// with the General MIDI font, a synth whose voices took other slots than the one-pass synth's
+// shows it within 8 s (one within 4 s did not, some 16 steps of a 16-bit sample off later).
+constexpr std::chrono::seconds kCheckedOverlap{8};
 // The largest difference of a sample in the overlap that counts as the same sound: half a
 // step of a 16-bit sample (the reverb's modulation differs in the last bits of a 24-bit one).
 constexpr float kSameSound = 1.0f / 65536;
