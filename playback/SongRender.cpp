@@ -185,17 +185,24 @@ public:
         }
         filled_ = std::min(filled_ + count, samples_.size());
     }
-    // Whether `overlap` sounds as the end of what was added: every sample within kSameSound.
-    bool Matches(const std::vector<float>& overlap) const {
-        if (overlap.size() > filled_) {
+    // Whether the samples of `overlap` in order sound as the end of what was added: every one
+    // within kSameSound.
+    bool Matches(const std::deque<std::vector<float>>& overlap) const {
+        std::size_t count = 0;
+        for (const std::vector<float>& chunk : overlap) {
+            count += chunk.size();
+        }
+        if (count > filled_) {
             return false;
         }
-        std::size_t at = (next_ + samples_.size() - overlap.size()) % samples_.size();
-        for (const float sample : overlap) {
-            if (std::abs(sample - samples_[at]) > kSameSound) {
-                return false;
+        std::size_t at = (next_ + samples_.size() - count) % samples_.size();
+        for (const std::vector<float>& chunk : overlap) {
+            for (const float sample : chunk) {
+                if (std::abs(sample - samples_[at]) > kSameSound) {
+                    return false;
+                }
+                at = at + 1 == samples_.size() ? 0 : at + 1;
             }
-            at = at + 1 == samples_.size() ? 0 : at + 1;
         }
         return true;
     }
@@ -271,7 +278,7 @@ private:
     // What a range's synth has rendered and the writer has not taken yet.
     struct RangeOutput {
         // The range before it, as this synth rendered it (kCheckedOverlap).
-        std::vector<float> overlap;
+        std::deque<std::vector<float>> overlap;
         std::deque<std::vector<float>> chunks;
         std::uint64_t bytes = 0;
         bool done = false;
@@ -321,10 +328,11 @@ private:
             if (!tail_.Matches(front.overlap)) {
                 return false;
             }
-            const std::uint64_t overlapBytes = front.overlap.size() * sizeof(float);
-            front.bytes -= overlapBytes;
-            waitingBytes_ -= overlapBytes;
-            front.overlap = {};
+            while (!front.overlap.empty()) {
+                Recycle(front, std::move(front.overlap.front()));
+                front.overlap.pop_front();
+            }
+            changed_.notify_all();
         }
         while (!front.chunks.empty() && !failure_) {
             std::vector<float> chunk = std::move(front.chunks.front());
@@ -333,8 +341,7 @@ private:
             file.Write(chunk.data(), chunk.size() / OfflineSynth::kChannels);
             tail_.Add(chunk.data(), chunk.size());
             lock.lock();
-            front.bytes -= chunk.size() * sizeof(float);
-            waitingBytes_ -= chunk.size() * sizeof(float);
+            Recycle(front, std::move(chunk));
             changed_.notify_all();
         }
         if (front.done && front.chunks.empty()) {
@@ -446,13 +453,34 @@ private:
             return;
         }
         const std::size_t overlap = checked * OfflineSynth::kChannels;
-        output.overlap.insert(output.overlap.end(), samples, samples + overlap);
+        if (overlap > 0) {
+            output.overlap.push_back(TakeChunk(samples, samples + overlap));
+        }
         if (count > overlap) {
-            output.chunks.emplace_back(samples + overlap, samples + count);
+            output.chunks.push_back(TakeChunk(samples + overlap, samples + count));
         }
         output.bytes += bytes;
         waitingBytes_ += bytes;
         changed_.notify_all();
+    }
+
+    // With mutex_ held: a chunk of the samples from `from` to `to`, in the memory of one written.
+    std::vector<float> TakeChunk(const float* from, const float* to) {
+        std::vector<float> chunk;
+        if (!spareChunks_.empty()) {
+            chunk = std::move(spareChunks_.back());
+            spareChunks_.pop_back();
+        }
+        chunk.assign(from, to);
+        return chunk;
+    }
+
+    // With mutex_ held: `chunk` of `output` is written or compared; its memory is kept.
+    void Recycle(RangeOutput& output, std::vector<float> chunk) {
+        const std::uint64_t bytes = chunk.size() * sizeof(float);
+        output.bytes -= bytes;
+        waitingBytes_ -= bytes;
+        spareChunks_.push_back(std::move(chunk));
     }
 
     void BarDone() {
@@ -483,6 +511,9 @@ private:
     // The range being written.
     std::size_t front_ = 0;
     std::uint64_t waitingBytes_ = 0;
+    // Chunks written, kept for their memory: the samples waiting take the same memory over and
+    // over, whichever thread renders them.
+    std::vector<std::vector<float>> spareChunks_;
     std::int64_t barsDone_ = 0;
     std::int64_t told_ = 0;
     bool stopping_ = false;
