@@ -7,9 +7,12 @@
 // each rendered by a synth of its own from early enough before its first bar that every note
 // still ringing there and the reverb have the sound of the one-pass render, on that render's
 // 64-frame block grid and its reverb's cycle; so the file holds the one-pass render's samples
-// (to within the last bit of a 24-bit sample, as measured with the General MIDI font). The
-// ranges are written in order as they are done; at most a fixed budget of rendered samples
-// waits to be written, however long the song.
+// (to within a 16-bit sample's last bit; FluidSynth's reverb modulation differs in a 24-bit
+// sample's last bits). The range next in the file is written as it is rendered, and at most a
+// fixed budget of the later ranges' samples waits to be written, however long the song and
+// however many synths. Where two ranges' synths meet, the file's writer compares them; a
+// synth that does not sound as the one before it (FluidSynth's voices remembering the notes
+// before, as some fonts' drums do) has the song rendered again in one pass.
 //
 // Threads: RenderSong on any one thread; the ranges are rendered on threads of its own, which it
 // joins before it returns. Song data are read with SongDataMutex() held, one row at a time.
@@ -44,7 +47,8 @@ struct RenderSplit {
 
 // Any thread. The ranges `workers` synths render a song of `bars` bars at `tempo` in, when its
 // ranges need `preRoll` of sound before their first bar: one range for each worker where the
-// budget of waiting samples allows, else shorter ones, but every range at least 30 s and twice
+// budget of waiting samples allows (all but one of them waiting at the end of a round), else
+// shorter ones, but every range at least 30 s and twice
 // its pre-roll long, and all of nearly the same length. A single range is the one-pass render.
 std::vector<BarRange> RangesFor(std::int64_t bars, std::int32_t tempo,
                                 std::chrono::microseconds preRoll, int workers);

@@ -6,6 +6,9 @@
 // times faster than the one pass and than real time it ran, its CPU time, that peak, and the
 // largest difference of a sample from the one-pass render's in steps of the sample depth, after
 // the machine's load average (other work on the machine slows the render).
+//
+// `render_bench BARS PROCESSORS...` renders only that song length on those processor counts
+// (16 bits), against its one pass.
 
 #include "platform/sound/SoundFont.h"
 #include "playback/SongRender.h"
@@ -205,7 +208,7 @@ void MeasureSeries(int bars, platform::BitDepth depth, const std::vector<int>& p
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const auto folder = std::filesystem::temp_directory_path() /
                         ("vorrel-render-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
@@ -226,6 +229,15 @@ int main() {
     }
     counts.push_back(all);
     using platform::BitDepth;
+    if (argc > 2) {
+        std::vector<int> chosen;
+        for (int i = 2; i < argc; ++i) {
+            chosen.push_back(std::clamp(std::atoi(argv[i]), 1, all));
+        }
+        MeasureSeries(std::max(std::atoi(argv[1]), 1), BitDepth::Pcm16, chosen, folder);
+        std::filesystem::remove_all(folder);
+        return 0;
+    }
     MeasureSeries(256, BitDepth::Pcm16, counts, folder);
     MeasureSeries(1024, BitDepth::Pcm16, counts, folder);
     MeasureSeries(256, BitDepth::Pcm24, {all}, folder);

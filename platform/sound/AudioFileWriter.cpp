@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <fcntl.h>
 #include <sndfile.h>
 
 namespace platform {
@@ -17,6 +18,10 @@ std::string LowerExtension(const std::filesystem::path& path) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
 }
+
+// After this many frames written the file's pages go to the disk in the background, so that
+// the closing sync waits only for the last of them.
+constexpr std::uint64_t kWritebackFrames = 1u << 20;
 
 // A WAV file's sizes are 32-bit; this leaves room for its header.
 constexpr std::uint64_t kWavDataLimit = 0xFFFFFFFFull - 1024;
@@ -115,6 +120,10 @@ void AudioFileWriter::Write(const float* samples, std::size_t frames) {
         const std::string reason = LibraryFailureReason();
         Discard();
         throw AudioFileError(path_, reason);
+    }
+    if (framesWritten_ - framesSynced_ >= kWritebackFrames) {
+        ::sync_file_range(target_->Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        framesSynced_ = framesWritten_;
     }
 }
 

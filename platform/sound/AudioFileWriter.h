@@ -2,7 +2,8 @@
 // An audio file written block by block as it is rendered, through libsndfile: WAV or FLAC of 16
 // or 24 bits, or Ogg Vorbis, chosen by the file's extension. The blocks go into an AtomicFile
 // that Commit puts in the target's place; a writer destroyed before that leaves no file and an
-// old one untouched, so a cancelled or failed render loses nothing.
+// old one untouched, so a cancelled or failed render loses nothing. The pages written go to the
+// disk while the render goes on, so that Commit's sync does not wait for all of them.
 //
 // Threads: any one thread at a time.
 
@@ -65,6 +66,8 @@ private:
     std::unique_ptr<AtomicFile> target_;
     sf_private_tag* file_ = nullptr;
     std::uint64_t framesWritten_ = 0;
+    // Frames written when the file's pages were last sent to the disk.
+    std::uint64_t framesSynced_ = 0;
     std::uint64_t frameLimit_ = UINT64_MAX;
 };
 

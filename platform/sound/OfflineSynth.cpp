@@ -122,18 +122,16 @@ std::unique_ptr<MidiOutput> OfflineSynth::OpenOutput() {
 
 void OfflineSynth::Restart(FrameWindow window) {
     window.renderFrom -= window.renderFrom % kGridFrames;
-    const std::uint64_t start = window.renderFrom - window.renderFrom % kCycleFrames;
+    std::uint64_t start = window.renderFrom - window.renderFrom % kCycleFrames;
     if (start == 0 && engineFrames_ > 0) {
         engine_ = std::make_unique<Engine>(soundFont_, sampleRate_);
         engineFrames_ = 0;
-    } else {
+    } else if (start > 0) {
+        // The last frame at or before the window's start that is where the engine is in its
+        // cycle: from there on the engine hears the song as the one-pass engine does.
         fluid_synth_all_sounds_off(engine_->synth(), -1);
-        for (std::uint64_t rest = (kCycleFrames - engineFrames_ % kCycleFrames) % kCycleFrames;
-             rest > 0;) {
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(rest, kSinkFrames));
-            RenderBlock(count, false);
-            rest -= count;
-        }
+        start =
+            window.renderFrom - (window.renderFrom - engineFrames_ % kCycleFrames) % kCycleFrames;
     }
     window_ = window;
     startFrom_ = start;

@@ -31,8 +31,9 @@ class PeakLimiter;
 // The stretch of a song's sound a synth renders, in frames from the song's start.
 struct FrameWindow {
     // The first frame notes sound from, rounded down to the song's 64-frame block grid; notes
-    // that would sound before it are dropped. The synth renders silence from the last start of
-    // its cycle (kCycleFrames) before it, and up to there time passes without rendering.
+    // that would sound before it are dropped. The synth renders silence from the last frame
+    // before it that is at the synth's own place in its cycle (kCycleFrames), and up to there
+    // time passes without rendering.
     std::uint64_t renderFrom = 0;
     // The first frame that goes to the sink; the sound before it only settles the synth.
     std::uint64_t keepFrom = 0;
@@ -80,9 +81,9 @@ public:
     std::unique_ptr<MidiOutput> OpenOutput();
 
     // Starts over at the song's start to render `window`: the clock reads 0 again and nothing
-    // sounds. A window whose rendering starts at frame 0 gets a freshly loaded synth, as the
-    // whole song's render has; a later one lets what is left of the last sound die away in its
-    // silence and settling part (the synth renders silence up to the start of its next cycle).
+    // sounds. A window whose rendering starts in the song's first cycle gets a freshly loaded
+    // synth, as the whole song's render has; a later one lets what is left of the last sound
+    // die away in its silence and settling part.
     void Restart(FrameWindow window);
 
     ClockTime Now() override;
@@ -117,7 +118,7 @@ private:
     BlockSink sink_;
     std::vector<float> block_;
     FrameWindow window_;
-    // Where rendering starts: the last start of the cycle at or before window_.renderFrom.
+    // Where rendering starts: at or before window_.renderFrom, where the engine is in its cycle.
     std::uint64_t startFrom_ = 0;
     std::uint64_t elapsedMicros_ = 0;
     // Frames of the song passed, rendered or not.

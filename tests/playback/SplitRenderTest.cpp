@@ -78,21 +78,26 @@ protected:
 };
 
 // Every sample of the split render within one step of the sample depth of the one-pass render,
-// as long, and as loud, through the sound font users hear.
+// as long, and as loud, through the sound font users hear. With the small font, whose drums
+// are panned apart, FluidSynth's voices start from the gains their slots were last left at,
+// so a range's synth does not sound as the one-pass synth does where it begins (by some 60
+// 16-bit steps at note onsets): the render notices where two ranges meet and renders in one
+// pass.
 TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
     if (!std::filesystem::exists(kDefaultSoundFont)) {
         GTEST_SKIP() << "no default sound font";
     }
     const struct {
         const char* name;
+        std::filesystem::path font;
         platform::BitDepth depth;
         float step;
-    } cases[] = {{".wav", platform::BitDepth::Pcm16, 1.0f / 32768},
-                 {".flac", platform::BitDepth::Pcm24, 1.0f / 8388608}};
+    } cases[] = {{".wav", kDefaultSoundFont, platform::BitDepth::Pcm16, 1.0f / 32768},
+                 {".flac", kDefaultSoundFont, platform::BitDepth::Pcm24, 1.0f / 8388608},
+                 {"-small-font.wav", kTestSoundFont, platform::BitDepth::Pcm16, 1.0f / 32768}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(Render(std::string("whole") + c.name, kOnePass, c.depth, kDefaultSoundFont));
-        ASSERT_TRUE(
-            Render(std::string("split") + c.name, kSmallRanges, c.depth, kDefaultSoundFont));
+        ASSERT_TRUE(Render(std::string("whole") + c.name, kOnePass, c.depth, c.font));
+        ASSERT_TRUE(Render(std::string("split") + c.name, kSmallRanges, c.depth, c.font));
 
         const fixtures::AudioFile whole =
             fixtures::ReadAudioFile(folder_ / (std::string("whole") + c.name));
@@ -135,18 +140,18 @@ TEST_F(SplitRenderTest, RangesAreOfTheirBarsAndStartOnTheirBarsFrames) {
         {32, 120, seconds(10), 8, {{0, 16}, {16, 32}}},
         // Every range at least twice its pre-roll (here 30 s, 15 bars): 2 ranges, not 8.
         {32, 120, seconds(15), 8, {{0, 16}, {16, 32}}},
-        // The budget of waiting samples: 256 MB are 760 s of sound, 47 s (23 bars) for each of
-        // 16 workers: 45 ranges of 23 bars, made three whole rounds of 48 ranges of 21 or 22.
+        // The budget of waiting samples: 128 MB are 380 s of sound, 25 s (12 bars) for each of
+        // the 15 of 16 workers whose ranges may wait at the end of a round; but a range is at
+        // least 30 s (15 bars): 68 ranges, made four whole rounds of 64 ranges of 16 bars.
         {1024, 120, seconds(10), 16, {}},
     };
     for (const Case& c : cases) {
         const std::vector<BarRange> ranges =
             RangesFor(c.bars, c.tempo, microseconds(c.preRoll), c.workers);
         if (c.ranges.empty()) {
-            ASSERT_EQ(ranges.size(), 48u);
+            ASSERT_EQ(ranges.size(), 64u);
             for (const BarRange& range : ranges) {
-                EXPECT_GE(range.end - range.first, 21);
-                EXPECT_LE(range.end - range.first, 22);
+                EXPECT_EQ(range.end - range.first, 16);
             }
         } else {
             EXPECT_THAT(ranges, ElementsAreArray(c.ranges)) << c.bars << " bars";
