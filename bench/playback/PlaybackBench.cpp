@@ -207,12 +207,13 @@ void MeasureStepTiming(const char* load, bool raisePriority, std::chrono::micros
     const double stealPercent = StealPercent(ticksBefore, ReadProcessorTicks());
 
     // Each step sends one message; its clock time is the step's hand-over, the first at once.
+    // Every step, the first too, is handed over the lookahead before its place, so step k is due
+    // its place after the first.
     const auto events = recording.Events();
     std::vector<double> errorsMs;
     for (std::size_t k = 1; k < events.size() && k < stepTimes.size(); ++k) {
         const std::int64_t actual = platform::MicrosecondsBetween(events[0].time, events[k].time);
-        const std::int64_t due = std::max<std::int64_t>(stepTimes[k] - lookahead.count(), 0);
-        errorsMs.push_back(static_cast<double>(actual - due) / 1000.0);
+        errorsMs.push_back(static_cast<double>(actual - stepTimes[k]) / 1000.0);
     }
     const double cpuPerMinute = listener.cpuSeconds / listener.wallSeconds * 60.0;
     const std::string feel = swing.IsStraight() ? "straight"

@@ -63,8 +63,6 @@ public:
         if (mainLoop_ == nullptr || pa_threaded_mainloop_start(mainLoop_) < 0) {
             return false;
         }
-        pa_threaded_mainloop_once_unlocked(
-            mainLoop_, [](pa_threaded_mainloop*, void*) { RaiseTimingPriority(); }, nullptr);
         const MainLoopLock lock(mainLoop_);
         return Connect() && Play(sampleRate, bufferFrames);
     }
@@ -131,10 +129,15 @@ private:
         pa_threaded_mainloop_signal(static_cast<PulseAudioStream*>(self)->mainLoop_, 0);
     }
 
-    // Main loop thread: the server asks for `bytes` more. A piece the synth fails to render
-    // ends the stream's sound (the server asks for no more), as a lost server does.
+    // Main loop thread: the server asks for `bytes` more. The thread takes the play thread's
+    // priority at the first request. A piece the synth fails to render ends the stream's sound
+    // (the server asks for no more), as a lost server does.
     static void Write(pa_stream* stream, std::size_t bytes, void* data) {
         auto* self = static_cast<PulseAudioStream*>(data);
+        if (!self->prioritySet_) {
+            RaiseTimingPriority(); // the first request comes while the buffer is still empty
+            self->prioritySet_ = true;
+        }
         for (std::size_t frames = bytes / kFrameBytes; frames > 0;) {
             const int piece = static_cast<int>(std::min<std::size_t>(frames, kMaxPieceFrames));
             std::fill(self->left_.begin(), self->left_.end(), 0.0f);
@@ -161,6 +164,7 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     // Used by the main loop thread.
+    bool prioritySet_ = false;
     std::vector<float> left_;
     std::vector<float> right_;
     std::vector<float> interleaved_;
