@@ -12,10 +12,13 @@ packages=(
   # sound
   # (librtmidi-dev brings the JACK client headers, of either JACK)
   libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont librtmidi-dev libasound2-dev libsndfile1-dev
+  libpulse-dev
   # real-time scheduling through rtkit (sd-bus)
   libsystemd-dev
   # tests and benchmarks; the format and lint checks
   libgtest-dev googletest libgmock-dev libbenchmark-dev clang-format clang-tidy
+  # the JACK benchmark: a JACK server (dummy driver) and FluidSynth's own player beside ours
+  jackd2 fluidsynth
   # end-to-end checks with other software
   xvfb xauth xdotool timidity python3-mido
   # installing and packaging: the desktop files' validators, the MIME database and a reader of
@@ -40,9 +43,12 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 echo "Installing: ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether JACK may have real-time priority; the answer is given here (no: the
+# benchmark's server needs none), and nothing asks anything (sudo drops the environment, so the
+# front end is named in the command).
+echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
 # Another apt-get or an unattended upgrade may hold the package locks: wait for it (up to ten
 # minutes) instead of failing at once.
-apt_get=("${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600)
+apt_get=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 "${apt_get[@]}" update -qq
 "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

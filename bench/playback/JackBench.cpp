@@ -5,6 +5,9 @@
 // spread (standard deviation) of the onsets' intervals of each is printed, and our spread
 // against FluidSynth's. Skipped when jackd or fluidsynth is not installed.
 
+#include "bench/ChildProcess.h"
+#include "bench/LoadAverage.h"
+#include "bench/Onsets.h"
 #include "platform/sound/BuiltInSynth.h"
 #include "platform/sound/Clock.h"
 #include "platform/sound/MidiSettings.h"
@@ -18,14 +21,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <jack/jack.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -37,33 +36,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kRate = 48000;
-
-pid_t Spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void End(pid_t pid) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
-
-bool Installed(const char* program) {
-    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A JACK client with one input port that keeps what reaches it while armed.
 class Capture {
@@ -130,23 +102,10 @@ private:
     std::atomic<bool> armed_{false};
 };
 
-// The standard deviation of the intervals between onsets (sound after 60 ms below a quarter of
-// the loudest sample), in ms; -1 without two intervals.
+// The spread (standard deviation) of the intervals between the onsets in `samples`, in ms; -1
+// without two intervals. VORREL_BENCH_ONSETS in the environment prints the intervals in frames.
 double Spread(const std::vector<float>& samples, std::size_t& onsetCount) {
-    float peak = 0;
-    for (const float sample : samples) {
-        peak = std::max(peak, std::abs(sample));
-    }
-    std::vector<long> onsets;
-    long lastLoud = -kRate;
-    for (long frame = 0; frame < static_cast<long>(samples.size()); ++frame) {
-        if (std::abs(samples[static_cast<std::size_t>(frame)]) > peak / 4) {
-            if (frame - lastLoud > kRate * 60L / 1000) {
-                onsets.push_back(frame);
-            }
-            lastLoud = frame;
-        }
-    }
+    const std::vector<long> onsets = bench::Onsets(samples, kRate);
     onsetCount = onsets.size();
     if (std::getenv("VORREL_BENCH_ONSETS") != nullptr) {
         for (std::size_t k = 1; k < onsets.size(); ++k) {
@@ -154,22 +113,7 @@ double Spread(const std::vector<float>& samples, std::size_t& onsetCount) {
         }
         std::fprintf(stderr, "\n");
     }
-    if (onsets.size() < 3) {
-        return -1;
-    }
-    std::vector<double> intervals;
-    for (std::size_t k = 1; k < onsets.size(); ++k) {
-        intervals.push_back(static_cast<double>(onsets[k] - onsets[k - 1]) * 1000.0 / kRate);
-    }
-    double mean = 0;
-    for (const double interval : intervals) {
-        mean += interval / static_cast<double>(intervals.size());
-    }
-    double variance = 0;
-    for (const double interval : intervals) {
-        variance += (interval - mean) * (interval - mean) / static_cast<double>(intervals.size());
-    }
-    return std::sqrt(variance);
+    return onsets.size() < 3 ? -1 : bench::StandardDeviation(bench::IntervalsMs(onsets, kRate));
 }
 
 PatternPtr BuildSong(int bars) {
@@ -217,9 +161,9 @@ double FluidSynthsPlayer(const platform::MidiSettings& settings,
         return -1;
     }
     capture.Arm();
-    const pid_t player =
-        Spawn({"fluidsynth", "-a", "jack", "-i", "-q", "-o", "audio.jack.id=FluidPlayer", "-o",
-               "audio.jack.autoconnect=0", settings.soundFont.string(), midiFile.string()});
+    const pid_t player = bench::Spawn(
+        {"fluidsynth", "-a", "jack", "-i", "-q", "-o", "audio.jack.id=FluidPlayer", "-o",
+         "audio.jack.autoconnect=0", settings.soundFont.string(), midiFile.string()});
     if (player < 0 || !capture.ConnectFrom("FluidPlayer:l")) {
         return -1;
     }
@@ -230,7 +174,7 @@ double FluidSynthsPlayer(const platform::MidiSettings& settings,
 } // namespace
 
 int main() {
-    if (!Installed("jackd") || !Installed("fluidsynth")) {
+    if (!bench::Installed("jackd") || !bench::Installed("fluidsynth")) {
         std::printf("as heard through JACK: skipped (jackd or fluidsynth is not installed)\n");
         return 0;
     }
@@ -242,19 +186,19 @@ int main() {
     for (const int period : {256, 1024}) {
         const std::string server = "vorrel-bench-" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-        const pid_t jackd = Spawn({"jackd", "-n", server, "-d", "dummy", "-r",
-                                   std::to_string(kRate), "-p", std::to_string(period)});
+        const pid_t jackd = bench::Spawn({"jackd", "-n", server, "-d", "dummy", "-r",
+                                          std::to_string(kRate), "-p", std::to_string(period)});
         std::size_t ourOnsets = 0;
         std::size_t theirOnsets = 0;
         const double ours = OursThroughJack(settings, ourOnsets);
         const double theirs = FluidSynthsPlayer(settings, midiFile, theirOnsets);
         std::printf("as heard through JACK (dummy, %d Hz, %4d-frame periods): built-in synth "
                     "spread %.3f ms (%zu onsets), FluidSynth's player %.3f ms (%zu onsets): "
-                    "%.2f x\n",
+                    "%.2f x; load average %.1f\n",
                     kRate, period, ours, ourOnsets, theirs, theirOnsets,
-                    theirs > 0 ? ours / theirs : 0.0);
+                    theirs > 0 ? ours / theirs : 0.0, bench::LoadAverage());
         std::fflush(stdout);
-        End(jackd);
+        bench::End(jackd);
     }
     std::filesystem::remove(midiFile);
     DestroySongData();

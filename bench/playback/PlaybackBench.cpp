@@ -18,6 +18,8 @@
 // file, beside writing the same number of bytes raw; and, for a song of 20,000 rows, the
 // longest a play would wait for the song-data lock while the song is exported.
 
+#include "bench/LoadAverage.h"
+#include "bench/Onsets.h"
 #include "bench/Percentile.h"
 #include "bench/RawFileWrite.h"
 #include "platform/io/Archive.h"
@@ -37,7 +39,6 @@
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -148,18 +149,6 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// The machine's load average over the last minute: the figures mean little on a busy machine.
-double LoadAverage() {
-    double load = -1;
-    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf", &load) != 1) {
-            load = -1;
-        }
-        std::fclose(file);
-    }
-    return load;
-}
-
 // The machine's processor time so far, in clock ticks: all of it, and what the host of a
 // virtual machine took for others ("steal"). Its share during a run tells the host's
 // interruptions, which no priority inside the machine avoids, from the program's own delays.
@@ -218,12 +207,13 @@ void MeasureStepTiming(const char* load, bool raisePriority, std::chrono::micros
     const double stealPercent = StealPercent(ticksBefore, ReadProcessorTicks());
 
     // Each step sends one message; its clock time is the step's hand-over, the first at once.
+    // Every step, the first too, is handed over the lookahead before its place, so step k is due
+    // its place after the first.
     const auto events = recording.Events();
     std::vector<double> errorsMs;
     for (std::size_t k = 1; k < events.size() && k < stepTimes.size(); ++k) {
         const std::int64_t actual = platform::MicrosecondsBetween(events[0].time, events[k].time);
-        const std::int64_t due = std::max<std::int64_t>(stepTimes[k] - lookahead.count(), 0);
-        errorsMs.push_back(static_cast<double>(actual - due) / 1000.0);
+        errorsMs.push_back(static_cast<double>(actual - stepTimes[k]) / 1000.0);
     }
     const double cpuPerMinute = listener.cpuSeconds / listener.wallSeconds * 60.0;
     const std::string feel = swing.IsStraight() ? "straight"
@@ -237,7 +227,7 @@ void MeasureStepTiming(const char* load, bool raisePriority, std::chrono::micros
                 errorsMs.size() + 1, bench::Percentile(errorsMs, 0.5),
                 bench::Percentile(errorsMs, 0.99),
                 *std::max_element(errorsMs.begin(), errorsMs.end()), cpuPerMinute,
-                cpuPerMinute / 60.0 * 100.0, LoadAverage(), stealPercent,
+                cpuPerMinute / 60.0 * 100.0, bench::LoadAverage(), stealPercent,
                 raisePriority ? platform::DescribeTimingPriority(priority).c_str() : "-");
     std::fflush(stdout);
 }
@@ -297,27 +287,6 @@ private:
     std::vector<float> samples_;
 };
 
-// The frames at which sound starts after at least 60 ms below a quarter of the loudest sample.
-std::vector<long> Onsets(const std::vector<float>& samples, int rate) {
-    float peak = 0;
-    for (const float sample : samples) {
-        peak = std::max(peak, std::abs(sample));
-    }
-    const float threshold = peak / 4;
-    const long quiet = rate * 60L / 1000;
-    std::vector<long> onsets;
-    long lastLoud = -quiet - 1;
-    for (long frame = 0; frame < static_cast<long>(samples.size()); ++frame) {
-        if (std::abs(samples[static_cast<std::size_t>(frame)]) > threshold) {
-            if (frame - lastLoud > quiet) {
-                onsets.push_back(frame);
-            }
-            lastLoud = frame;
-        }
-    }
-    return onsets;
-}
-
 // Two bars of sixteenths at 120, a side stick on every step (short, so each onset stands alone),
 // played by the built-in synth through a simulated device with `periodFrames`-frame periods.
 void MeasureAsHeard(int periodFrames) {
@@ -345,12 +314,8 @@ void MeasureAsHeard(int periodFrames) {
         }).join();
     }
     const std::vector<float> samples = device.Samples();
-    const std::vector<long> onsets = Onsets(samples, device.Rate());
-    std::vector<double> intervalsMs;
-    for (std::size_t k = 1; k < onsets.size(); ++k) {
-        intervalsMs.push_back(static_cast<double>(onsets[k] - onsets[k - 1]) * 1000.0 /
-                              device.Rate());
-    }
+    const std::vector<long> onsets = bench::Onsets(samples, device.Rate());
+    const std::vector<double> intervalsMs = bench::IntervalsMs(onsets, device.Rate());
     if (intervalsMs.empty()) {
         std::printf("as heard: %4d-frame periods: no onsets in %zu frames\n", periodFrames,
                     samples.size());
@@ -358,18 +323,10 @@ void MeasureAsHeard(int periodFrames) {
         return;
     }
     const auto [shortest, longest] = std::minmax_element(intervalsMs.begin(), intervalsMs.end());
-    double mean = 0;
-    for (const double interval : intervalsMs) {
-        mean += interval / static_cast<double>(intervalsMs.size());
-    }
-    double variance = 0;
-    for (const double interval : intervalsMs) {
-        variance += (interval - mean) * (interval - mean) / static_cast<double>(intervalsMs.size());
-    }
     std::printf("as heard: %4d-frame periods at %d Hz: %zu onsets, intervals %.3f to %.3f ms, "
-                "spread (standard deviation) %.3f ms\n",
+                "spread (standard deviation) %.3f ms; load average %.1f\n",
                 periodFrames, device.Rate(), onsets.size(), *shortest, *longest,
-                std::sqrt(variance));
+                bench::StandardDeviation(intervalsMs), bench::LoadAverage());
     std::fflush(stdout);
 }
 

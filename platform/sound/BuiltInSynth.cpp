@@ -1,5 +1,6 @@
 #include "platform/sound/BuiltInSynth.h"
 
+#include "platform/sound/PulseAudioStream.h"
 #include "platform/sound/SoundFont.h"
 #include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
@@ -83,6 +84,33 @@ private:
     fluid_audio_driver_t* driver_;
 };
 
+// The frames an audio stream opened with `settings` holds in all.
+int BufferFrames(fluid_settings_t* settings) {
+    int periodSize = 0;
+    int periods = 0;
+    fluid_settings_getint(settings, "audio.period-size", &periodSize);
+    fluid_settings_getint(settings, "audio.periods", &periods);
+    return periodSize * periods;
+}
+
+// A stream through the back end `name` at `sampleRate`, buffered as `settings` say: PulseAudio
+// through a stream of our own, which carries the program's name; the others through
+// FluidSynth's drivers. Nothing when it does not open.
+std::unique_ptr<AudioStream> OpenDriverStream(fluid_settings_t* settings, const char* name,
+                                              int sampleRate, AudioProcess process, void* data) {
+    if (std::string_view(name) == "pulseaudio") {
+        return OpenPulseAudioStream(sampleRate, BufferFrames(settings), process, data);
+    }
+    fluid_settings_setstr(settings, "audio.driver", name);
+    fluid_audio_driver_t* driver = new_fluid_audio_driver2(settings, process, data);
+    return driver != nullptr ? std::make_unique<FluidStream>(driver) : nullptr;
+}
+
+// The audio thread of a stream that only tries a back end: the zeroed buffers stay silent.
+int Silence(void*, int, int, float*[], int, float*[]) {
+    return 0;
+}
+
 // Hands the notes to the synth's schedule, stamped on the steady clock.
 class SynthOutput final : public MidiOutput {
 public:
@@ -114,7 +142,7 @@ private:
 
 class BuiltInSynth::Engine {
 public:
-    // `openStream` empty: FluidSynth's own drivers.
+    // `openStream` empty: the back ends' own streams (OpenDriverStream).
     explicit Engine(AudioStreamOpener openStream) : openStream_(std::move(openStream)) {}
     ~Engine() {
         stream_.reset();
@@ -175,24 +203,17 @@ public:
         }
         PrepareSoundLibraries();
         fluid_settings_t* settings = new_fluid_settings();
-        fluid_synth_t* synth = settings != nullptr ? new_fluid_synth(settings) : nullptr;
+        if (settings == nullptr) {
+            return false;
+        }
+        double sampleRate = 0;
+        fluid_settings_getnum(settings, "synth.sample-rate", &sampleRate);
         bool opened = false;
         for (const char* name : DriversOf(audio)) {
-            if (synth == nullptr || opened) {
-                break;
-            }
-            fluid_settings_setstr(settings, "audio.driver", name);
-            if (fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth)) {
-                delete_fluid_audio_driver(driver);
-                opened = true;
-            }
+            opened = opened || OpenDriverStream(settings, name, static_cast<int>(sampleRate),
+                                                &Silence, nullptr) != nullptr;
         }
-        if (synth != nullptr) {
-            delete_fluid_synth(synth);
-        }
-        if (settings != nullptr) {
-            delete_fluid_settings(settings);
-        }
+        delete_fluid_settings(settings);
         return opened;
     }
 
@@ -283,13 +304,6 @@ private:
         stream_.reset();
     }
 
-    // A stream through FluidSynth's driver `name`, or nothing when it does not open.
-    std::unique_ptr<AudioStream> OpenFluidStream(const char* name) {
-        fluid_settings_setstr(settings_, "audio.driver", name);
-        fluid_audio_driver_t* driver = new_fluid_audio_driver2(settings_, &Engine::Process, this);
-        return driver != nullptr ? std::make_unique<FluidStream>(driver) : nullptr;
-    }
-
     // Another choice of back end closes the one playing and opens the new one.
     void StartAudio(MidiSettings::Audio audio) {
         if (stream_ && audio == driverAudio_) {
@@ -304,8 +318,9 @@ private:
             limiter_ = std::make_unique<PeakLimiter>(sampleRate_);
             placed_ = false; // the new stream's first period places the sample clock anew
             startedMicros_ = SteadyMicros();
-            stream_ = openStream_ ? openStream_(name, sampleRate_, &Engine::Process, this)
-                                  : OpenFluidStream(name);
+            stream_ = openStream_
+                          ? openStream_(name, sampleRate_, &Engine::Process, this)
+                          : OpenDriverStream(settings_, name, sampleRate_, &Engine::Process, this);
             if (stream_) {
                 driverAudio_ = audio;
                 driverName_ = name;
@@ -323,12 +338,10 @@ private:
     // when a period is longer than the lookahead allows, and the stream's buffer.
     std::chrono::microseconds OutputLatency() const {
         int periodSize = 0;
-        int periods = 0;
         fluid_settings_getint(settings_, "audio.period-size", &periodSize);
-        fluid_settings_getint(settings_, "audio.periods", &periods);
         const std::int64_t rate = std::max(sampleRate_, 1);
         return std::chrono::microseconds(PeriodShortfallMicros(periodSize) +
-                                         std::int64_t{periodSize} * periods * 1000000 / rate);
+                                         std::int64_t{BufferFrames(settings_)} * 1000000 / rate);
     }
 
     // How much earlier than the lookahead a period of `frames` needs its notes.

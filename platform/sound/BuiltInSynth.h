@@ -9,6 +9,7 @@
 // goes away (a JACK or PulseAudio restart) is noticed within 2.5 s, told once, and reopened
 // when the server is back: at once while an output is open, else at the next open.
 
+#include "platform/sound/AudioStream.h"
 #include "platform/sound/MidiOutput.h"
 #include "platform/sound/MidiSettings.h"
 
@@ -25,25 +26,11 @@
 
 namespace platform {
 
-// An open audio stream: it calls the process function it was opened with for every period, from
-// a thread of its own, until it is destroyed. The function fills `outputs` (zeroed, one buffer a
-// channel, `frames` long) and `effects` when not null; it returns 0.
-class AudioStream {
-public:
-    virtual ~AudioStream() = default;
-};
-using AudioProcess = int (*)(void* data, int frames, int effectCount, float* effects[],
-                             int outputCount, float* outputs[]);
-// Opens a stream through the audio back end `driver` ("pulseaudio", "alsa", "jack") at
-// `sampleRate`; nothing when it does not open.
-using AudioStreamOpener = std::function<std::unique_ptr<AudioStream>(
-    const std::string& driver, int sampleRate, AudioProcess process, void* data)>;
-
 class BuiltInSynth {
 public:
     static BuiltInSynth& Instance();
-    // A synth of its own that plays through the streams `openStream` opens instead of
-    // FluidSynth's drivers (a simulated audio device).
+    // A synth of its own that plays through the streams `openStream` opens instead of its own
+    // back ends (a simulated audio device).
     explicit BuiltInSynth(AudioStreamOpener openStream);
     ~BuiltInSynth();
 

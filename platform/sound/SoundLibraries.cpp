@@ -1,5 +1,7 @@
 #include "platform/sound/SoundLibraries.h"
 
+#include "platform/sound/PulseAudioStream.h"
+
 #include <alsa/asoundlib.h>
 #include <cstdlib>
 #include <fluidsynth.h>
@@ -15,10 +17,6 @@ namespace {
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 void IgnoreJackMessage(const char*) {}
-
-constexpr const char* kPulseProperties =
-    "application.name='Vorrel' application.icon_name='org.vorrel.Vorrel' "
-    "application.id='org.vorrel.Vorrel' media.role='music'";
 
 // libinstpatch, which FluidSynth asks about a font its own reader refused, logs its assertions
 // in GLib's default domain; those are dropped, every other message of the domain is printed.
@@ -43,9 +41,10 @@ void PrepareSoundLibraries() {
         jack_set_error_function(IgnoreJackMessage);
         jack_set_info_function(IgnoreJackMessage);
         setenv("JACK_NO_START_SERVER", "1", 0);
-        // PulseAudio and PipeWire list the synth's stream under the program's name and icon,
-        // not the sound library's.
-        setenv("PULSE_PROP_OVERRIDE", kPulseProperties, 0);
+        // PulseAudio and PipeWire list every client of the program (the synth's own stream, and
+        // ALSA's PulseAudio plug-in when ALSA plays through it) under the program's name and
+        // icon, not the sound library's.
+        setenv("PULSE_PROP_OVERRIDE", kPulseAudioClientProperties, 0);
         g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
                           DropInstPatchMessage, nullptr);
     });

@@ -5,17 +5,21 @@
 #include "platform/sound/DefaultMidiOutput.h"
 #include "platform/sound/MidiSettings.h"
 #include "platform/sound/OfflineSynth.h"
+#include "platform/sound/PulseAudioStream.h"
 #include "platform/sound/SoundFont.h"
 #include "platform/sound/SoundLibraries.h"
 #include "platform/sound/SynthLevel.h"
 #include "tests/platform/io/ByteFixtures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -403,6 +407,43 @@ TEST(BuiltInSynthTest, TheStreamIsListedUnderTheProgramsNameAndIcon) {
     ASSERT_NE(properties, nullptr);
     EXPECT_THAT(properties, HasSubstr("application.name='Vorrel'"));
     EXPECT_THAT(properties, HasSubstr("application.icon_name='org.vorrel.Vorrel'"));
+}
+
+// PulseAudio lists a stream by its own name (media.name), which the client's properties do not
+// give it: the synth's stream is "Vorrel", with the program's name and icon beside it.
+TEST(PulseAudioStreamTest, TheStreamIsNamedVorrelWithTheProgramsNameAndIcon) {
+    const platform::PulseProperties properties = platform::PulseAudioStreamProperties();
+    ASSERT_NE(properties, nullptr);
+    const std::pair<const char*, const char*> expected[] = {
+        {PA_PROP_MEDIA_NAME, "Vorrel"},
+        {PA_PROP_APPLICATION_NAME, "Vorrel"},
+        {PA_PROP_APPLICATION_ICON_NAME, "org.vorrel.Vorrel"},
+        {PA_PROP_APPLICATION_ID, "org.vorrel.Vorrel"},
+        {PA_PROP_MEDIA_ROLE, "music"},
+    };
+    for (const auto& [key, value] : expected) {
+        EXPECT_STREQ(pa_proplist_gets(properties.get(), key), value) << key;
+    }
+}
+
+// With no server to answer, the stream does not open (and the synth tries its next back end);
+// nothing is left running and the process function is never called.
+TEST(PulseAudioStreamTest, NoStreamOpensWithoutAServer) {
+    const char* server = std::getenv("PULSE_SERVER");
+    const std::string kept = server != nullptr ? server : "";
+    setenv("PULSE_SERVER", "unix:/nonexistent/vorrel-test/native", 1);
+    std::atomic<int> calls{0};
+    const auto count = [](void* data, int, int, float*[], int, float*[]) {
+        ++*static_cast<std::atomic<int>*>(data);
+        return 0;
+    };
+    EXPECT_EQ(platform::OpenPulseAudioStream(44100, 1024, count, &calls), nullptr);
+    EXPECT_EQ(calls, 0);
+    if (server != nullptr) {
+        setenv("PULSE_SERVER", kept.c_str(), 1);
+    } else {
+        unsetenv("PULSE_SERVER");
+    }
 }
 
 } // namespace
