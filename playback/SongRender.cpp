@@ -45,9 +45,10 @@ constexpr std::chrono::seconds kSettleAfterRing{4};
 // with the General MIDI font, a synth whose voices took other slots than the one-pass synth's
 // shows it within 8 s (one within 4 s did not, some 16 steps of a 16-bit sample off later).
 constexpr std::chrono::seconds kCheckedOverlap{8};
-// The largest difference of a sample in the overlap that counts as the same sound: half a
-// step of a 16-bit sample (the reverb's modulation differs in the last bits of a 24-bit one).
-constexpr float kSameSound = 1.0f / 65536;
+// The largest difference of a sample in the overlap that counts as the same sound: one step
+// of a 16-bit sample, what the split render keeps to (the reverb's modulation differs in the
+// last bits of a 24-bit one).
+constexpr float kSameSound = 1.0f / 32768;
 // A range is at least this long and twice its pre-roll, so that a split render costs at most
 // half as much again as one pass and every synth has enough to do for its loading to pay.
 constexpr std::chrono::seconds kShortestRange{30};
@@ -272,8 +273,11 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kCancelPoll{50};
-    // The range next in the file waits when this much of it is not written yet.
+    // The range next in the file waits when this much of it is not written yet. The writer
+    // takes a range's overlap only with the range's first own samples, so the whole overlap
+    // must fit below it, or the two would wait for each other.
     static constexpr std::uint64_t kFrontBytes = 4ull << 20;
+    static_assert(kCheckedOverlap.count() * OfflineSynth::kSampleRate * kFrameBytes < kFrontBytes);
 
     // What a range's synth has rendered and the writer has not taken yet.
     struct RangeOutput {
@@ -574,13 +578,14 @@ bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
                 int sampleRate) {
     return RenderSong(song, soundFont, path, depth, cancel, onProgress,
-                      {platform::UsableProcessorCount(), 0}, sampleRate);
+                      {platform::UsableProcessorCount(), 0}, sampleRate) != RenderedAs::Nothing;
 }
 
-bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
-                const std::filesystem::path& path, platform::BitDepth depth,
-                const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
-                RenderSplit split, int sampleRate) {
+RenderedAs RenderSong(const Song& song, const std::filesystem::path& soundFont,
+                      const std::filesystem::path& path, platform::BitDepth depth,
+                      const std::atomic<int>& cancel,
+                      const std::function<void(double share)>& onProgress, RenderSplit split,
+                      int sampleRate) {
     auto file = std::make_unique<platform::AudioFileWriter>(path, sampleRate,
                                                             OfflineSynth::kChannels, depth);
     const SongShape shape = ShapeOf(song);
@@ -619,16 +624,18 @@ bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
         file = std::make_unique<platform::AudioFileWriter>(path, sampleRate,
                                                            OfflineSynth::kChannels, depth);
     }
+    RenderedAs rendered =
+        outcome == SplitOutcome::Written ? RenderedAs::Split : RenderedAs::Nothing;
     if (outcome == SplitOutcome::OnePass || outcome == SplitOutcome::NotTheSameSound) {
-        outcome = RenderInOnePass(song, soundFont, *file, cancel, onProgress, sampleRate, told)
-                      ? SplitOutcome::Written
-                      : SplitOutcome::Cancelled;
+        rendered = RenderInOnePass(song, soundFont, *file, cancel, onProgress, sampleRate, told)
+                       ? RenderedAs::OnePass
+                       : RenderedAs::Nothing;
     }
     // Checked last, so that a cancel during the ring-out leaves no file either.
-    if (outcome != SplitOutcome::Written || cancel != 0) {
-        return false;
+    if (rendered == RenderedAs::Nothing || cancel != 0) {
+        return RenderedAs::Nothing;
     }
     file->Commit();
     onProgress(1.0);
-    return true;
+    return rendered;
 }

@@ -73,11 +73,15 @@ bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
                 const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
                 int sampleRate = platform::OfflineSynth::kSampleRate);
+// How RenderSong's file came about: not at all (cancelled), in one pass (one worker, a short
+// song, or a split whose synths did not sound as one pass where their ranges meet), or split.
+enum class RenderedAs { Nothing, OnePass, Split };
 // The same on `split.workers` synths; one worker renders in one pass, on the calling thread.
-bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
-                const std::filesystem::path& path, platform::BitDepth depth,
-                const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
-                RenderSplit split, int sampleRate = platform::OfflineSynth::kSampleRate);
+RenderedAs RenderSong(const Song& song, const std::filesystem::path& soundFont,
+                      const std::filesystem::path& path, platform::BitDepth depth,
+                      const std::atomic<int>& cancel,
+                      const std::function<void(double share)>& onProgress, RenderSplit split,
+                      int sampleRate = platform::OfflineSynth::kSampleRate);
 
 // Any thread. What the user is told when RenderSong throws platform::MidiOutputError: a render
 // needs no MIDI device, only the built-in synth's sound font, so a font that does not load is

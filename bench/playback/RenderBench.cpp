@@ -88,10 +88,11 @@ struct Run {
     bool written = false;
     try {
         const auto ignore = [](double) {};
-        written = run.split.workers == 0 ? RenderSong(GetSong(), platform::DefaultSoundFont(), out,
-                                                      run.depth, neverCancel, ignore)
-                                         : RenderSong(GetSong(), platform::DefaultSoundFont(), out,
-                                                      run.depth, neverCancel, ignore, run.split);
+        written = run.split.workers == 0
+                      ? RenderSong(GetSong(), platform::DefaultSoundFont(), out, run.depth,
+                                   neverCancel, ignore)
+                      : RenderSong(GetSong(), platform::DefaultSoundFont(), out, run.depth,
+                                   neverCancel, ignore, run.split) != RenderedAs::Nothing;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "render failed: %s\n", failure.what());
     }

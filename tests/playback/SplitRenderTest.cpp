@@ -65,7 +65,7 @@ protected:
         }
     }
 
-    bool Render(
+    RenderedAs Render(
         const std::string& name, RenderSplit split,
         platform::BitDepth depth = platform::BitDepth::Pcm16,
         const std::filesystem::path& font = kTestSoundFont,
@@ -78,26 +78,40 @@ protected:
 };
 
 // Every sample of the split render within one step of the sample depth of the one-pass render,
-// as long, and as loud, through the sound font users hear. With the small font, whose drums
-// are panned apart, FluidSynth's voices start from the gains their slots were last left at,
-// so a range's synth does not sound as the one-pass synth does where it begins (by some 60
-// 16-bit steps at note onsets): the render notices where two ranges meet and renders in one
-// pass.
+// as long, and as loud. Where FluidSynth's voices in a range's synth do not sound as in the
+// one-pass synth (a new voice starts from the gains its slot was last left at, and which slot
+// a note gets depends on every note before it), the render notices where two ranges meet and
+// renders in one pass: through the small font, whose drums are panned apart, and where the
+// triplet pattern comes between the straight ones. The straight song stays split.
 TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
     if (!std::filesystem::exists(kDefaultSoundFont)) {
         GTEST_SKIP() << "no default sound font";
     }
+    const float step16 = 1.0f / 32768;
     const struct {
         const char* name;
+        bool straight; // every bar the first pattern
         std::filesystem::path font;
         platform::BitDepth depth;
         float step;
-    } cases[] = {{".wav", kDefaultSoundFont, platform::BitDepth::Pcm16, 1.0f / 32768},
-                 {".flac", kDefaultSoundFont, platform::BitDepth::Pcm24, 1.0f / 8388608},
-                 {"-small-font.wav", kTestSoundFont, platform::BitDepth::Pcm16, 1.0f / 32768}};
+        RenderedAs split;
+    } cases[] = {
+        {".wav", true, kDefaultSoundFont, platform::BitDepth::Pcm16, step16, RenderedAs::Split},
+        {".flac", true, kDefaultSoundFont, platform::BitDepth::Pcm24, 1.0f / 8388608,
+         RenderedAs::Split},
+        {"-triplets.wav", false, kDefaultSoundFont, platform::BitDepth::Pcm16, step16,
+         RenderedAs::OnePass},
+        {"-small-font.wav", false, kTestSoundFont, platform::BitDepth::Pcm16, step16,
+         RenderedAs::OnePass}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(Render(std::string("whole") + c.name, kOnePass, c.depth, c.font));
-        ASSERT_TRUE(Render(std::string("split") + c.name, kSmallRanges, c.depth, c.font));
+        for (std::size_t row = 0; row < 32; ++row) {
+            std::lock_guard lock(SongDataMutex());
+            GetSong().SetEntry(row, {row % 3 == 2 && !c.straight ? 1 : 0, ""});
+        }
+        ASSERT_EQ(Render(std::string("whole") + c.name, kOnePass, c.depth, c.font),
+                  RenderedAs::OnePass);
+        ASSERT_EQ(Render(std::string("split") + c.name, kSmallRanges, c.depth, c.font), c.split)
+            << c.name;
 
         const fixtures::AudioFile whole =
             fixtures::ReadAudioFile(folder_ / (std::string("whole") + c.name));
@@ -186,11 +200,12 @@ TEST_F(SplitRenderTest, TellsTheProgressInRisingOrderOnTheCallingThread) {
     std::vector<double> shares;
     const std::thread::id caller = std::this_thread::get_id();
     bool elsewhere = false;
-    ASSERT_TRUE(Render("song.wav", kSmallRanges, platform::BitDepth::Pcm16, kTestSoundFont,
-                       [&](double share) {
-                           shares.push_back(share);
-                           elsewhere = elsewhere || std::this_thread::get_id() != caller;
-                       }));
+    ASSERT_NE(Render("song.wav", kSmallRanges, platform::BitDepth::Pcm16, kTestSoundFont,
+                     [&](double share) {
+                         shares.push_back(share);
+                         elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                     }),
+              RenderedAs::Nothing);
     EXPECT_FALSE(elsewhere);
     ASSERT_GE(shares.size(), 3u);
     EXPECT_EQ(shares.front(), 0);
@@ -205,15 +220,16 @@ TEST_F(SplitRenderTest, CancelledWhileTheRangesRenderLeavesNoFileAndTheOldOneUnt
     std::atomic<int> cancel{0};
     std::vector<double> shares;
 
-    EXPECT_FALSE(RenderSong(
-        GetSong(), kTestSoundFont, folder_ / "old.wav", platform::BitDepth::Pcm16, cancel,
-        [&](double share) {
-            shares.push_back(share);
-            if (share > 0) {
-                cancel = 1;
-            }
-        },
-        kSmallRanges));
+    EXPECT_EQ(RenderSong(
+                  GetSong(), kTestSoundFont, folder_ / "old.wav", platform::BitDepth::Pcm16, cancel,
+                  [&](double share) {
+                      shares.push_back(share);
+                      if (share > 0) {
+                          cancel = 1;
+                      }
+                  },
+                  kSmallRanges),
+              RenderedAs::Nothing);
 
     ASSERT_GE(shares.size(), 2u);
     EXPECT_LT(shares.back(), 1);
