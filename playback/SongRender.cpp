@@ -291,9 +291,15 @@ private:
     // The threads, stopped and joined however Run ends.
     class Crew {
     public:
+        // A thread the system cannot start fails the render; those started are joined first.
         Crew(SplitRender& render, int workers) : render_(render) {
-            for (int i = 0; i < workers; ++i) {
-                threads_.emplace_back([this, plans = i == 0] { render_.Work(plans); });
+            try {
+                for (int i = 0; i < workers; ++i) {
+                    threads_.emplace_back([this, plans = i == 0] { render_.Work(plans); });
+                }
+            } catch (...) {
+                Stop();
+                throw;
             }
         }
         ~Crew() { Stop(); }
