@@ -273,17 +273,16 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kCancelPoll{50};
-    // The range next in the file waits when this much of it is not written yet. The writer
-    // takes a range's overlap only with the range's first own samples, so the whole overlap
-    // must fit below it, or the two would wait for each other.
+    // The range next in the file waits when this much of its own samples is not written yet
+    // (its overlap does not count: the writer takes that only with the first own samples).
     static constexpr std::uint64_t kFrontBytes = 4ull << 20;
-    static_assert(kCheckedOverlap.count() * OfflineSynth::kSampleRate * kFrameBytes < kFrontBytes);
 
     // What a range's synth has rendered and the writer has not taken yet.
     struct RangeOutput {
         // The range before it, as this synth rendered it (kCheckedOverlap).
         std::deque<std::vector<float>> overlap;
         std::deque<std::vector<float>> chunks;
+        // The memory `chunks` hold.
         std::uint64_t bytes = 0;
         bool done = false;
     };
@@ -339,7 +338,7 @@ private:
                 return false;
             }
             while (!front.overlap.empty()) {
-                Recycle(front, std::move(front.overlap.front()));
+                Recycle(std::move(front.overlap.front()));
                 front.overlap.pop_front();
             }
             changed_.notify_all();
@@ -351,7 +350,8 @@ private:
             file.Write(chunk.data(), chunk.size() / OfflineSynth::kChannels);
             tail_.Add(chunk.data(), chunk.size());
             lock.lock();
-            Recycle(front, std::move(chunk));
+            front.bytes -= HeldBytes(chunk);
+            Recycle(std::move(chunk));
             changed_.notify_all();
         }
         if (front.done && front.chunks.empty()) {
@@ -465,12 +465,13 @@ private:
         const std::size_t overlap = checked * OfflineSynth::kChannels;
         if (overlap > 0) {
             output.overlap.push_back(TakeChunk(samples, samples + overlap));
+            waitingBytes_ += HeldBytes(output.overlap.back());
         }
         if (count > overlap) {
             output.chunks.push_back(TakeChunk(samples + overlap, samples + count));
+            output.bytes += HeldBytes(output.chunks.back());
+            waitingBytes_ += HeldBytes(output.chunks.back());
         }
-        output.bytes += bytes;
-        waitingBytes_ += bytes;
         changed_.notify_all();
     }
 
@@ -485,11 +486,15 @@ private:
         return chunk;
     }
 
-    // With mutex_ held: `chunk` of `output` is written or compared; its memory is kept.
-    void Recycle(RangeOutput& output, std::vector<float> chunk) {
-        const std::uint64_t bytes = chunk.size() * sizeof(float);
-        output.bytes -= bytes;
-        waitingBytes_ -= bytes;
+    // The memory a waiting chunk holds, which the budget counts: a chunk used again keeps the
+    // memory of a longer one.
+    static std::uint64_t HeldBytes(const std::vector<float>& chunk) {
+        return chunk.capacity() * sizeof(float);
+    }
+
+    // With mutex_ held: `chunk` is written or compared; its memory is kept for the next one.
+    void Recycle(std::vector<float> chunk) {
+        waitingBytes_ -= HeldBytes(chunk);
         spareChunks_.push_back(std::move(chunk));
     }
 
