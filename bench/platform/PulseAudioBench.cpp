@@ -98,12 +98,12 @@ void PrintIdle() {
 class MonitorRecorder {
 public:
     MonitorRecorder() {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 1};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, kRate, 1};
         pa_buffer_attr buffer{};
         buffer.maxlength = std::numeric_limits<std::uint32_t>::max();
         buffer.fragsize = kChunkFrames * sizeof(float);
         stream_ = pa_simple_new(nullptr, "vorrel-bench", PA_STREAM_RECORD, "rec.monitor", "monitor",
-                                &spec, nullptr, &buffer, nullptr);
+                                &sampleFormat, nullptr, &buffer, nullptr);
         if (stream_ != nullptr) {
             thread_ = std::jthread([this](const std::stop_token& stop) { Run(stop); });
         }

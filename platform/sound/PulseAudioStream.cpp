@@ -93,10 +93,11 @@ private:
     // Main loop locked, the context ready. The buffer's length is the whole latency (the
     // sink's included); the server picks how much it asks for at a time.
     bool Play(int sampleRate, int bufferFrames) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate),
-                                  kChannels};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE,
+                                          static_cast<std::uint32_t>(sampleRate), kChannels};
         const PulseProperties properties = PulseAudioStreamProperties();
-        stream_ = pa_stream_new_with_proplist(context_, kName, &spec, nullptr, properties.get());
+        stream_ =
+            pa_stream_new_with_proplist(context_, kName, &sampleFormat, nullptr, properties.get());
         if (stream_ == nullptr) {
             return false;
         }
