@@ -51,9 +51,9 @@ void PlayThread::RequestPattern(PatternPtr pattern, PatternPasses passes) {
     }
 }
 
-void PlayThread::RequestSong(Song& song) {
+void PlayThread::RequestSong(Song& song, std::int32_t startRow) {
     if (busy == 0) {
-        worker_.Post(play_request::PlaySong{&song, song.playStartRow});
+        worker_.Post(play_request::PlaySong{&song, startRow});
     }
 }
 
@@ -214,7 +214,7 @@ void SetPlayErrorHandler(PlayErrorHandler onError) {
 void PlayFromRow(PlayThread& thread, Song& song, std::int32_t row, PlayListener* listener) {
     song.playStartRow.Set(SongDataLock(), row);
     thread.listener = listener;
-    thread.RequestSong(song);
+    thread.RequestSong(song, row);
 }
 
 void PlayFromStart(PlayThread& thread, Song& song, PlayListener* listener) {

@@ -87,10 +87,10 @@ public:
 
     // User-interface thread. Queue a play unless one is being carried out (then the request is
     // dropped). The pattern is kept alive until it has played; the song must outlive the
-    // thread. The song plays from its start row (playStartRow as it is now) and loops from
-    // there while the listener's LoopPlayback holds.
+    // thread. The song plays from `startRow` and loops from there while the listener's
+    // LoopPlayback holds.
     void RequestPattern(PatternPtr pattern, PatternPasses passes = PatternPasses::Once);
-    void RequestSong(Song& song);
+    void RequestSong(Song& song, std::int32_t startRow);
     // Any thread. Stops the play in progress and ends the thread, dropping queued requests,
     // and waits until it has ended; afterwards no song data is read any more. The play ends
     // at its next step, or as soon as its output has opened, without the closing wait.
