@@ -34,7 +34,7 @@ void FeelEdit::Apply(bool after) {
 HitVelocityEdit::HitVelocityEdit(SongModel& model, const QString& text, const Pattern& before,
                                  const Pattern& after, int slot, std::uint16_t note,
                                  QUndoCommand* parent)
-    : SongEdit(model, text, parent), before_(before), after_(after), slot_(slot), note_(note) {}
+    : PatternEdit(model, text, before, after, Merge::No, parent), slot_(slot), note_(note) {}
 
 int HitVelocityEdit::id() const {
     return kVelocityStepMergeId;
@@ -42,17 +42,5 @@ int HitVelocityEdit::id() const {
 
 bool HitVelocityEdit::mergeWith(const QUndoCommand* other) {
     const auto* later = static_cast<const HitVelocityEdit*>(other);
-    if (later->after_.id != after_.id || later->slot_ != slot_ || later->note_ != note_) {
-        return false;
-    }
-    after_.RestoreFrom(later->after_);
-    return true;
-}
-
-void HitVelocityEdit::Apply(bool after) {
-    const Pattern& state = after ? after_ : before_;
-    if (const PatternPtr pattern = GetPatternRegistry().FindPattern(state.id)) {
-        pattern->RestoreFrom(state);
-        emit Model().PatternChanged(state.id);
-    }
+    return later->slot_ == slot_ && later->note_ == note_ && PatternEdit::mergeWith(other);
 }

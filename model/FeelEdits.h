@@ -31,9 +31,9 @@ private:
     SongFeelState after_;
 };
 
-// Velocity steps of hit (slot, note) of one pattern: the whole pattern before and after.
-// Successive steps on the same hit merge into one step of the history.
-class HitVelocityEdit : public SongEdit {
+// Velocity steps of hit (slot, note) of one pattern, a pattern edit whose successive steps
+// on the same hit merge into one step of the history.
+class HitVelocityEdit : public PatternEdit {
 public:
     HitVelocityEdit(SongModel& model, const QString& text, const Pattern& before,
                     const Pattern& after, int slot, std::uint16_t note,
@@ -41,12 +41,7 @@ public:
     int id() const override;
     bool mergeWith(const QUndoCommand* other) override;
 
-protected:
-    void Apply(bool after) override;
-
 private:
-    Pattern before_;
-    Pattern after_;
     int slot_;
     std::uint16_t note_;
 };
