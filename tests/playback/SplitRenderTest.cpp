@@ -37,6 +37,10 @@ const std::filesystem::path kDefaultSoundFont = "/usr/share/sounds/sf2/default-G
 constexpr RenderSplit kSmallRanges{4, 4};
 constexpr RenderSplit kOnePass{1, 0};
 
+std::int64_t CeilingOf(std::int64_t a, std::int64_t b) {
+    return (a + b - 1) / b;
+}
+
 class SplitRenderTest : public SongDataTest {
 protected:
     // At tempo 150 a bar is 70560 frames, so every other bar starts half-way through a 64-frame
@@ -81,8 +85,8 @@ protected:
 // as long, and as loud. Where FluidSynth's voices in a range's synth do not sound as in the
 // one-pass synth (a new voice starts from the gains its slot was last left at, and which slot
 // a note gets depends on every note before it), the render notices where two ranges meet and
-// renders in one pass: through the small font, whose drums are panned apart, and where the
-// triplet pattern comes between the straight ones. The straight song stays split.
+// renders in one pass: through the small font, whose drums are panned apart. The straight song,
+// and the one with the triplet pattern between the straight ones, stay split.
 TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
     if (!std::filesystem::exists(kDefaultSoundFont)) {
         GTEST_SKIP() << "no default sound font";
@@ -100,7 +104,7 @@ TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
         {".flac", true, kDefaultSoundFont, platform::BitDepth::Pcm24, 1.0f / 8388608,
          RenderedAs::Split},
         {"-triplets.wav", false, kDefaultSoundFont, platform::BitDepth::Pcm16, step16,
-         RenderedAs::OnePass},
+         RenderedAs::Split},
         {"-small-font.wav", false, kTestSoundFont, platform::BitDepth::Pcm16, step16,
          RenderedAs::OnePass}};
     for (const auto& c : cases) {
@@ -136,36 +140,47 @@ TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
 // A stretch of silence where a range begins is the fault a range that starts too late, too
 // early or off the block grid leaves: the crash of every bar must ring through every start.
 TEST_F(SplitRenderTest, RangesAreOfTheirBarsAndStartOnTheirBarsFrames) {
+    // A frame of 16-bit stereo samples waits in 4 bytes, of 24-bit ones in 8.
+    constexpr std::size_t k16 = 4;
+    constexpr std::size_t k24 = 8;
     struct Case {
         std::int64_t bars;
         std::int32_t tempo;
         seconds preRoll;
         int workers;
+        std::size_t frameBytes;
         std::vector<BarRange> ranges;
+        std::int64_t rangeCount = 0; // where `ranges` is empty
     };
     const Case cases[] = {
         // One worker, one bar, a song shorter than two ranges: one pass.
-        {256, 120, seconds(10), 1, {{0, 256}}},
-        {1, 120, seconds(10), 8, {{0, 1}}},
-        {20, 120, seconds(10), 8, {{0, 20}}},
+        {256, 120, seconds(10), 1, k16, {{0, 256}}},
+        {1, 120, seconds(10), 8, k16, {{0, 1}}},
+        {20, 120, seconds(10), 8, k16, {{0, 20}}},
         // One range for each worker where that is long enough.
-        {256, 120, seconds(10), 4, {{0, 64}, {64, 128}, {128, 192}, {192, 256}}},
-        {100, 120, seconds(10), 3, {{0, 33}, {33, 66}, {66, 100}}},
-        {32, 120, seconds(10), 8, {{0, 16}, {16, 32}}},
+        {256, 120, seconds(10), 4, k16, {{0, 64}, {64, 128}, {128, 192}, {192, 256}}},
+        {100, 120, seconds(10), 3, k24, {{0, 33}, {33, 66}, {66, 100}}},
+        {32, 120, seconds(10), 8, k16, {{0, 16}, {16, 32}}},
         // Every range at least twice its pre-roll (here 30 s, 15 bars): 2 ranges, not 8.
-        {32, 120, seconds(15), 8, {{0, 16}, {16, 32}}},
-        // The budget of waiting samples: 128 MB are 380 s of sound, 25 s (12 bars) for each of
-        // the 15 of 16 workers whose ranges may wait at the end of a round; but a range is at
-        // least 30 s (15 bars): 68 ranges, made four whole rounds of 64 ranges of 16 bars.
-        {1024, 120, seconds(10), 16, {}},
+        {32, 120, seconds(15), 8, k16, {{0, 16}, {16, 32}}},
+        // The budget of waiting samples: 160 MB, 24 MB for each of the 7 of 8 workers whose
+        // ranges may wait at the end of a round, 18.3 MB once their checks are held: 51 bars of
+        // 16-bit samples (21 ranges, made three whole rounds), 25 of 24-bit ones (41 ranges, six
+        // rounds).
+        {1024, 120, seconds(10), 8, k16, {}, 24},
+        {1024, 120, seconds(10), 8, k24, {}, 48},
+        // 16 workers would have ranges of 7 bars, but a range is at least 30 s (15 bars): 68
+        // ranges, made four whole rounds of 64.
+        {1024, 120, seconds(10), 16, k24, {}, 64},
     };
     for (const Case& c : cases) {
         const std::vector<BarRange> ranges =
-            RangesFor(c.bars, c.tempo, microseconds(c.preRoll), c.workers);
+            RangesFor(c.bars, c.tempo, microseconds(c.preRoll), c.workers, c.frameBytes);
         if (c.ranges.empty()) {
-            ASSERT_EQ(ranges.size(), 64u);
+            ASSERT_EQ(static_cast<std::int64_t>(ranges.size()), c.rangeCount) << c.bars;
             for (const BarRange& range : ranges) {
-                EXPECT_EQ(range.end - range.first, 16);
+                EXPECT_LE(range.end - range.first, CeilingOf(c.bars, c.rangeCount));
+                EXPECT_GE(range.end - range.first, c.bars / c.rangeCount);
             }
         } else {
             EXPECT_THAT(ranges, ElementsAreArray(c.ranges)) << c.bars << " bars";

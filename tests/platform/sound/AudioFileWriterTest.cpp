@@ -84,6 +84,40 @@ TEST(AudioFileWriterTest, ClipsWhatIsLouderThanFullScale) {
     EXPECT_LT(audio.samples[1], -0.999f);
 }
 
+// Samples encoded on another thread than the writer's (as the split render does) make the file
+// Write makes, to the byte, clipped ones too.
+TEST(AudioFileWriterTest, SamplesEncodedBeforeHandMakeTheSameFile) {
+    using platform::BitDepth;
+    std::vector<float> samples = Tone();
+    samples[0] = 1.5f;
+    samples[1] = -2.0f;
+    const std::size_t frames = samples.size() / 2;
+    const struct {
+        const char* name;
+        BitDepth depth;
+    } cases[] = {{"out.wav", BitDepth::Pcm16},
+                 {"out.wav", BitDepth::Pcm24},
+                 {"out.flac", BitDepth::Pcm16},
+                 {"out.flac", BitDepth::Pcm24}};
+    for (const auto& c : cases) {
+        fixtures::ScratchFolder folder;
+        std::filesystem::create_directory(folder / "written");
+        std::filesystem::create_directory(folder / "encoded");
+        platform::AudioFileWriter written(folder / "written" / c.name, kRate, 2, c.depth);
+        written.Write(samples.data(), frames);
+        written.Commit();
+        platform::AudioFileWriter encoded(folder / "encoded" / c.name, kRate, 2, c.depth);
+        std::vector<std::byte> bytes(frames * encoded.EncodedFrameBytes());
+        encoded.Encode(samples.data(), frames, bytes.data());
+        encoded.WriteEncoded(bytes.data(), frames);
+        encoded.Commit();
+
+        EXPECT_EQ(fixtures::ReadFile(folder / "encoded" / c.name),
+                  fixtures::ReadFile(folder / "written" / c.name))
+            << c.name;
+    }
+}
+
 TEST(AudioFileWriterTest, AWriterGivenUpLeavesNoFileAndTheOldOneUntouched) {
     fixtures::ScratchFolder folder;
     fixtures::WriteText(folder / "out.flac", "old");
