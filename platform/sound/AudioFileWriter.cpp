@@ -59,16 +59,23 @@ int FormatFor(const std::filesystem::path& path, BitDepth depth) {
 }
 
 // A sample in -1..1 as a 32-bit one, louder ones clipped; the file's 16 or 24 bits are its high
-// bits. This is libsndfile's own conversion of a float to a WAV file's samples.
+// bits. This is libsndfile's own conversion of a float to a WAV file's samples, rounded as
+// lrintf rounds (to the nearest, ties to even) without a call for every sample: below 2^23 a
+// float added to 2^23 of its sign keeps no fraction.
 std::int32_t FullScale(float sample) {
     const float scaled = sample * 2147483648.0f;
-    if (scaled >= 2147483647.0f) {
+    if (scaled >= 2147483648.0f) {
         return INT32_MAX;
     }
     if (scaled <= -2147483648.0f) {
         return INT32_MIN;
     }
-    return static_cast<std::int32_t>(std::lrintf(scaled));
+    if (std::isnan(scaled)) {
+        return 0;
+    }
+    const float rounder = std::copysign(8388608.0f, scaled);
+    const float rounded = std::abs(scaled) < 8388608.0f ? (scaled + rounder) - rounder : scaled;
+    return static_cast<std::int32_t>(rounded);
 }
 
 std::uint64_t BytesPerSample(BitDepth depth) {
