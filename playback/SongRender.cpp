@@ -57,7 +57,7 @@ constexpr int kRangeOverPreRoll = 2;
 // The rendered samples waiting to be written take at most this many bytes, however long the
 // song and however many synths render it: the range next in the file is written as it is
 // rendered, and the ranges after it wait here (each of their synths waits when it is full).
-constexpr std::uint64_t kWaitingBudget = 160ull << 20;
+constexpr std::uint64_t kWaitingBudget = 256ull << 20;
 // What a range's checks hold while it waits: its overlap with the range before and its own
 // ending, as rendered.
 constexpr std::uint64_t kCheckBytes =
@@ -112,6 +112,23 @@ std::vector<BarRange> EvenRanges(std::int64_t bars, std::int64_t count) {
 
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
     return (a + b - 1) / b;
+}
+
+// `count` ranges of `bars` bars on whose synths the same time is spent, counting `preRoll` bars
+// of pre-roll for every range but the first (which starts with the song, and so is longer by
+// it); the even ranges where that would leave one shorter than `shortest` bars.
+std::vector<BarRange> CutRanges(std::int64_t bars, std::int64_t count, std::int64_t preRoll,
+                                std::int64_t shortest) {
+    const std::int64_t each = (bars + (count - 1) * preRoll) / count;
+    if (each - preRoll < shortest) {
+        return EvenRanges(bars, count);
+    }
+    std::vector<BarRange> ranges = EvenRanges(bars - each, count - 1);
+    for (BarRange& range : ranges) {
+        range = {range.first + each, range.end + each};
+    }
+    ranges.insert(ranges.begin(), {0, each});
+    return ranges;
 }
 
 // Plays the song's rows from the first through `synth`, timed by it, until `stop` is set (a stop
@@ -601,7 +618,8 @@ std::vector<BarRange> RangesFor(std::int64_t bars, std::int32_t tempo, microseco
         const std::int64_t rounded = CeilDiv(count, workers) * workers;
         count = rounded <= most ? rounded : count / workers * workers;
     }
-    return EvenRanges(bars, count);
+    return CutRanges(bars, count, CeilDiv((preRoll + kCheckedOverlap).count(), barMicros),
+                     shortest);
 }
 
 platform::FrameWindow WindowOf(BarRange range, std::int64_t bars, std::int32_t tempo,

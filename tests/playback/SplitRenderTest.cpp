@@ -37,10 +37,6 @@ const std::filesystem::path kDefaultSoundFont = "/usr/share/sounds/sf2/default-G
 constexpr RenderSplit kSmallRanges{4, 4};
 constexpr RenderSplit kOnePass{1, 0};
 
-std::int64_t CeilingOf(std::int64_t a, std::int64_t b) {
-    return (a + b - 1) / b;
-}
-
 class SplitRenderTest : public SongDataTest {
 protected:
     // At tempo 150 a bar is 70560 frames, so every other bar starts half-way through a 64-frame
@@ -150,37 +146,43 @@ TEST_F(SplitRenderTest, RangesAreOfTheirBarsAndStartOnTheirBarsFrames) {
         int workers;
         std::size_t frameBytes;
         std::vector<BarRange> ranges;
-        std::int64_t rangeCount = 0; // where `ranges` is empty
+        // Where `ranges` is empty: how many, the first this long and the others within a bar
+        // of each other.
+        std::int64_t count = 0;
+        std::int64_t firstLength = 0;
     };
+    // The first range renders no pre-roll (here 10 s and the 8 s checked overlap, 9 bars), so it
+    // is longer by it: every synth of the first round has as much to do.
     const Case cases[] = {
         // One worker, one bar, a song shorter than two ranges: one pass.
         {256, 120, seconds(10), 1, k16, {{0, 256}}},
         {1, 120, seconds(10), 8, k16, {{0, 1}}},
         {20, 120, seconds(10), 8, k16, {{0, 20}}},
         // One range for each worker where that is long enough.
-        {256, 120, seconds(10), 4, k16, {{0, 64}, {64, 128}, {128, 192}, {192, 256}}},
-        {100, 120, seconds(10), 3, k24, {{0, 33}, {33, 66}, {66, 100}}},
+        {256, 120, seconds(10), 4, k16, {{0, 70}, {70, 132}, {132, 194}, {194, 256}}},
+        {100, 120, seconds(10), 3, k24, {{0, 39}, {39, 69}, {69, 100}}},
+        // Every range at least 30 s (15 bars) and twice its pre-roll (here 30 s): 2 ranges, not
+        // 8, too short to give the first one more.
         {32, 120, seconds(10), 8, k16, {{0, 16}, {16, 32}}},
-        // Every range at least twice its pre-roll (here 30 s, 15 bars): 2 ranges, not 8.
         {32, 120, seconds(15), 8, k16, {{0, 16}, {16, 32}}},
-        // The budget of waiting samples: 160 MB, 24 MB for each of the 7 of 8 workers whose
-        // ranges may wait at the end of a round, 18.3 MB once their checks are held: 51 bars of
-        // 16-bit samples (21 ranges, made three whole rounds), 25 of 24-bit ones (41 ranges, six
-        // rounds).
-        {1024, 120, seconds(10), 8, k16, {}, 24},
-        {1024, 120, seconds(10), 8, k24, {}, 48},
-        // 16 workers would have ranges of 7 bars, but a range is at least 30 s (15 bars): 68
-        // ranges, made four whole rounds of 64.
-        {1024, 120, seconds(10), 16, k24, {}, 64},
+        // The budget of waiting samples: 256 MB, 36.6 MB for each of the 7 of 8 workers whose
+        // ranges may wait at the end of a round, 31.2 MB once their checks are held: 92 bars of
+        // 16-bit samples (12 ranges, made two whole rounds), 46 of 24-bit ones (23 ranges,
+        // three rounds).
+        {1024, 120, seconds(10), 8, k16, {}, 16, 72},
+        {1024, 120, seconds(10), 8, k24, {}, 24, 51},
+        // 16 workers would have ranges of 17 bars: 61 ranges, made four whole rounds.
+        {1024, 120, seconds(10), 16, k24, {}, 64, 24},
     };
     for (const Case& c : cases) {
         const std::vector<BarRange> ranges =
             RangesFor(c.bars, c.tempo, microseconds(c.preRoll), c.workers, c.frameBytes);
         if (c.ranges.empty()) {
-            ASSERT_EQ(static_cast<std::int64_t>(ranges.size()), c.rangeCount) << c.bars;
-            for (const BarRange& range : ranges) {
-                EXPECT_LE(range.end - range.first, CeilingOf(c.bars, c.rangeCount));
-                EXPECT_GE(range.end - range.first, c.bars / c.rangeCount);
+            ASSERT_EQ(static_cast<std::int64_t>(ranges.size()), c.count) << c.bars;
+            EXPECT_EQ(ranges.front().end, c.firstLength);
+            const std::int64_t others = (c.bars - c.firstLength) / (c.count - 1);
+            for (std::size_t i = 1; i < ranges.size(); ++i) {
+                EXPECT_THAT(ranges[i].end - ranges[i].first, ::testing::AnyOf(others, others + 1));
             }
         } else {
             EXPECT_THAT(ranges, ElementsAreArray(c.ranges)) << c.bars << " bars";
