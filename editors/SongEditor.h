@@ -15,6 +15,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class SongDocument;
 class SongModel;
@@ -55,8 +56,9 @@ public:
     void ShowSongRow(int row, const Pattern* pattern, const QString& comment);
     // Grid row `row` shows its song row as the model has it.
     void ShowRow(int row);
-    // The rows naming pattern `id` show its current name (or nothing, when it is gone).
-    void ShowPatternRows(std::int32_t id);
+    // The rows naming one of the patterns `ids` show its current name (or nothing, when it is
+    // gone).
+    void ShowPatternRows(const std::vector<std::int32_t>& ids);
     // The song row of the focus cell (0-based; the appending row is the number of rows), or -1.
     int FocusEntry() const;
     // The song entry whose bar is marked as sounding (the model's playhead, while the song
