@@ -181,7 +181,11 @@ void SongEditor::ShowRow(int row) {
     const auto index = static_cast<std::size_t>(row - 1);
     const std::optional<std::int32_t> id = model_.ShownPatternId(index);
     const PatternPtr pattern = id ? GetPatternRegistry().FindPattern(*id) : nullptr;
-    ShowSongRow(row, pattern.get(), QString::fromStdString(model_.ShownComment(index)));
+    FillSongRow(row, TextsOf(pattern.get()), QString::fromStdString(model_.ShownComment(index)));
+    for (int col : {kNameColumn, kCommentColumn}) {
+        RemeasureCell(row, col);
+        FitColumn(col);
+    }
 }
 
 void SongEditor::EndPendingEdit() {
@@ -235,15 +239,6 @@ void SongEditor::RefreshFromSong() {
     grid_->viewport()->update();
 }
 
-void SongEditor::ShowSongRow(int row, const Pattern* pattern, const QString& comment) {
-    const PatternTexts texts = TextsOf(pattern);
-    FillSongRow(row, texts, texts.shown ? comment : QString());
-    for (int col : {kNameColumn, kCommentColumn}) {
-        RemeasureCell(row, col);
-        FitColumn(col);
-    }
-}
-
 void SongEditor::ShowPatternRows(const std::vector<std::int32_t>& ids) {
     const std::vector<SongEntry>& entries = GetSong().entries;
     const PatternRegistry& registry = GetPatternRegistry();
@@ -257,8 +252,7 @@ void SongEditor::ShowPatternRows(const std::vector<std::int32_t>& ids) {
             continue;
         }
         const int row = static_cast<int>(i) + 1;
-        FillSongRow(row, texts->second,
-                    texts->second.shown ? QString::fromStdString(entries[i].comment) : "");
+        FillSongRow(row, texts->second, QString::fromStdString(model_.ShownComment(i)));
         RemeasureCell(row, kNameColumn);
         RemeasureCell(row, kCommentColumn);
     }
