@@ -261,6 +261,9 @@ private:
     static constexpr std::chrono::milliseconds kCancelPoll{50};
     // The range next in the file waits when this much of its own samples is not written yet.
     static constexpr std::uint64_t kFrontBytes = 4ull << 20;
+    // The writer takes up to this many chunks at a time (a megabyte of 16-bit sound), so that it
+    // takes the lock and wakes the crew once for them.
+    static constexpr std::size_t kWriteBatch = 64;
 
     // What a range's synth has rendered and the writer has not taken yet.
     struct RangeOutput {
@@ -339,13 +342,20 @@ private:
             changed_.notify_all();
         }
         while (!front.chunks.empty() && !failure_) {
-            std::vector<std::byte> chunk = std::move(front.chunks.front());
-            front.chunks.pop_front();
+            std::vector<std::vector<std::byte>> batch;
+            while (!front.chunks.empty() && batch.size() < kWriteBatch) {
+                batch.push_back(std::move(front.chunks.front()));
+                front.chunks.pop_front();
+            }
             lock.unlock();
-            file_.WriteEncoded(chunk.data(), chunk.size() / file_.EncodedFrameBytes());
+            for (const std::vector<std::byte>& chunk : batch) {
+                file_.WriteEncoded(chunk.data(), chunk.size() / file_.EncodedFrameBytes());
+            }
             lock.lock();
-            front.bytes -= HeldBytes(chunk);
-            Recycle(std::move(chunk));
+            for (std::vector<std::byte>& chunk : batch) {
+                front.bytes -= HeldBytes(chunk);
+                Recycle(std::move(chunk));
+            }
             changed_.notify_all();
         }
         if (front.done && front.chunks.empty()) {
