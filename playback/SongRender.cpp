@@ -204,8 +204,8 @@ bool SameSound(const std::vector<float>& a, const std::vector<float>& b) {
 // The ranges rendered on a crew of threads, each with a synth of its own, and written by the
 // calling thread in order: the range next in the file as its synth renders it, the others'
 // samples waiting within kWaitingBudget, encoded as the file stores them by the thread that
-// rendered them. The first thread to have its synth measures how long the song's notes ring,
-// for the plan, while the others load theirs.
+// rendered them. The first thread to have its synth loaded measures how long the song's notes
+// ring, for the plan, while the others load theirs.
 class SplitRender {
 public:
     SplitRender(const Song& song, const std::filesystem::path& soundFont, const SongShape& shape,
@@ -293,7 +293,7 @@ private:
         Crew(SplitRender& render, int workers) : render_(render) {
             try {
                 for (int i = 0; i < workers; ++i) {
-                    threads_.emplace_back([this, plans = i == 0] { render_.Work(plans); });
+                    threads_.emplace_back([this] { render_.Work(); });
                 }
             } catch (...) {
                 Stop();
@@ -365,16 +365,16 @@ private:
         return true;
     }
 
-    // A crew thread: makes the plan when it `plans`, then takes ranges until none is left or
-    // the render stops.
-    void Work(bool plans) {
+    // A crew thread: makes the plan when its synth is the first one loaded, then takes ranges
+    // until none is left or the render stops.
+    void Work() {
         try {
             std::size_t index = 0;
             RangeFrames frames;
             OfflineSynth synth(soundFont_, [&](const float* block, std::size_t count) {
                 Deliver(index, frames, block, count);
             });
-            if (plans) {
+            if (!planning_.exchange(true)) {
                 Publish(planner_(synth.LongestRing(shape_.strikes, kRingLimit)));
             }
             while (const std::optional<std::size_t> next = NextRange()) {
@@ -582,6 +582,8 @@ private:
     // Written by the calling thread alone; encodes on any.
     platform::AudioFileWriter& file_;
 
+    // Whether a thread has taken on the plan.
+    std::atomic<bool> planning_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
     // Guarded by mutex_ until planned_, read by every thread after.
