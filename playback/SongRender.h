@@ -46,12 +46,14 @@ struct RenderSplit {
 };
 
 // Any thread. The ranges `workers` synths render a song of `bars` bars at `tempo` in, when its
-// ranges need `preRoll` of sound before their first bar: one range for each worker where the
-// budget of waiting samples allows (all but one of them waiting at the end of a round), else
-// shorter ones, but every range at least 30 s and twice
-// its pre-roll long, and all of nearly the same length. A single range is the one-pass render.
+// ranges need `preRoll` of sound before their first bar and a frame waits in `frameBytes`:
+// one range for each worker where the budget of waiting samples allows (all but one of them
+// waiting at the end of a round), else shorter ones, but every range at least 30 s and twice
+// its pre-roll long; all of nearly the same length, but for the first, which renders no
+// pre-roll and is longer by it (with its overlap). A single range is the one-pass render.
 std::vector<BarRange> RangesFor(std::int64_t bars, std::int32_t tempo,
-                                std::chrono::microseconds preRoll, int workers);
+                                std::chrono::microseconds preRoll, int workers,
+                                std::size_t frameBytes);
 
 // Any thread. The frames of the song the synth of `range` renders: its own from the start of
 // its first bar to the start of the bar after it (to the end of the sound for the last range),
