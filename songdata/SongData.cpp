@@ -44,10 +44,11 @@ SongFile::SongFile() = default;
 SongFile::~SongFile() = default;
 
 void SongFile::Read(platform::Archive& archive) {
-    read_ = std::make_unique<Blocks>();
-    SerializeSongData(archive, read_->drumSet, read_->registry, read_->song);
+    auto read = std::make_unique<Blocks>();
+    SerializeSongData(archive, read->drumSet, read->registry, read->song);
     // A block that does not read whole was never ours: the song is a plain song.
-    read_->extension = ReadExtensionBlock(archive).value_or(SongExtension{});
+    read->extension = ReadExtensionBlock(archive).value_or(SongExtension{});
+    read_ = std::move(read);
 }
 
 void SongFile::Install() {

@@ -41,7 +41,7 @@ public:
     ~SongFile();
 
     // Reads the document from `archive` as SerializeAll does; throws platform::ArchiveError
-    // when the three blocks end early (what was read stays in this object).
+    // when the three blocks end early, and then holds nothing to install.
     void Read(platform::Archive& archive);
     // Puts what Read read in place of the shared song data: the drum set, the patterns, the
     // rows, tempo and velocities, and the extension block's swing, mute, solo, velocities and
@@ -51,7 +51,7 @@ public:
 
 private:
     struct Blocks;
-    std::unique_ptr<Blocks> read_; // none until Read
+    std::unique_ptr<Blocks> read_; // none until a Read succeeds
 };
 // Empties the song's rows and the registry, straightens the swing, unmutes and unsolos every
 // note, drops the foreign extension chunks and frees the drum set; keeps tempo, velocities,

@@ -111,9 +111,10 @@ private:
 };
 
 // Reads the document file `path` through `read` with a loading archive; a file of length zero
-// is not read (`read` is not called). A failure is reported in a message box ("name を開けませ
-// んでした。", its reason on the second line) and answers nothing. An open reads this way before
-// it gives up what is open, and hands the answer to the document's open step.
+// is not read (`read` is not called). A failure is reported in a message box
+// ("name を開けませんでした。", its reason on the second line) and answers nothing. An open
+// reads this way before it gives up what is open, and hands the answer to the document's open
+// step.
 std::optional<DocumentFileRead> ReadDocumentFile(const QString& path,
                                                  const std::function<void(Archive&)>& read);
 

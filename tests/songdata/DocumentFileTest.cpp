@@ -169,6 +169,8 @@ TEST_F(DocumentFile, ASongFileReadAheadLeavesTheSharedSongAsItIsUntilInstalled) 
     SongFile cut; // inside the registry, after the drum set
     EXPECT_THROW(readAhead(Bytes(full.begin(), full.begin() + 30), cut), platform::ArchiveError);
     EXPECT_EQ(SavedDocument(), open);
+    cut.Install(); // holds nothing to install
+    EXPECT_EQ(SavedDocument(), open);
     SongFile whole;
     readAhead(full, whole);
     EXPECT_EQ(SavedDocument(), open);
