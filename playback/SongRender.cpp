@@ -47,8 +47,7 @@ constexpr std::chrono::seconds kSettleAfterRing{4};
 // shows it within 8 s (one within 4 s did not, some 16 steps of a 16-bit sample off later).
 constexpr std::chrono::seconds kCheckedOverlap{8};
 // The largest difference of a sample in the overlap that counts as the same sound: one step
-// of a 16-bit sample, what the split render keeps to (the reverb's modulation differs in the
-// last bits of a 24-bit one).
+// of a 16-bit sample, what the split render keeps to.
 constexpr float kSameSound = 1.0f / 32768;
 // A range is at least this long and twice its pre-roll, so that a split render costs at most
 // half as much again as one pass and every synth has enough to do for its loading to pay.
@@ -681,9 +680,10 @@ RenderedAs RenderSong(const Song& song, const std::filesystem::path& soundFont,
     const auto mostRanges = static_cast<int>(ranges(kSettleAfterRing).size());
     SplitOutcome outcome = SplitOutcome::OnePass;
     std::optional<double> told;
-    // Ranges are cut on the block and cycle grid of the default rate; other rates take one pass.
-    if (sampleRate == OfflineSynth::kSampleRate && split.workers >= 2 && shape.bars >= 2 &&
-        mostRanges >= 2) {
+    // Ranges are cut on the block and cycle grid of the default rate; other rates take one pass,
+    // and so do 24-bit samples, whose last bits a split does not keep (see SongRender.h).
+    if (sampleRate == OfflineSynth::kSampleRate && depth == platform::BitDepth::Pcm16 &&
+        split.workers >= 2 && shape.bars >= 2 && mostRanges >= 2) {
         SplitRender render(song, soundFont, shape, planner, cancel, *file);
         outcome = render.Run(std::min(split.workers, mostRanges), onProgress);
         told = render.Told();

@@ -1,7 +1,8 @@
 // Audio render: a dense groove of 256 and of 1024 bars rendered through the default GM sound font
 // to a 16-bit WAV file, in one pass on one processor and then split on 1, 2, 4, 8 and all the
 // processors the benchmark may run on (its CPU affinity narrowed in the child that renders),
-// and the 256 bars to 24-bit files in one pass and on all processors. Each render runs in a
+// and the 256 bars to 24-bit files in one pass and on all processors (which the program renders
+// in one pass too, to keep every bit). Each render runs in a
 // child process of its own, so that its peak memory is its own; prints its wall time, how many
 // times faster than the one pass and than real time it ran, its CPU time, that peak, and the
 // largest difference of a sample from the one-pass render's in steps of the sample depth, after

@@ -82,7 +82,8 @@ protected:
 // one-pass synth (a new voice starts from the gains its slot was last left at, and which slot
 // a note gets depends on every note before it), the render notices where two ranges meet and
 // renders in one pass: through the small font, whose drums are panned apart. The straight song,
-// and the one with the triplet pattern between the straight ones, stay split.
+// and the one with the triplet pattern between the straight ones, stay split; 24-bit samples
+// take one pass, to the last bit.
 TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
     if (!std::filesystem::exists(kDefaultSoundFont)) {
         GTEST_SKIP() << "no default sound font";
@@ -97,8 +98,7 @@ TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
         RenderedAs split;
     } cases[] = {
         {".wav", true, kDefaultSoundFont, platform::BitDepth::Pcm16, step16, RenderedAs::Split},
-        {".flac", true, kDefaultSoundFont, platform::BitDepth::Pcm24, 1.0f / 8388608,
-         RenderedAs::Split},
+        {".flac", true, kDefaultSoundFont, platform::BitDepth::Pcm24, 0, RenderedAs::OnePass},
         {"-triplets.wav", false, kDefaultSoundFont, platform::BitDepth::Pcm16, step16,
          RenderedAs::Split},
         {"-small-font.wav", false, kTestSoundFont, platform::BitDepth::Pcm16, step16,
