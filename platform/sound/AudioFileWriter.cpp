@@ -58,24 +58,23 @@ int FormatFor(const std::filesystem::path& path, BitDepth depth) {
     return type | (depth == BitDepth::Pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
 }
 
-// A sample in -1..1 as a 32-bit one, louder ones clipped; the file's 16 or 24 bits are its high
-// bits. This is libsndfile's own conversion of a float to a WAV file's samples, rounded as
-// lrintf rounds (to the nearest, ties to even) without a call for every sample: below 2^23 a
-// float added to 2^23 of its sign keeps no fraction.
-std::int32_t FullScale(float sample) {
-    const float scaled = sample * 2147483648.0f;
-    if (scaled >= 2147483648.0f) {
-        return INT32_MAX;
+// A sample in -1..1 as a signed one of `kBits` bits, louder ones clipped, as libsndfile makes
+// a WAV file's samples of floats: rounded to 32 bits (to the nearest, ties to even), then its
+// high `kBits` bits. That is the floor of the sample in steps of `kBits` bits and half a 32-bit
+// step (a tie goes to the even 32-bit value, never across a coarser step), which doubles hold
+// exactly; so no call to round each sample.
+template <int kBits> std::int32_t HighBits(float sample) {
+    constexpr double kFullScale = 1 << (kBits - 1);
+    constexpr double kHalf32BitStep = 0.5 / static_cast<double>(1u << (32 - kBits));
+    const double steps = static_cast<double>(sample) * kFullScale + kHalf32BitStep;
+    if (!(steps < kFullScale)) {
+        return static_cast<std::int32_t>(kFullScale) - 1;
     }
-    if (scaled <= -2147483648.0f) {
-        return INT32_MIN;
+    if (steps < -kFullScale) {
+        return -static_cast<std::int32_t>(kFullScale);
     }
-    if (std::isnan(scaled)) {
-        return 0;
-    }
-    const float rounder = std::copysign(8388608.0f, scaled);
-    const float rounded = std::abs(scaled) < 8388608.0f ? (scaled + rounder) - rounder : scaled;
-    return static_cast<std::int32_t>(rounded);
+    const auto truncated = static_cast<std::int32_t>(steps);
+    return truncated > steps ? truncated - 1 : truncated;
 }
 
 std::uint64_t BytesPerSample(BitDepth depth) {
@@ -148,13 +147,14 @@ void AudioFileWriter::Encode(const float* samples, std::size_t frames, std::byte
     switch (coding_) {
     case Coding::Int16:
         for (std::size_t i = 0; i < count; ++i) {
-            const auto sample = static_cast<std::int16_t>(FullScale(samples[i]) >> 16);
+            const auto sample = static_cast<std::int16_t>(HighBits<16>(samples[i]));
             std::memcpy(out + i * sizeof sample, &sample, sizeof sample);
         }
         break;
     case Coding::Int32:
         for (std::size_t i = 0; i < count; ++i) {
-            const std::int32_t sample = FullScale(samples[i]);
+            // libsndfile takes 24-bit samples in the high bits of 32.
+            const std::int32_t sample = HighBits<24>(samples[i]) * 256;
             std::memcpy(out + i * sizeof sample, &sample, sizeof sample);
         }
         break;
