@@ -58,11 +58,11 @@ int FormatFor(const std::filesystem::path& path, BitDepth depth) {
     return type | (depth == BitDepth::Pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
 }
 
-// A sample in -1..1 as a signed one of `kBits` bits, louder ones clipped, as libsndfile makes
-// a WAV file's samples of floats: rounded to 32 bits (to the nearest, ties to even), then its
-// high `kBits` bits. That is the floor of the sample in steps of `kBits` bits and half a 32-bit
-// step (a tie goes to the even 32-bit value, never across a coarser step), which doubles hold
-// exactly; so no call to round each sample.
+// A sample in -1..1 as a signed one of `kBits` bits, louder ones (and a NaN) clipped, as
+// libsndfile makes a WAV file's samples of floats: rounded to 32 bits (to the nearest, ties to
+// even), then its high `kBits` bits. That is the floor of the sample in steps of `kBits` bits
+// and half a 32-bit step (a tie goes to the even 32-bit value, never across a coarser step),
+// which doubles hold exactly; so no call to round each sample.
 template <int kBits> std::int32_t HighBits(float sample) {
     constexpr double kFullScale = 1 << (kBits - 1);
     constexpr double kHalf32BitStep = 0.5 / static_cast<double>(1u << (32 - kBits));
@@ -75,6 +75,34 @@ template <int kBits> std::int32_t HighBits(float sample) {
     }
     const auto truncated = static_cast<std::int32_t>(steps);
     return truncated > steps ? truncated - 1 : truncated;
+}
+
+// The same as libsndfile makes a FLAC file's samples of floats: rounded to the nearest step of
+// `kBits` bits, ties to even, as lrint rounds; adding and taking away 1.5 x 2^52 does that to a
+// double below 2^51.
+template <int kBits> std::int32_t Nearest(float sample) {
+    constexpr double kFullScale = 1 << (kBits - 1);
+    constexpr double kRounder = 6755399441055744.0;
+    const double steps = static_cast<double>(sample) * kFullScale;
+    if (!(steps < kFullScale - 1)) {
+        return static_cast<std::int32_t>(kFullScale) - 1;
+    }
+    if (steps <= -kFullScale) {
+        return -static_cast<std::int32_t>(kFullScale);
+    }
+    return static_cast<std::int32_t>((steps + kRounder) - kRounder);
+}
+
+// `count` samples as `kBits`-bit ones of `Sample`, `scale` times their value (libsndfile takes
+// 24-bit samples in the high bits of 32): to the `nearest` step, or the WAV way.
+template <typename Sample, int kBits>
+void EncodeInts(const float* samples, std::size_t count, bool nearest, Sample scale,
+                std::byte* out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto sample = static_cast<Sample>(
+            (nearest ? Nearest<kBits>(samples[i]) : HighBits<kBits>(samples[i])) * scale);
+        std::memcpy(out + i * sizeof sample, &sample, sizeof sample);
+    }
 }
 
 std::uint64_t BytesPerSample(BitDepth depth) {
@@ -100,7 +128,7 @@ AudioFileWriter::AudioFileWriter(const std::filesystem::path& path, int sampleRa
     : path_(path), coding_(TypeFor(path) == SF_FORMAT_OGG ? Coding::Float
                            : depth == BitDepth::Pcm24     ? Coding::Int32
                                                           : Coding::Int16),
-      channels_(channels) {
+      roundsToNearest_(TypeFor(path) == SF_FORMAT_FLAC), channels_(channels) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
@@ -122,7 +150,6 @@ AudioFileWriter::AudioFileWriter(const std::filesystem::path& path, int sampleRa
         frameLimit_ =
             kWavDataLimit / (BytesPerSample(depth) * static_cast<std::uint64_t>(channels));
     }
-    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 AudioFileWriter::~AudioFileWriter() {
@@ -146,20 +173,17 @@ void AudioFileWriter::Encode(const float* samples, std::size_t frames, std::byte
     const std::size_t count = frames * static_cast<std::size_t>(channels_);
     switch (coding_) {
     case Coding::Int16:
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto sample = static_cast<std::int16_t>(HighBits<16>(samples[i]));
-            std::memcpy(out + i * sizeof sample, &sample, sizeof sample);
-        }
+        EncodeInts<std::int16_t, 16>(samples, count, roundsToNearest_, 1, out);
         break;
     case Coding::Int32:
-        for (std::size_t i = 0; i < count; ++i) {
-            // libsndfile takes 24-bit samples in the high bits of 32.
-            const std::int32_t sample = HighBits<24>(samples[i]) * 256;
-            std::memcpy(out + i * sizeof sample, &sample, sizeof sample);
-        }
+        EncodeInts<std::int32_t, 24>(samples, count, roundsToNearest_, 256, out);
         break;
     case Coding::Float:
-        std::memcpy(out, samples, count * sizeof(float));
+        // Vorbis takes louder floats as they are; they are clipped as in the other files.
+        for (std::size_t i = 0; i < count; ++i) {
+            const float sample = std::clamp(samples[i], -1.0f, 1.0f);
+            std::memcpy(out + i * sizeof sample, &sample, sizeof sample);
+        }
         break;
     }
 }

@@ -82,6 +82,9 @@ private:
 
     std::filesystem::path path_;
     Coding coding_;
+    // Whether floats are rounded to the nearest step, as libsndfile makes a FLAC file's
+    // samples; else they are a WAV file's (the high bits of their rounding to 32 bits).
+    bool roundsToNearest_;
     int channels_;
     // Write's samples, encoded.
     std::vector<std::byte> encoded_;

@@ -85,13 +85,13 @@ TEST(AudioFileWriterTest, ClipsWhatIsLouderThanFullScale) {
     EXPECT_LT(audio.samples[1], -0.999f);
 }
 
-// What libsndfile writes of `samples` as floats, clipped, in a 16- or 24-bit WAV file.
-fixtures::Bytes LibsndfileWav(const std::filesystem::path& path, const std::vector<float>& samples,
-                              int subformat) {
+// What libsndfile writes of `samples` as floats, clipped, in a file of `format`.
+fixtures::Bytes LibsndfileFile(const std::filesystem::path& path, const std::vector<float>& samples,
+                               int format) {
     SF_INFO info{};
     info.samplerate = kRate;
     info.channels = 2;
-    info.format = SF_FORMAT_WAV | subformat;
+    info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
@@ -99,10 +99,11 @@ fixtures::Bytes LibsndfileWav(const std::filesystem::path& path, const std::vect
     return fixtures::ReadFile(path);
 }
 
-// A WAV file holds what libsndfile makes of the floats (so files stay what they were), whether
-// they are written as they are or encoded beforehand on another thread (as the split render
-// does); a FLAC file holds the same either way. Clipped samples, halves of a step of 32, 24
-// and 16 bits, and samples at every level are among them.
+// A WAV or FLAC file holds what libsndfile makes of the floats (so files stay what they were:
+// WAV keeps the high bits of a 32-bit rounding, FLAC rounds to the nearest step), whether they
+// are written as they are or encoded beforehand on another thread (as the split render does).
+// Clipped samples, halves of a step of 32, 24 and 16 bits, and samples at every level are
+// among them.
 TEST(AudioFileWriterTest, SamplesEncodedBeforeHandMakeTheFileLibsndfileMakes) {
     using platform::BitDepth;
     std::vector<float> samples = Tone();
@@ -125,14 +126,14 @@ TEST(AudioFileWriterTest, SamplesEncodedBeforeHandMakeTheFileLibsndfileMakes) {
     const struct {
         const char* name;
         BitDepth depth;
-        int subformat;
-    } cases[] = {{"out.wav", BitDepth::Pcm16, SF_FORMAT_PCM_16},
-                 {"out.wav", BitDepth::Pcm24, SF_FORMAT_PCM_24},
-                 {"out.flac", BitDepth::Pcm16, 0},
-                 {"out.flac", BitDepth::Pcm24, 0}};
+        int format;
+    } cases[] = {{"out.wav", BitDepth::Pcm16, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                 {"out.wav", BitDepth::Pcm24, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                 {"out.flac", BitDepth::Pcm16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                 {"out.flac", BitDepth::Pcm24, SF_FORMAT_FLAC | SF_FORMAT_PCM_24}};
     for (const auto& c : cases) {
         fixtures::ScratchFolder folder;
-        for (const char* way : {"written", "encoded"}) {
+        for (const char* way : {"written", "encoded", "libsndfile"}) {
             std::filesystem::create_directory(folder / way);
         }
         platform::AudioFileWriter written(folder / "written" / c.name, kRate, 2, c.depth);
@@ -144,12 +145,10 @@ TEST(AudioFileWriterTest, SamplesEncodedBeforeHandMakeTheFileLibsndfileMakes) {
         encoded.WriteEncoded(bytes.data(), frames);
         encoded.Commit();
 
-        const fixtures::Bytes file = fixtures::ReadFile(folder / "written" / c.name);
-        EXPECT_EQ(fixtures::ReadFile(folder / "encoded" / c.name), file) << c.name;
-        if (c.subformat != 0) {
-            EXPECT_EQ(LibsndfileWav(folder / "libsndfile.wav", samples, c.subformat), file)
-                << c.name;
-        }
+        const fixtures::Bytes expected =
+            LibsndfileFile(folder / "libsndfile" / c.name, samples, c.format);
+        EXPECT_EQ(fixtures::ReadFile(folder / "written" / c.name), expected) << c.name;
+        EXPECT_EQ(fixtures::ReadFile(folder / "encoded" / c.name), expected) << c.name;
     }
 }
 
