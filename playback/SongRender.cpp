@@ -12,6 +12,7 @@
 #include "songdata/SongData.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -53,10 +54,6 @@ constexpr float kSameSound = 1.0f / 32768;
 // half as much again as one pass and every synth has enough to do for its loading to pay.
 constexpr std::chrono::seconds kShortestRange{30};
 constexpr int kRangeOverPreRoll = 2;
-// The rendered samples waiting to be written take at most this many bytes, however long the
-// song and however many synths render it: the range next in the file is written as it is
-// rendered, and the ranges after it wait here (each of their synths waits when it is full).
-constexpr std::uint64_t kWaitingBudget = 256ull << 20;
 // What a range's checks hold while it waits: its overlap with the range before and its own
 // ending, as rendered.
 constexpr std::uint64_t kCheckBytes =
@@ -113,7 +110,7 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
     return (a + b - 1) / b;
 }
 
-// `count` ranges of `bars` bars on whose synths the same time is spent, counting `preRoll` bars
+// `count` ranges of `bars` bars that take their synths about as long, counting `preRoll` bars
 // of pre-roll for every range but the first (which starts with the song, and so is longer by
 // it); the even ranges where that would leave one shorter than `shortest` bars.
 std::vector<BarRange> CutRanges(std::int64_t bars, std::int64_t count, std::int64_t preRoll,
@@ -203,15 +200,16 @@ bool SameSound(const std::vector<float>& a, const std::vector<float>& b) {
 
 // The ranges rendered on a crew of threads, each with a synth of its own, and written by the
 // calling thread in order: the range next in the file as its synth renders it, the others'
-// samples waiting within kWaitingBudget, encoded as the file stores them by the thread that
+// samples waiting within a budget, encoded as the file stores them by the thread that
 // rendered them. The first thread to have its synth loaded measures how long the song's notes
 // ring, for the plan, while the others load theirs.
 class SplitRender {
 public:
     SplitRender(const Song& song, const std::filesystem::path& soundFont, const SongShape& shape,
-                Planner planner, const std::atomic<int>& cancel, platform::AudioFileWriter& file)
+                Planner planner, const std::atomic<int>& cancel, std::uint64_t waitingBudget,
+                platform::AudioFileWriter& file)
         : song_(song), soundFont_(soundFont), shape_(shape), planner_(std::move(planner)),
-          cancel_(cancel), file_(file) {}
+          cancel_(cancel), waitingBudget_(waitingBudget), file_(file) {}
 
     // Calling thread: renders on `workers` threads and writes the ranges into the file as they
     // come. Rethrows the first failure of a thread.
@@ -281,9 +279,15 @@ private:
     // Where the frames a range's synth renders go: from the first it keeps, the overlap, then
     // its own samples, the last of them also its ending.
     struct RangeFrames {
+        std::uint64_t first = 0;
         std::uint64_t next = 0;
         std::uint64_t ownFrom = 0;
-        std::uint64_t endingFrom = UINT64_MAX;
+        // The last range has no ending: it begins at its end.
+        std::uint64_t endingFrom = 0;
+        std::uint64_t end = 0;
+
+        std::uint64_t OverlapFrames() const { return ownFrom - first; }
+        std::uint64_t EndingFrames() const { return end - endingFrom; }
     };
 
     // The threads, stopped and joined however Run ends.
@@ -334,6 +338,7 @@ private:
         RangeOutput& front = Front();
         if (front_ > 0 && (front.done || !front.chunks.empty()) && !front.overlap.empty()) {
             RangeOutput& before = outputs_[front_ - 1];
+            assert(before.ending.size() == front.overlap.size());
             if (!SameSound(before.ending, front.overlap)) {
                 return false;
             }
@@ -380,11 +385,7 @@ private:
             while (const std::optional<std::size_t> next = NextRange()) {
                 index = *next;
                 const platform::FrameWindow window = CheckedWindowOf(index);
-                frames.next = window.keepFrom;
-                frames.ownFrom = BarFrame(shape_.tempo, plan_.ranges[index].first);
-                frames.endingFrom = index + 1 < plan_.ranges.size()
-                                        ? window.end - CheckedFrames(index + 1)
-                                        : UINT64_MAX;
+                frames = FramesOf(index, window);
                 if (ReserveChecks(index, frames)) {
                     RenderRange(synth, index, window);
                 }
@@ -419,6 +420,13 @@ private:
                         BarFrame(shape_.tempo, before.end) - BarFrame(shape_.tempo, before.first));
     }
 
+    // Where the frames range `index`'s synth renders in `window` go.
+    RangeFrames FramesOf(std::size_t index, const platform::FrameWindow& window) const {
+        const bool last = index + 1 == plan_.ranges.size();
+        return {window.keepFrom, window.keepFrom, BarFrame(shape_.tempo, plan_.ranges[index].first),
+                last ? window.end : window.end - CheckedFrames(index + 1), window.end};
+    }
+
     // Sets the plan, which stays as it is from then on.
     void Publish(SplitPlan plan) {
         std::lock_guard lock(mutex_);
@@ -441,14 +449,12 @@ private:
     // A crew thread: the memory for range `index`'s overlap and ending, once the budget has
     // room for it (the range next in the file does not wait); false when the render stops.
     bool ReserveChecks(std::size_t index, const RangeFrames& frames) {
-        const std::uint64_t endingFrames =
-            frames.endingFrom == UINT64_MAX ? 0 : CheckedFrames(index + 1);
-        const std::size_t samples = OfflineSynth::kChannels * (frames.ownFrom - frames.next);
-        const std::size_t endingSamples = OfflineSynth::kChannels * endingFrames;
+        const std::size_t samples = OfflineSynth::kChannels * frames.OverlapFrames();
+        const std::size_t endingSamples = OfflineSynth::kChannels * frames.EndingFrames();
         const std::uint64_t bytes = (samples + endingSamples) * sizeof(float);
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] {
-            return Stopping() || index == front_ || waitingBytes_ + bytes <= kWaitingBudget;
+            return Stopping() || index == front_ || waitingBytes_ + bytes <= waitingBudget_;
         });
         if (Stopping()) {
             return false;
@@ -529,7 +535,7 @@ private:
         RangeOutput& output = outputs_[index];
         changed_.wait(lock, [&] {
             return Stopping() || (index == front_ ? output.bytes < kFrontBytes
-                                                  : waitingBytes_ + bytes <= kWaitingBudget);
+                                                  : waitingBytes_ + bytes <= waitingBudget_);
         });
         if (Stopping()) {
             return std::nullopt;
@@ -579,6 +585,7 @@ private:
     const SongShape& shape_;
     const Planner planner_;
     const std::atomic<int>& cancel_;
+    const std::uint64_t waitingBudget_;
     // Written by the calling thread alone; encodes on any.
     platform::AudioFileWriter& file_;
 
@@ -618,7 +625,7 @@ std::vector<BarRange> RangesFor(std::int64_t bars, std::int32_t tempo, microseco
                                        kRangeOverPreRoll * preRoll.count()),
                 barMicros);
     // All but the range being written may be done and waiting at the end of a round.
-    const std::uint64_t perRange = kWaitingBudget / static_cast<std::uint64_t>(workers - 1);
+    const std::uint64_t perRange = kRenderWaitingBudget / static_cast<std::uint64_t>(workers - 1);
     const auto affordable = static_cast<std::int64_t>(std::max<std::uint64_t>(
         (perRange - std::min(perRange, kCheckBytes)) / (frameBytes * barFrames), 1));
     const std::int64_t length = std::max(std::min(CeilDiv(bars, workers), affordable), shortest);
@@ -696,7 +703,7 @@ RenderedAs RenderSong(const Song& song, const std::filesystem::path& soundFont,
     // and so do 24-bit samples, whose last bits a split does not keep (see SongRender.h).
     if (sampleRate == OfflineSynth::kSampleRate && depth == platform::BitDepth::Pcm16 &&
         split.workers >= 2 && shape.bars >= 2 && mostRanges >= 2) {
-        SplitRender render(song, soundFont, shape, planner, cancel, *file);
+        SplitRender render(song, soundFont, shape, planner, cancel, split.waitingBudget, *file);
         outcome = render.Run(std::min(split.workers, mostRanges), onProgress);
         told = render.Told();
     }

@@ -40,11 +40,17 @@ struct BarRange {
     bool operator==(const BarRange&) const = default;
 };
 
-// How many synths render a song at once, and in ranges of how many bars (0: as RangesFor
-// chooses).
+// The rendered samples waiting to be written take at most about this many bytes, however long
+// the song and however many synths render it: the range next in the file is written as it is
+// rendered, and the ranges after it wait (each of their synths waits while it is spent).
+inline constexpr std::uint64_t kRenderWaitingBudget = 256ull << 20;
+
+// How many synths render a song at once, in ranges of how many bars (0: as RangesFor chooses),
+// and within what budget of waiting samples.
 struct RenderSplit {
     int workers = 1;
     std::int64_t barsPerRange = 0;
+    std::uint64_t waitingBudget = kRenderWaitingBudget;
 };
 
 // Any thread. The ranges `workers` synths render a song of `bars` bars at `tempo` in, when its

@@ -89,20 +89,31 @@ TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
         GTEST_SKIP() << "no default sound font";
     }
     const float step16 = 1.0f / 32768;
+    // Ranges longer than the overlap a range's synth renders of the one before (8 s); and a
+    // budget of waiting samples smaller than a range's, so that every synth but the one whose
+    // range is written waits on it.
+    const RenderSplit longRanges{4, 8};
+    const RenderSplit smallBudget{4, 4, 1u << 20};
     const struct {
         const char* name;
         bool straight; // every bar the first pattern
         std::filesystem::path font;
         platform::BitDepth depth;
+        RenderSplit split;
         float step;
-        RenderedAs split;
-    } cases[] = {
-        {".wav", true, kDefaultSoundFont, platform::BitDepth::Pcm16, step16, RenderedAs::Split},
-        {".flac", true, kDefaultSoundFont, platform::BitDepth::Pcm24, 0, RenderedAs::OnePass},
-        {"-triplets.wav", false, kDefaultSoundFont, platform::BitDepth::Pcm16, step16,
-         RenderedAs::Split},
-        {"-small-font.wav", false, kTestSoundFont, platform::BitDepth::Pcm16, step16,
-         RenderedAs::OnePass}};
+        RenderedAs rendered;
+    } cases[] = {{".wav", true, kDefaultSoundFont, platform::BitDepth::Pcm16, kSmallRanges, step16,
+                  RenderedAs::Split},
+                 {"-long-ranges.wav", true, kDefaultSoundFont, platform::BitDepth::Pcm16,
+                  longRanges, step16, RenderedAs::Split},
+                 {"-small-budget.wav", true, kDefaultSoundFont, platform::BitDepth::Pcm16,
+                  smallBudget, step16, RenderedAs::Split},
+                 {".flac", true, kDefaultSoundFont, platform::BitDepth::Pcm24, kSmallRanges, 0,
+                  RenderedAs::OnePass},
+                 {"-triplets.wav", false, kDefaultSoundFont, platform::BitDepth::Pcm16,
+                  kSmallRanges, step16, RenderedAs::Split},
+                 {"-small-font.wav", false, kTestSoundFont, platform::BitDepth::Pcm16, kSmallRanges,
+                  step16, RenderedAs::OnePass}};
     for (const auto& c : cases) {
         for (std::size_t row = 0; row < 32; ++row) {
             std::lock_guard lock(SongDataMutex());
@@ -110,7 +121,7 @@ TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
         }
         ASSERT_EQ(Render(std::string("whole") + c.name, kOnePass, c.depth, c.font),
                   RenderedAs::OnePass);
-        ASSERT_EQ(Render(std::string("split") + c.name, kSmallRanges, c.depth, c.font), c.split)
+        ASSERT_EQ(Render(std::string("split") + c.name, c.split, c.depth, c.font), c.rendered)
             << c.name;
 
         const fixtures::AudioFile whole =
@@ -136,9 +147,9 @@ TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
 // A stretch of silence where a range begins is the fault a range that starts too late, too
 // early or off the block grid leaves: the crash of every bar must ring through every start.
 TEST_F(SplitRenderTest, RangesAreOfTheirBarsAndStartOnTheirBarsFrames) {
-    // A frame of 16-bit stereo samples waits in 4 bytes, of 24-bit ones in 8.
+    // A frame of 16-bit stereo samples waits in 4 bytes, of Ogg Vorbis's floats in 8.
     constexpr std::size_t k16 = 4;
-    constexpr std::size_t k24 = 8;
+    constexpr std::size_t kFloats = 8;
     struct Case {
         std::int64_t bars;
         std::int32_t tempo;
@@ -160,19 +171,19 @@ TEST_F(SplitRenderTest, RangesAreOfTheirBarsAndStartOnTheirBarsFrames) {
         {20, 120, seconds(10), 8, k16, {{0, 20}}},
         // One range for each worker where that is long enough.
         {256, 120, seconds(10), 4, k16, {{0, 70}, {70, 132}, {132, 194}, {194, 256}}},
-        {100, 120, seconds(10), 3, k24, {{0, 39}, {39, 69}, {69, 100}}},
+        {100, 120, seconds(10), 3, kFloats, {{0, 39}, {39, 69}, {69, 100}}},
         // Every range at least 30 s (15 bars) and twice its pre-roll (here 30 s): 2 ranges, not
         // 8, too short to give the first one more.
         {32, 120, seconds(10), 8, k16, {{0, 16}, {16, 32}}},
         {32, 120, seconds(15), 8, k16, {{0, 16}, {16, 32}}},
         // The budget of waiting samples: 256 MB, 36.6 MB for each of the 7 of 8 workers whose
         // ranges may wait at the end of a round, 31.2 MB once their checks are held: 92 bars of
-        // 16-bit samples (12 ranges, made two whole rounds), 46 of 24-bit ones (23 ranges,
+        // 16-bit samples (12 ranges, made two whole rounds), 46 of floats (23 ranges,
         // three rounds).
         {1024, 120, seconds(10), 8, k16, {}, 16, 72},
-        {1024, 120, seconds(10), 8, k24, {}, 24, 51},
+        {1024, 120, seconds(10), 8, kFloats, {}, 24, 51},
         // 16 workers would have ranges of 17 bars: 61 ranges, made four whole rounds.
-        {1024, 120, seconds(10), 16, k24, {}, 64, 24},
+        {1024, 120, seconds(10), 16, kFloats, {}, 64, 24},
     };
     for (const Case& c : cases) {
         const std::vector<BarRange> ranges =
