@@ -7,7 +7,8 @@
 // each rendered by a synth of its own from early enough before its first bar that every note
 // still ringing there and the reverb have the sound of the one-pass render, on that render's
 // 64-frame block grid and its reverb's cycle; so the file holds the one-pass render's samples
-// to within a 16-bit sample's last bit. 24-bit files take one pass: FluidSynth's reverb
+// to within a 16-bit sample's last bit (an Ogg Vorbis file, before its encoding, which may
+// code nearly the same samples otherwise). 24-bit files take one pass: FluidSynth's reverb
 // modulates its delays with sines from a recurrence that is never reset, whose rounding
 // depends on how much the synth has rendered since it was made, and that shows in the last
 // bits of a 24-bit sample. The range next in the file is written as it is rendered, and at most
