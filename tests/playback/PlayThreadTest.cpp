@@ -198,6 +198,71 @@ TEST_F(PlayThreadTest, RequestWhileBusyIsDroppedNotQueued) {
     EXPECT_THAT(listener_.Rows(), ElementsAre(0));
 }
 
+// A play asked while the thread finishes the song before (its stop ends a step, or its last
+// notes ring) waits for it, cuts its closing wait short and starts as the thread is free; a
+// second stop drops it. The song's first row sounds 36 and 42 on its first three steps (125 ms
+// each), its second row ends at 4 s; the play asked for sounds 38 once.
+TEST_F(PlayThreadTest, APlayAskedWhileTheSongFinishesStartsAsTheThreadIsFree) {
+    enum class Then { Play, PlayAndStop };
+    const struct {
+        const char* what;
+        std::size_t atSleep; // the step's or closing slice's sleep during which the user acts
+        bool stopFirst;
+        Then then;
+        std::size_t songNotes;
+        std::vector<std::uint64_t> waitingPlayNotesAt;
+        std::uint64_t lastCloseAt;
+    } cases[] = {
+        {"stop, then play as the stop ends the step", 2, true, Then::Play, 3, {375000}, 2875000},
+        {"stop, play and stop again", 2, true, Then::PlayAndStop, 3, {}, 875000},
+        {"play while the last notes ring", 33, false, Then::Play, 17, {4020000}, 6520000},
+    };
+    MakeSong({3, 5});
+    const PatternPtr first = GetPatternRegistry().FindPattern(3);
+    for (int slot = 3; slot < kSlotCount; slot += 3) {
+        first->SetAccent(slot, 42, ACCENT_WEAK);
+    }
+    const PatternPtr asked = GetPatternRegistry().FindPattern(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeClock clock;
+        platform::MidiRecording recording;
+        PlayThread* thread = nullptr;
+        clock.onSleep = [&](std::size_t sleep) {
+            if (sleep != c.atSleep) {
+                return;
+            }
+            if (c.stopFirst) {
+                StopPlaying(*thread, &listener_);
+            }
+            thread->RequestPattern(asked);
+            if (c.then == Then::PlayAndStop) {
+                StopPlaying(*thread, &listener_);
+            }
+        };
+        PlayThread played(nullptr, recording.Opener(clock), clock);
+        thread = &played;
+
+        PlayFromStart(played, GetSong(), &listener_);
+        const int closes = c.waitingPlayNotesAt.empty() ? 1 : 2;
+        recording.WaitForCloses(closes);
+        while (played.busy != 0) {
+            std::this_thread::yield();
+        }
+
+        EXPECT_EQ(recording.CloseCount(), closes);
+        const auto events = recording.Events();
+        ASSERT_EQ(events.size(), c.songNotes + c.waitingPlayNotesAt.size());
+        for (std::size_t k = 0; k < c.waitingPlayNotesAt.size(); ++k) {
+            const auto& event = events[c.songNotes + k];
+            EXPECT_EQ(event.message, NoteOn(38, 67));
+            EXPECT_EQ(MicrosOf(event.time), c.waitingPlayNotesAt[k]);
+        }
+        EXPECT_EQ(MicrosOf(recording.LastCloseTime()), c.lastCloseAt);
+        EXPECT_FALSE(played.IsPlaying());
+    }
+}
+
 TEST_F(PlayThreadTest, StopWhileIdleDoesNotAffectTheNextPlay) {
     MakeSong({3, 5});
 
