@@ -117,6 +117,7 @@ void PlayThread::ClearStopFlags() {
 }
 
 void PlayThread::OnPlay(const PlayRequest& play) {
+    ++playId_;
     try {
         if (const auto* pattern = std::get_if<play_request::PlayPattern>(&play)) {
             PlayPattern(*pattern->pattern, pattern->passes);
@@ -215,13 +216,15 @@ void PlayThread::OnStepPlayed(const StepPlayed& step, std::int32_t row, std::int
     }
     if (PlayListener* current = listener) {
         current->OnPlayPositionMoved(
-            {step.patternId, row, pass, step.step, step.steps, step.heardAt});
+            {step.patternId, row, pass, step.step, step.steps, step.heardAt, playId_});
     }
 }
 
 void PlayThread::TellEnded() {
     if (PlayListener* current = listener) {
-        current->OnPlayPositionMoved(PlayPosition{});
+        PlayPosition ended;
+        ended.playId = playId_;
+        current->OnPlayPositionMoved(ended);
     }
 }
 

@@ -130,13 +130,15 @@ private:
     // (-1: none). A stop that came after the last test before this pass, whose flag the pass
     // cleared on entry, ends the pass at its next step.
     void OnStepPlayed(const StepPlayed& step, std::int32_t row, std::int32_t pass);
-    // The listener's OnPlayPositionMoved with nothing playing.
+    // The listener's OnPlayPositionMoved with nothing playing any more.
     void TellEnded();
     void CloseOutput();
 
     PlayErrorHandler onError_;
     std::promise<platform::TimingPriority> priorityPromise_;
     std::atomic<bool> quitting_{false};
+    // The number of the play under way, or of the last one (PlayPosition::playId).
+    std::uint32_t playId_ = 0;
     // Guards waitingPlay_ and the end of `busy` and `closing`, so that a request either finds
     // the thread free or waits for a play that is sure to take it up.
     mutable std::mutex waitingMutex_;

@@ -4,6 +4,7 @@
 #include "tests/playback/FakeClock.h"
 #include "tests/playback/PlaybackFixture.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -227,23 +228,24 @@ TEST_F(PlayThreadTest, APlayAskedWhileTheSongFinishesStartsAsTheThreadIsFree) {
         SCOPED_TRACE(c.what);
         FakeClock clock;
         platform::MidiRecording recording;
+        RowListener listener;
         PlayThread* thread = nullptr;
         clock.onSleep = [&](std::size_t sleep) {
             if (sleep != c.atSleep) {
                 return;
             }
             if (c.stopFirst) {
-                StopPlaying(*thread, &listener_);
+                StopPlaying(*thread, &listener);
             }
             thread->RequestPattern(asked);
             if (c.then == Then::PlayAndStop) {
-                StopPlaying(*thread, &listener_);
+                StopPlaying(*thread, &listener);
             }
         };
         PlayThread played(nullptr, recording.Opener(clock), clock);
         thread = &played;
 
-        PlayFromStart(played, GetSong(), &listener_);
+        PlayFromStart(played, GetSong(), &listener);
         const int closes = c.waitingPlayNotesAt.empty() ? 1 : 2;
         recording.WaitForCloses(closes);
         while (played.busy != 0) {
@@ -260,6 +262,20 @@ TEST_F(PlayThreadTest, APlayAskedWhileTheSongFinishesStartsAsTheThreadIsFree) {
         }
         EXPECT_EQ(MicrosOf(recording.LastCloseTime()), c.lastCloseAt);
         EXPECT_FALSE(played.IsPlaying());
+        // Each play's positions, its end the last of them, carry a number of the play's own.
+        const auto positions = listener.Positions();
+        const auto songEnd =
+            std::ranges::find_if(positions, [](const PlayPosition& p) { return !p.IsPlaying(); });
+        ASSERT_NE(songEnd, positions.end());
+        for (auto position = positions.begin(); position != songEnd; ++position) {
+            EXPECT_EQ(position->playId, songEnd->playId);
+        }
+        const std::vector<PlayPosition> waitingPlay(songEnd + 1, positions.end());
+        EXPECT_EQ(waitingPlay.size(), c.waitingPlayNotesAt.empty() ? 0u : 16u + 1u);
+        for (const PlayPosition& position : waitingPlay) {
+            EXPECT_EQ(position.playId, waitingPlay.front().playId);
+            EXPECT_NE(position.playId, songEnd->playId);
+        }
     }
 }
 
