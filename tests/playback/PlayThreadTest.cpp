@@ -246,13 +246,13 @@ TEST_F(PlayThreadTest, APlayAskedWhileTheSongFinishesStartsAsTheThreadIsFree) {
         thread = &played;
 
         PlayFromStart(played, GetSong(), &listener);
-        const int closes = c.waitingPlayNotesAt.empty() ? 1 : 2;
-        recording.WaitForCloses(closes);
+        // The thread stays busy from the song's close through the waiting play's.
+        recording.WaitForCloses(1);
         while (played.busy != 0) {
             std::this_thread::yield();
         }
 
-        EXPECT_EQ(recording.CloseCount(), closes);
+        EXPECT_EQ(recording.CloseCount(), c.waitingPlayNotesAt.empty() ? 1 : 2);
         const auto events = recording.Events();
         ASSERT_EQ(events.size(), c.songNotes + c.waitingPlayNotesAt.size());
         for (std::size_t k = 0; k < c.waitingPlayNotesAt.size(); ++k) {
