@@ -11,6 +11,7 @@
 
 #include <QStatusBar>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 void FileCommands::NewSong() {
@@ -49,14 +50,19 @@ void FileCommands::SaveAs() {
     }
 }
 
-platform::Document* FileCommands::OpenSongFile(const QString& path) {
-    if (!platform::CanOpenDocumentFile(path, SongFileProblem)) {
+platform::Document* FileCommands::OpenSongFile(const QString& path, bool addToRecentFiles) {
+    SongFile song;
+    const std::optional<platform::DocumentFileRead> read = platform::ReadDocumentFile(
+        path, [&song](platform::Archive& archive) { song.Read(archive); });
+    if (!read) {
         return nullptr; // the song that is open stays
     }
     CloseWithoutAsking();
-    platform::Document* document = app_.Windows().OpenSongWindow(path);
+    song.Install();
+    platform::Document* document = app_.Windows().OpenSongWindow(*read, addToRecentFiles);
     if (document == nullptr) {
-        // What a damaged file gave before it ended goes: the next song starts from nothing.
+        // No window can show the song (there is no main window): it goes, and the next song
+        // starts from nothing.
         app_.Model().Reset();
         return nullptr;
     }

@@ -24,10 +24,10 @@ public:
     void Save();
     void SaveAs();
 
-    // The song of file `path` in place of the one that is open (which is not asked about);
-    // nullptr when it cannot be opened, and then a file that could not be read leaves an empty
-    // song, a file that is refused before reading leaves the open song as it was.
-    platform::Document* OpenSongFile(const QString& path);
+    // The song of file `path` in place of the one that is open (which is not asked about),
+    // its path in the recent-file list when `addToRecentFiles`. The file is read once, before
+    // the open song closes: nullptr when it cannot be read, and the open song stays as it was.
+    platform::Document* OpenSongFile(const QString& path, bool addToRecentFiles);
     // Asks to save the song first, as 開く does, then closes it; false when the user cancelled
     // and the song stays.
     bool CloseAfterSaveQuestion();

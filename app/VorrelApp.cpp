@@ -169,8 +169,8 @@ bool VorrelApp::PreTranslateMessage(QObject* receiver, QEvent* event) {
     return platform::Application::PreTranslateMessage(receiver, event);
 }
 
-platform::Document* VorrelApp::OpenDocumentFile(const QString& path) {
-    return fileCommands_.OpenSongFile(path);
+platform::Document* VorrelApp::OpenDocumentFile(const QString& path, bool addToRecentFiles) {
+    return fileCommands_.OpenSongFile(path, addToRecentFiles);
 }
 
 void VorrelApp::AddToRecentFileList(const QString& path) {

@@ -45,7 +45,8 @@ public:
     // Offers key and mouse presses to the title window first; Space may start or stop playback
     // (PlaybackKey.h).
     bool PreTranslateMessage(QObject* receiver, QEvent* event) override;
-    platform::Document* OpenDocumentFile(const QString& path) override;
+    platform::Document* OpenDocumentFile(const QString& path,
+                                         bool addToRecentFiles = true) override;
     // Only song files: paths ending in "vrl".
     void AddToRecentFileList(const QString& path) override;
 

@@ -20,8 +20,11 @@ void WindowCoordinator::Attach(platform::DocTemplate* songs, platform::DocTempla
     list_ = list;
 }
 
-platform::Document* WindowCoordinator::OpenSongWindow(const std::optional<QString>& path) {
-    return songs_->OpenDocumentFile(path);
+platform::Document*
+WindowCoordinator::OpenSongWindow(const std::optional<platform::DocumentFileRead>& read,
+                                  bool addToRecentFiles) {
+    return read ? songs_->OpenReadDocumentFile(*read, addToRecentFiles)
+                : songs_->OpenDocumentFile(std::nullopt);
 }
 
 void WindowCoordinator::OpenNewPatternWindow() {

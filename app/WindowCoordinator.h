@@ -5,6 +5,7 @@
 // application. User-interface thread only.
 
 #include "editors/EditorHost.h"
+#include "platform/ui/Document.h"
 #include "songdata/PatternRegistry.h"
 
 #include <QRect>
@@ -22,7 +23,6 @@ class VorrelApp;
 
 namespace platform {
 class DocTemplate;
-class Document;
 } // namespace platform
 
 class WindowCoordinator : public EditorHost {
@@ -36,9 +36,11 @@ public:
 
     // The song document, or nullptr.
     SongDocument* GetSongDocument() const;
-    // The song window of a new song (no path) or of the song file `path`; nullptr when it
-    // fails.
-    platform::Document* OpenSongWindow(const std::optional<QString>& path);
+    // The song window of a new song (nothing read) or of the song file `read`, which is in the
+    // song data already, its path in the recent-file list when `addToRecentFiles`; nullptr
+    // when it fails.
+    platform::Document* OpenSongWindow(const std::optional<platform::DocumentFileRead>& read,
+                                       bool addToRecentFiles = true);
     void ActivateSongWindow();
     // Closes the song window, which empties the song data.
     void CloseSongWindow();

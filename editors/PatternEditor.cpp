@@ -224,11 +224,12 @@ void PatternEditor::FollowModel() {
             ShowName();
         }
     });
-    connect(&model_, &SongModel::RegistryChanged, this, [this, shows](std::int32_t changed) {
-        if (shows(changed)) {
-            CloseWhenGone();
-        }
-    });
+    connect(&model_, &SongModel::RegistryChanged, this,
+            [this, shows](const std::vector<std::int32_t>& changed) {
+                if (std::ranges::any_of(changed, shows)) {
+                    CloseWhenGone();
+                }
+            });
     connect(&model_, &SongModel::SongReplaced, this, [this, shows, id] {
         if (shows(id)) {
             CloseWhenGone();

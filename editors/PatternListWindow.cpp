@@ -16,13 +16,16 @@
 
 namespace {
 
+QString ItemText(const Pattern& pattern) {
+    return QString::asprintf("%03d %s", pattern.id, pattern.GetName().c_str());
+}
+
 // An item of the list: its text, and the pattern it stands for. The registry owns the pattern;
 // an item outliving it (between a removal and the next rebuild) simply has none.
 class PatternListItem : public QListWidgetItem {
 public:
     explicit PatternListItem(const PatternPtr& pattern)
-        : QListWidgetItem(QString::asprintf("%03d %s", pattern->id, pattern->GetName().c_str())),
-          pattern_(pattern) {}
+        : QListWidgetItem(ItemText(*pattern)), pattern_(pattern) {}
 
     PatternPtr Get() const { return pattern_.lock(); }
 
@@ -61,7 +64,7 @@ PatternListWindow::PatternListWindow(SongModel& model, QWidget* parent)
             &PatternListWindow::OnRightClick);
     connect(&model_, &SongModel::RegistryChanged, this, &PatternListWindow::RefreshList);
     connect(&model_, &SongModel::SongReplaced, this, &PatternListWindow::RefreshList);
-    connect(&model_, &SongModel::RenamingEnded, this, &PatternListWindow::RefreshList);
+    connect(&model_, &SongModel::RenamingEnded, this, &PatternListWindow::ShowName);
 }
 
 PatternListWindow::~PatternListWindow() = default;
@@ -103,6 +106,18 @@ void PatternListWindow::RefreshList() {
     list_->clear();
     for (const auto& [id, pattern] : GetPatternRegistry().Patterns()) {
         list_->addItem(new PatternListItem(pattern));
+    }
+}
+
+void PatternListWindow::ShowName(std::int32_t id) {
+    // The item keeps its place among the others (its id leads its text), its selection and
+    // the list's scroll position.
+    for (int i = 0; i < list_->count(); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        if (const PatternPtr pattern = PatternOf(item); pattern && pattern->id == id) {
+            item->setText(ItemText(*pattern));
+            return;
+        }
     }
 }
 

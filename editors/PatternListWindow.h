@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <cstdint>
 
 class QListWidget;
 class QListWidgetItem;
@@ -35,6 +36,8 @@ public:
 
     // Rebuilds the items from the registry.
     void RefreshList();
+    // The item of pattern `id` shows the pattern's current name.
+    void ShowName(std::int32_t id);
     // Selects exactly the items whose pattern has `id`; focus item and scroll stay.
     void SelectPattern(int id);
     // The pattern of the first selected item, or nullptr.

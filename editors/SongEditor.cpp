@@ -145,7 +145,8 @@ void SongEditor::OnInitialUpdate() {
 
 void SongEditor::FollowModel() {
     connect(&model_, &SongModel::RowsChanged, this, &SongEditor::ShowRowsChanged);
-    connect(&model_, &SongModel::PatternRenamed, this, &SongEditor::ShowPatternRows);
+    connect(&model_, &SongModel::PatternRenamed, this,
+            [this](std::int32_t id) { ShowPatternRows({id}); });
     connect(&model_, &SongModel::RegistryChanged, this, &SongEditor::ShowPatternRows);
     connect(&model_, &SongModel::SongReplaced, this, &SongEditor::RefreshFromSong);
     connect(&model_, &SongModel::PlayheadMoved, this, &SongEditor::ShowPlayhead);
@@ -180,7 +181,11 @@ void SongEditor::ShowRow(int row) {
     const auto index = static_cast<std::size_t>(row - 1);
     const std::optional<std::int32_t> id = model_.ShownPatternId(index);
     const PatternPtr pattern = id ? GetPatternRegistry().FindPattern(*id) : nullptr;
-    ShowSongRow(row, pattern.get(), QString::fromStdString(model_.ShownComment(index)));
+    FillSongRow(row, TextsOf(pattern.get()), QString::fromStdString(model_.ShownComment(index)));
+    for (int col : {kNameColumn, kCommentColumn}) {
+        RemeasureCell(row, col);
+        FitColumn(col);
+    }
 }
 
 void SongEditor::EndPendingEdit() {
@@ -234,24 +239,20 @@ void SongEditor::RefreshFromSong() {
     grid_->viewport()->update();
 }
 
-void SongEditor::ShowSongRow(int row, const Pattern* pattern, const QString& comment) {
-    const PatternTexts texts = TextsOf(pattern);
-    FillSongRow(row, texts, texts.shown ? comment : QString());
-    for (int col : {kNameColumn, kCommentColumn}) {
-        RemeasureCell(row, col);
-        FitColumn(col);
-    }
-}
-
-void SongEditor::ShowPatternRows(std::int32_t id) {
+void SongEditor::ShowPatternRows(const std::vector<std::int32_t>& ids) {
     const std::vector<SongEntry>& entries = GetSong().entries;
-    const PatternTexts texts = TextsOf(GetPatternRegistry().FindPattern(id).get());
+    const PatternRegistry& registry = GetPatternRegistry();
+    std::unordered_map<std::int32_t, PatternTexts> shown;
+    for (const std::int32_t id : ids) {
+        shown.emplace(id, TextsOf(registry.FindPattern(id).get()));
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].patternId != id) {
+        const auto texts = shown.find(entries[i].patternId);
+        if (texts == shown.end()) {
             continue;
         }
         const int row = static_cast<int>(i) + 1;
-        FillSongRow(row, texts, texts.shown ? QString::fromStdString(entries[i].comment) : "");
+        FillSongRow(row, texts->second, QString::fromStdString(model_.ShownComment(i)));
         RemeasureCell(row, kNameColumn);
         RemeasureCell(row, kCommentColumn);
     }

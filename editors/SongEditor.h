@@ -15,6 +15,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class SongDocument;
 class SongModel;
@@ -50,13 +51,12 @@ public:
 
     // Rebuilds every row from the song and the registry.
     void RefreshFromSong();
-    // Fills grid row `row` from a pattern (or none: the cells after the bar number stay
-    // empty) and a comment, and fits the name and comment columns.
-    void ShowSongRow(int row, const Pattern* pattern, const QString& comment);
-    // Grid row `row` shows its song row as the model has it.
+    // Grid row `row` shows its song row as the model has it, and the name and comment columns
+    // fit it.
     void ShowRow(int row);
-    // The rows naming pattern `id` show its current name (or nothing, when it is gone).
-    void ShowPatternRows(std::int32_t id);
+    // The rows naming one of the patterns `ids` show them as the model has them: the current
+    // name and the comment, or nothing when the pattern is gone.
+    void ShowPatternRows(const std::vector<std::int32_t>& ids);
     // The song row of the focus cell (0-based; the appending row is the number of rows), or -1.
     int FocusEntry() const;
     // The song entry whose bar is marked as sounding (the model's playhead, while the song

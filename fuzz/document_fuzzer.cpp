@@ -1,6 +1,7 @@
-// Reads arbitrary bytes as a document into the shared song data, as the open flow does after
-// its reset. Whatever reads must keep the data's invariants, and saving it and reading that
-// back must give the same bytes again.
+// Reads arbitrary bytes as a document into the shared song data after a reset, and into a song
+// of its own as the open flow does. Whatever reads must keep the data's invariants, saving it
+// and reading that back must give the same bytes again, and the song read on its own must
+// leave the song data alone until it is installed, and then be the same song.
 
 #include "fuzz/FuzzDocument.h"
 #include "songdata/DrumSet.h"
@@ -35,6 +36,27 @@ void CheckInvariants() {
     }
 }
 
+// An open reads ahead into a song of its own: the song data stay as they are until it is
+// installed, and then hold what a load of the same bytes gives.
+void CheckReadAhead(const Bytes& bytes) {
+    const bool whole = LoadDocument(bytes);
+    Bytes loaded;
+    const bool savable = SaveDocument(loaded);
+    ResetSongData();
+    Bytes reset;
+    Check(SaveDocument(reset));
+    SongFile song;
+    Check(fuzz::ReadBytes(bytes, [&song](platform::Archive& in) { song.Read(in); }) == whole);
+    Bytes untouched;
+    Check(SaveDocument(untouched) && untouched == reset);
+    if (whole) {
+        song.Install();
+        CheckInvariants();
+        Bytes installed;
+        Check(SaveDocument(installed) == savable && (!savable || installed == loaded));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,5 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes resaved;
     Check(SaveDocument(resaved));
     Check(resaved == saved);
+    CheckReadAhead(Bytes(data, data + size));
     return 0;
 }

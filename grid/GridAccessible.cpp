@@ -1,5 +1,6 @@
 #include "grid/GridAccessible.h"
 
+#include "grid/CellId.h"
 #include "grid/GridControl.h"
 #include "grid/ImageList.h"
 
@@ -108,7 +109,7 @@ public:
     explicit GridTableAccessible(GridControl* grid)
         : QAccessibleWidget(grid, QAccessible::Table), grid_(grid) {}
     ~GridTableAccessible() override {
-        for (const auto& [index, id] : cells_) {
+        for (const auto& [place, id] : cells_) {
             QAccessible::deleteAccessibleInterface(id);
         }
     }
@@ -152,19 +153,14 @@ public:
         if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
             return nullptr;
         }
-        const int index = row * columnCount() + column;
-        const auto known = cells_.find(index);
-        if (known != cells_.end()) {
-            QAccessibleInterface* cell = QAccessible::accessibleInterface(known->second);
-            if (cell != nullptr && cell->tableCellInterface()->rowIndex() == row &&
-                cell->tableCellInterface()->columnIndex() == column) {
+        const CellId place(row, column);
+        if (const auto known = cells_.find(place); known != cells_.end()) {
+            if (QAccessibleInterface* cell = QAccessible::accessibleInterface(known->second)) {
                 return cell;
             }
-            QAccessible::deleteAccessibleInterface(known->second);
-            cells_.erase(known);
         }
         auto* cell = new GridCellAccessible(grid_, row, column);
-        cells_[index] = QAccessible::registerAccessibleInterface(cell);
+        cells_[place] = QAccessible::registerAccessibleInterface(cell);
         return cell;
     }
     int selectedCellCount() const override { return static_cast<int>(selectedCells().size()); }
@@ -202,8 +198,9 @@ public:
 
 private:
     GridControl* grid_;
-    // The cells asked for so far, by index; each is checked against its place when reused.
-    mutable std::map<int, QAccessible::Id> cells_;
+    // The cells asked for so far, by place: a cell keeps its interface, and its id, while rows
+    // and columns are added or removed around it (one past the grid's edge is invalid).
+    mutable std::map<CellId, QAccessible::Id> cells_;
 };
 
 QList<QAccessibleInterface*> GridCellAccessible::columnHeaderCells() const {

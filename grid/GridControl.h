@@ -292,6 +292,17 @@ private:
         int bottom = 0;
     };
 
+    // The colours of the grid lines and of the frames of the focus cell and a drop target, as
+    // the palette the cells were last drawn in shows them.
+    struct LineColours {
+        qint64 palette = 0;
+        int colorGroup = -1;
+        QColor gridLine;
+        QColor frame;
+    };
+    // Converts the line colours into the palette when it is another one than last time; the
+    // tiles of plain cells, which hold grid lines, are composed again then.
+    void FollowPalette();
     // `color`, given for a light palette, as it is drawn in the grid's palette: unchanged in a
     // light one; in a dark one (base darker than text) with its lightness mirrored between the
     // palette's base and text, hue and chroma kept, so that white becomes the base, black the
@@ -416,6 +427,7 @@ private:
     std::set<CellId> prevSelectedCells_;
     GridTextCache textCache_;
     std::unordered_map<TileKey, QPixmap, TileKeyHash> tiles_;
+    LineColours lineColours_;
     // The cells as last drawn, in viewport coordinates, with the layout they were drawn in and
     // the look of each cell shown in that layout (row by row; none: not drawn yet).
     QPixmap shown_;

@@ -119,6 +119,7 @@ void GridControl::DrawCells(QPainter& painter, const QRect& clip, const CellRang
     if (area.isEmpty()) {
         return;
     }
+    FollowPalette();
     ShownLayout layout = CurrentLayout(range);
     if (layout != shownLayout_ || shown_.isNull()) {
         const QSize pixels = layout.viewportSize * layout.pixelRatio;
@@ -186,6 +187,17 @@ void GridControl::FillBackground(QPainter& painter, const QRect& clip, QPoint re
     }
 }
 
+void GridControl::FollowPalette() {
+    const QPalette& colors = palette();
+    if (colors.cacheKey() == lineColours_.palette &&
+        colors.currentColorGroup() == lineColours_.colorGroup) {
+        return;
+    }
+    lineColours_ = {colors.cacheKey(), colors.currentColorGroup(),
+                    InPalette(QColor(0xC0, 0xC0, 0xC0)), InPalette(Qt::black)};
+    tiles_.clear();
+}
+
 QColor GridControl::InPalette(const QColor& color) const {
     const QPalette& colors = palette();
     const float base = colors.color(QPalette::Base).lightnessF();
@@ -205,7 +217,7 @@ QColor GridControl::InPalette(const QColor& color) const {
 
 void GridControl::DrawCellGridLines(QPainter& painter, const QRect& rect) const {
     // The lines lie on the last pixel column and row of the cell.
-    const QColor color = InPalette(QColor(0xC0, 0xC0, 0xC0));
+    const QColor& color = lineColours_.gridLine;
     if (gridLines_ == GridLines::Vertical || gridLines_ == GridLines::Both) {
         painter.fillRect(rect.right(), rect.top(), 1, rect.height(), color);
     }
@@ -353,7 +365,7 @@ bool GridControl::DrawBodyCell(QPainter& painter, int row, int col, QRect rect) 
     }
     const QRect cellRect = rect;
     QColor fg = cell->fgColor.isValid() ? InPalette(cell->fgColor) : colors.color(QPalette::Text);
-    const QColor frame = InPalette(Qt::black);
+    const QColor& frame = lineColours_.frame;
     QColor fill = bk;
     QRect filled = rect;
     if (bk.alpha() != 255) {

@@ -98,15 +98,23 @@ void DrumSetEdit::Apply(bool after) {
     emit Model().DrumSetChanged();
 }
 
-PatternPresenceEdit::PatternPresenceEdit(SongModel& model, const QString& text, PatternPtr pattern,
-                                         bool added, QUndoCommand* parent)
-    : SongEdit(model, text, parent), pattern_(std::move(pattern)), added_(added) {}
+PatternPresenceEdit::PatternPresenceEdit(SongModel& model, const QString& text,
+                                         std::vector<PatternPtr> patterns, bool added,
+                                         QUndoCommand* parent)
+    : SongEdit(model, text, parent), patterns_(std::move(patterns)), added_(added) {
+    for (const PatternPtr& pattern : patterns_) {
+        ids_.push_back(pattern->id);
+    }
+}
 
 void PatternPresenceEdit::Apply(bool after) {
-    if (after == added_) {
-        GetPatternRegistry().AddPattern(pattern_);
-    } else {
-        GetPatternRegistry().RemovePattern(pattern_->id);
+    PatternRegistry& registry = GetPatternRegistry();
+    for (const PatternPtr& pattern : patterns_) {
+        if (after == added_) {
+            registry.AddPattern(pattern);
+        } else {
+            registry.RemovePattern(pattern->id);
+        }
     }
-    emit Model().RegistryChanged(pattern_->id);
+    emit Model().RegistryChanged(ids_);
 }

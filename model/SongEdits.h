@@ -104,16 +104,18 @@ private:
     Instruments after_;
 };
 
-// A pattern registered (`added`) or unregistered; the same pattern object comes back.
+// Patterns registered (`added`) or unregistered, announced together; the same pattern objects
+// come back.
 class PatternPresenceEdit : public SongEdit {
 public:
-    PatternPresenceEdit(SongModel& model, const QString& text, PatternPtr pattern, bool added,
-                        QUndoCommand* parent = nullptr);
+    PatternPresenceEdit(SongModel& model, const QString& text, std::vector<PatternPtr> patterns,
+                        bool added, QUndoCommand* parent = nullptr);
 
 protected:
     void Apply(bool after) override;
 
 private:
-    PatternPtr pattern_;
+    std::vector<PatternPtr> patterns_;
+    std::vector<std::int32_t> ids_;
     bool added_;
 };

@@ -140,7 +140,7 @@ void SongModel::EndPaste() {
 PatternPtr SongModel::AddPattern() {
     PatternPtr pattern = GetPatternRegistry().NewPattern();
     if (pattern) {
-        Perform(new PatternPresenceEdit(*this, QStringLiteral("パターンの追加"), pattern, true));
+        Perform(new PatternPresenceEdit(*this, QStringLiteral("パターンの追加"), {pattern}, true));
     }
     return pattern;
 }
@@ -155,7 +155,7 @@ std::optional<SongModel::Copy> SongModel::CopyPattern(const Pattern& source) {
     DrumSet grown = GetDrumSet();
     Instruments added = grown.AddInstrumentsOf(*pattern);
     auto* step = new QUndoCommand(QStringLiteral("パターンのコピー"));
-    new PatternPresenceEdit(*this, step->text(), pattern, true, step);
+    new PatternPresenceEdit(*this, step->text(), {pattern}, true, step);
     if (!added.empty()) {
         new DrumSetEdit(*this, step->text(), GetDrumSet().instruments, grown.instruments, step);
     }
@@ -166,8 +166,8 @@ std::optional<SongModel::Copy> SongModel::CopyPattern(const Pattern& source) {
 void SongModel::AddMidiFile(const std::vector<PatternPtr>& patterns, std::vector<SongEntry> rows,
                             const Instruments& instruments) {
     auto* step = new QUndoCommand(QStringLiteral("MIDIファイルの読み込み"));
-    for (const PatternPtr& pattern : patterns) {
-        new PatternPresenceEdit(*this, step->text(), pattern, true, step);
+    if (!patterns.empty()) {
+        new PatternPresenceEdit(*this, step->text(), patterns, true, step);
     }
     new RowsEdit(*this, step->text(), GetSong().entries.size(), {}, std::move(rows), step);
     if (!instruments.empty()) {
@@ -181,7 +181,7 @@ void SongModel::AddMidiFile(const std::vector<PatternPtr>& patterns, std::vector
 void SongModel::DeletePattern(std::int32_t id) {
     if (PatternPtr registered = GetPatternRegistry().FindPattern(id)) {
         Perform(new PatternPresenceEdit(*this, QStringLiteral("パターンの削除"),
-                                        std::move(registered), false));
+                                        {std::move(registered)}, false));
     }
 }
 

@@ -86,8 +86,8 @@ public:
     // Unregisters pattern `id`; the rows naming it keep the id.
     void DeletePattern(std::int32_t id);
     // A MIDI file added to the song, one step "MIDIファイルの読み込み": `patterns` registered
-    // under their ids (free ones), `rows` appended and `instruments` (ones the drum set lacks)
-    // added to the drum set. Undo removes them and gives the drum set back.
+    // under their ids (free ones) and announced together, `rows` appended and `instruments` (ones
+    // the drum set lacks) added to the drum set. Undo removes them and gives the drum set back.
     void AddMidiFile(const std::vector<PatternPtr>& patterns, std::vector<SongEntry> rows,
                      const Instruments& instruments);
 
@@ -117,8 +117,8 @@ signals:
     // Each typed change of the name of pattern `id`, and the end of the typing.
     void PatternRenamed(std::int32_t id);
     void RenamingEnded(std::int32_t id);
-    // Pattern `id` was registered or unregistered.
-    void RegistryChanged(std::int32_t id);
+    // Patterns `ids` were registered or unregistered, all in one edit.
+    void RegistryChanged(const std::vector<std::int32_t>& ids);
     // The `removed` rows from `index` on were replaced by `inserted` rows.
     void RowsChanged(std::size_t index, std::size_t removed, std::size_t inserted);
     void DrumSetChanged();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -46,8 +47,7 @@ constexpr std::chrono::seconds kSettleAfterRing{4};
 // shows it within 8 s (one within 4 s did not, some 16 steps of a 16-bit sample off later).
 constexpr std::chrono::seconds kCheckedOverlap{8};
 // The largest difference of a sample in the overlap that counts as the same sound: one step
-// of a 16-bit sample, what the split render keeps to (the reverb's modulation differs in the
-// last bits of a 24-bit one).
+// of a 16-bit sample, what the split render keeps to.
 constexpr float kSameSound = 1.0f / 32768;
 // A range is at least this long and twice its pre-roll, so that a split render costs at most
 // half as much again as one pass and every synth has enough to do for its loading to pay.
@@ -56,8 +56,11 @@ constexpr int kRangeOverPreRoll = 2;
 // The rendered samples waiting to be written take at most this many bytes, however long the
 // song and however many synths render it: the range next in the file is written as it is
 // rendered, and the ranges after it wait here (each of their synths waits when it is full).
-constexpr std::uint64_t kWaitingBudget = 160ull << 20;
-constexpr std::uint64_t kFrameBytes = OfflineSynth::kChannels * sizeof(float);
+constexpr std::uint64_t kWaitingBudget = 256ull << 20;
+// What a range's checks hold while it waits: its overlap with the range before and its own
+// ending, as rendered.
+constexpr std::uint64_t kCheckBytes =
+    2 * OfflineSynth::FrameAt(kCheckedOverlap) * OfflineSynth::kChannels * sizeof(float);
 
 // What the split of a song depends on, read with the song data lock held once.
 struct SongShape {
@@ -108,6 +111,23 @@ std::vector<BarRange> EvenRanges(std::int64_t bars, std::int64_t count) {
 
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
     return (a + b - 1) / b;
+}
+
+// `count` ranges of `bars` bars on whose synths the same time is spent, counting `preRoll` bars
+// of pre-roll for every range but the first (which starts with the song, and so is longer by
+// it); the even ranges where that would leave one shorter than `shortest` bars.
+std::vector<BarRange> CutRanges(std::int64_t bars, std::int64_t count, std::int64_t preRoll,
+                                std::int64_t shortest) {
+    const std::int64_t each = (bars + (count - 1) * preRoll) / count;
+    if (each - preRoll < shortest) {
+        return EvenRanges(bars, count);
+    }
+    std::vector<BarRange> ranges = EvenRanges(bars - each, count - 1);
+    for (BarRange& range : ranges) {
+        range = {range.first + each, range.end + each};
+    }
+    ranges.insert(ranges.begin(), {0, each});
+    return ranges;
 }
 
 // Plays the song's rows from the first through `synth`, timed by it, until `stop` is set (a stop
@@ -174,62 +194,28 @@ enum class SplitOutcome {
     NotTheSameSound,
 };
 
-// The last frames written of a range, to compare the next range's overlap with.
-class FrameTail {
-public:
-    explicit FrameTail(std::size_t frames) : samples_(frames * OfflineSynth::kChannels) {}
-
-    void Add(const float* samples, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            samples_[next_] = samples[i];
-            next_ = next_ + 1 == samples_.size() ? 0 : next_ + 1;
-        }
-        filled_ = std::min(filled_ + count, samples_.size());
-    }
-    // Whether the samples of `overlap` in order sound as the end of what was added: every one
-    // within kSameSound.
-    bool Matches(const std::deque<std::vector<float>>& overlap) const {
-        std::size_t count = 0;
-        for (const std::vector<float>& chunk : overlap) {
-            count += chunk.size();
-        }
-        if (count > filled_) {
-            return false;
-        }
-        std::size_t at = (next_ + samples_.size() - count) % samples_.size();
-        for (const std::vector<float>& chunk : overlap) {
-            for (const float sample : chunk) {
-                if (std::abs(sample - samples_[at]) > kSameSound) {
-                    return false;
-                }
-                at = at + 1 == samples_.size() ? 0 : at + 1;
-            }
-        }
-        return true;
-    }
-
-private:
-    std::vector<float> samples_;
-    std::size_t next_ = 0;
-    std::size_t filled_ = 0;
-};
+// Whether `a` and `b` sound the same: every sample within kSameSound.
+bool SameSound(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](float x, float y) {
+               return std::abs(x - y) <= kSameSound;
+           });
+}
 
 // The ranges rendered on a crew of threads, each with a synth of its own, and written by the
 // calling thread in order: the range next in the file as its synth renders it, the others'
-// samples waiting within kWaitingBudget. The first thread to have its synth measures how long
-// the song's notes ring, for the plan, while the others load theirs.
+// samples waiting within kWaitingBudget, encoded as the file stores them by the thread that
+// rendered them. The first thread to have its synth loaded measures how long the song's notes
+// ring, for the plan, while the others load theirs.
 class SplitRender {
 public:
     SplitRender(const Song& song, const std::filesystem::path& soundFont, const SongShape& shape,
-                Planner planner, const std::atomic<int>& cancel)
+                Planner planner, const std::atomic<int>& cancel, platform::AudioFileWriter& file)
         : song_(song), soundFont_(soundFont), shape_(shape), planner_(std::move(planner)),
-          cancel_(cancel), tail_(static_cast<std::size_t>(OfflineSynth::FrameAt(kCheckedOverlap))) {
-    }
+          cancel_(cancel), file_(file) {}
 
-    // Calling thread: renders on `workers` threads and writes the ranges into `file` as they
+    // Calling thread: renders on `workers` threads and writes the ranges into the file as they
     // come. Rethrows the first failure of a thread.
-    SplitOutcome Run(int workers, platform::AudioFileWriter& file,
-                     const std::function<void(double share)>& onProgress) {
+    SplitOutcome Run(int workers, const std::function<void(double share)>& onProgress) {
         onProgress(0.0);
         Crew crew(*this, workers);
         std::unique_lock lock(mutex_);
@@ -252,7 +238,7 @@ public:
                 onProgress(Told());
                 lock.lock();
             }
-            sameSound = WriteFront(file, lock);
+            sameSound = WriteFront(lock);
         }
         lock.unlock();
         crew.Stop();
@@ -273,18 +259,31 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kCancelPoll{50};
-    // The range next in the file waits when this much of its own samples is not written yet
-    // (its overlap does not count: the writer takes that only with the first own samples).
+    // The range next in the file waits when this much of its own samples is not written yet.
     static constexpr std::uint64_t kFrontBytes = 4ull << 20;
+    // The writer takes up to this many chunks at a time (a megabyte of 16-bit sound), so that it
+    // takes the lock and wakes the crew once for them.
+    static constexpr std::size_t kWriteBatch = 64;
 
     // What a range's synth has rendered and the writer has not taken yet.
     struct RangeOutput {
-        // The range before it, as this synth rendered it (kCheckedOverlap).
-        std::deque<std::vector<float>> overlap;
-        std::deque<std::vector<float>> chunks;
+        // The end of the range before it, as this synth rendered it (kCheckedOverlap).
+        std::vector<float> overlap;
+        // The end of its own samples, to compare the next range's overlap with.
+        std::vector<float> ending;
+        // Its own samples, encoded.
+        std::deque<std::vector<std::byte>> chunks;
         // The memory `chunks` hold.
         std::uint64_t bytes = 0;
         bool done = false;
+    };
+
+    // Where the frames a range's synth renders go: from the first it keeps, the overlap, then
+    // its own samples, the last of them also its ending.
+    struct RangeFrames {
+        std::uint64_t next = 0;
+        std::uint64_t ownFrom = 0;
+        std::uint64_t endingFrom = UINT64_MAX;
     };
 
     // The threads, stopped and joined however Run ends.
@@ -294,7 +293,7 @@ private:
         Crew(SplitRender& render, int workers) : render_(render) {
             try {
                 for (int i = 0; i < workers; ++i) {
-                    threads_.emplace_back([this, plans = i == 0] { render_.Work(plans); });
+                    threads_.emplace_back([this] { render_.Work(); });
                 }
             } catch (...) {
                 Stop();
@@ -331,27 +330,32 @@ private:
     // Calling thread, with `lock` held: writes what the front range has rendered, and moves on
     // to the next range once it is done. False when the front range's overlap does not sound
     // as the range before it ended.
-    bool WriteFront(platform::AudioFileWriter& file, std::unique_lock<std::mutex>& lock) {
+    bool WriteFront(std::unique_lock<std::mutex>& lock) {
         RangeOutput& front = Front();
         if (front_ > 0 && (front.done || !front.chunks.empty()) && !front.overlap.empty()) {
-            if (!tail_.Matches(front.overlap)) {
+            RangeOutput& before = outputs_[front_ - 1];
+            if (!SameSound(before.ending, front.overlap)) {
                 return false;
             }
-            while (!front.overlap.empty()) {
-                Recycle(std::move(front.overlap.front()));
-                front.overlap.pop_front();
-            }
+            Release(before.ending);
+            Release(front.overlap);
             changed_.notify_all();
         }
         while (!front.chunks.empty() && !failure_) {
-            std::vector<float> chunk = std::move(front.chunks.front());
-            front.chunks.pop_front();
+            std::vector<std::vector<std::byte>> batch;
+            while (!front.chunks.empty() && batch.size() < kWriteBatch) {
+                batch.push_back(std::move(front.chunks.front()));
+                front.chunks.pop_front();
+            }
             lock.unlock();
-            file.Write(chunk.data(), chunk.size() / OfflineSynth::kChannels);
-            tail_.Add(chunk.data(), chunk.size());
+            for (const std::vector<std::byte>& chunk : batch) {
+                file_.WriteEncoded(chunk.data(), chunk.size() / file_.EncodedFrameBytes());
+            }
             lock.lock();
-            front.bytes -= HeldBytes(chunk);
-            Recycle(std::move(chunk));
+            for (std::vector<std::byte>& chunk : batch) {
+                front.bytes -= HeldBytes(chunk);
+                Recycle(std::move(chunk));
+            }
             changed_.notify_all();
         }
         if (front.done && front.chunks.empty()) {
@@ -361,25 +365,29 @@ private:
         return true;
     }
 
-    // A crew thread: makes the plan when it `plans`, then takes ranges until none is left or
-    // the render stops.
-    void Work(bool plans) {
+    // A crew thread: makes the plan when its synth is the first one loaded, then takes ranges
+    // until none is left or the render stops.
+    void Work() {
         try {
             std::size_t index = 0;
-            std::uint64_t overlapFrames = 0;
-            OfflineSynth synth(soundFont_, [&](const float* block, std::size_t frames) {
-                const std::size_t checked = std::min<std::size_t>(frames, overlapFrames);
-                overlapFrames -= checked;
-                Deliver(index, block, checked, frames);
+            RangeFrames frames;
+            OfflineSynth synth(soundFont_, [&](const float* block, std::size_t count) {
+                Deliver(index, frames, block, count);
             });
-            if (plans) {
+            if (!planning_.exchange(true)) {
                 Publish(planner_(synth.LongestRing(shape_.strikes, kRingLimit)));
             }
             while (const std::optional<std::size_t> next = NextRange()) {
                 index = *next;
-                const platform::FrameWindow window = CheckedWindowOf(plan_.ranges[index]);
-                overlapFrames = BarFrame(shape_.tempo, plan_.ranges[index].first) - window.keepFrom;
-                RenderRange(synth, index, window);
+                const platform::FrameWindow window = CheckedWindowOf(index);
+                frames.next = window.keepFrom;
+                frames.ownFrom = BarFrame(shape_.tempo, plan_.ranges[index].first);
+                frames.endingFrom = index + 1 < plan_.ranges.size()
+                                        ? window.end - CheckedFrames(index + 1)
+                                        : UINT64_MAX;
+                if (ReserveChecks(index, frames)) {
+                    RenderRange(synth, index, window);
+                }
             }
         } catch (...) {
             std::lock_guard lock(mutex_);
@@ -391,14 +399,24 @@ private:
         }
     }
 
-    // The window a range's synth renders: its own bars after its pre-roll and, before them,
-    // kCheckedOverlap of the range before it.
-    platform::FrameWindow CheckedWindowOf(BarRange range) const {
-        platform::FrameWindow window =
-            WindowOf(range, shape_.bars, shape_.tempo, plan_.preRoll + kCheckedOverlap);
-        const std::uint64_t overlap = OfflineSynth::FrameAt(kCheckedOverlap);
-        window.keepFrom -= std::min(overlap, window.keepFrom);
+    // The window range `index`'s synth renders: its own bars after its pre-roll and, before
+    // them, kCheckedOverlap of the range before it.
+    platform::FrameWindow CheckedWindowOf(std::size_t index) const {
+        platform::FrameWindow window = WindowOf(plan_.ranges[index], shape_.bars, shape_.tempo,
+                                                plan_.preRoll + kCheckedOverlap);
+        window.keepFrom -= CheckedFrames(index);
         return window;
+    }
+
+    // The frames of the range before that range `index`'s synth renders and the writer
+    // compares: kCheckedOverlap, or the whole range before where it is shorter.
+    std::uint64_t CheckedFrames(std::size_t index) const {
+        if (index == 0) {
+            return 0;
+        }
+        const BarRange before = plan_.ranges[index - 1];
+        return std::min(OfflineSynth::FrameAt(kCheckedOverlap),
+                        BarFrame(shape_.tempo, before.end) - BarFrame(shape_.tempo, before.first));
     }
 
     // Sets the plan, which stays as it is from then on.
@@ -418,6 +436,28 @@ private:
             return std::nullopt;
         }
         return next_++;
+    }
+
+    // A crew thread: the memory for range `index`'s overlap and ending, once the budget has
+    // room for it (the range next in the file does not wait); false when the render stops.
+    bool ReserveChecks(std::size_t index, const RangeFrames& frames) {
+        const std::uint64_t endingFrames =
+            frames.endingFrom == UINT64_MAX ? 0 : CheckedFrames(index + 1);
+        const std::size_t samples = OfflineSynth::kChannels * (frames.ownFrom - frames.next);
+        const std::size_t endingSamples = OfflineSynth::kChannels * endingFrames;
+        const std::uint64_t bytes = (samples + endingSamples) * sizeof(float);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return Stopping() || index == front_ || waitingBytes_ + bytes <= kWaitingBudget;
+        });
+        if (Stopping()) {
+            return false;
+        }
+        RangeOutput& output = outputs_[index];
+        output.overlap.reserve(samples);
+        output.ending.reserve(endingSamples);
+        waitingBytes_ += HeldBytes(output.overlap) + HeldBytes(output.ending);
+        return true;
     }
 
     // A crew thread: renders range `index` in `window`.
@@ -447,12 +487,44 @@ private:
         changed_.notify_all();
     }
 
-    // A crew thread, from its synth: `frames` frames of range `index`, the first `checked` of
-    // them the overlap with the range before. Waits while the budget is spent, unless the range
-    // is the next to be written; drops the samples once the render stops.
-    void Deliver(std::size_t index, const float* samples, std::size_t checked, std::size_t frames) {
-        const std::size_t count = frames * OfflineSynth::kChannels;
-        const std::uint64_t bytes = count * sizeof(float);
+    // A crew thread, from its synth: the next `count` frames of range `index`, which go where
+    // `frames` says. Its own samples wait while the budget is spent, unless the range is the
+    // next to be written; they are dropped once the render stops.
+    void Deliver(std::size_t index, RangeFrames& frames, const float* samples, std::size_t count) {
+        const std::uint64_t from = frames.next;
+        frames.next += count;
+        const std::size_t checked =
+            std::min<std::uint64_t>(count, frames.ownFrom - std::min(frames.ownFrom, from));
+        const std::uint64_t endingFrom = std::max(frames.endingFrom, from);
+        const std::size_t ending = std::min<std::uint64_t>(
+            frames.next - std::min(frames.next, endingFrom), count - checked);
+        if (checked > 0 || ending > 0) {
+            std::lock_guard lock(mutex_);
+            RangeOutput& output = outputs_[index];
+            Append(output.overlap, samples, checked);
+            Append(output.ending, samples + (count - ending) * OfflineSynth::kChannels, ending);
+        }
+        if (count > checked) {
+            std::optional<std::vector<std::byte>> chunk =
+                TakeChunk(index, (count - checked) * file_.EncodedFrameBytes());
+            if (chunk) {
+                file_.Encode(samples + checked * OfflineSynth::kChannels, count - checked,
+                             chunk->data());
+                std::lock_guard lock(mutex_);
+                outputs_[index].chunks.push_back(std::move(*chunk));
+                changed_.notify_all();
+            }
+        }
+    }
+
+    static void Append(std::vector<float>& to, const float* samples, std::size_t frames) {
+        to.insert(to.end(), samples, samples + frames * OfflineSynth::kChannels);
+    }
+
+    // A crew thread: memory for `bytes` of range `index`'s own samples, counted in the budget,
+    // once it has room (the range next in the file waits on its own samples alone); none when
+    // the render stops.
+    std::optional<std::vector<std::byte>> TakeChunk(std::size_t index, std::size_t bytes) {
         std::unique_lock lock(mutex_);
         RangeOutput& output = outputs_[index];
         changed_.wait(lock, [&] {
@@ -460,42 +532,35 @@ private:
                                                   : waitingBytes_ + bytes <= kWaitingBudget);
         });
         if (Stopping()) {
-            return;
+            return std::nullopt;
         }
-        const std::size_t overlap = checked * OfflineSynth::kChannels;
-        if (overlap > 0) {
-            output.overlap.push_back(TakeChunk(samples, samples + overlap));
-            waitingBytes_ += HeldBytes(output.overlap.back());
-        }
-        if (count > overlap) {
-            output.chunks.push_back(TakeChunk(samples + overlap, samples + count));
-            output.bytes += HeldBytes(output.chunks.back());
-            waitingBytes_ += HeldBytes(output.chunks.back());
-        }
-        changed_.notify_all();
-    }
-
-    // With mutex_ held: a chunk of the samples from `from` to `to`, in the memory of one written.
-    std::vector<float> TakeChunk(const float* from, const float* to) {
-        std::vector<float> chunk;
+        std::vector<std::byte> chunk;
         if (!spareChunks_.empty()) {
             chunk = std::move(spareChunks_.back());
             spareChunks_.pop_back();
         }
-        chunk.assign(from, to);
+        chunk.resize(bytes);
+        output.bytes += HeldBytes(chunk);
+        waitingBytes_ += HeldBytes(chunk);
         return chunk;
     }
 
-    // The memory a waiting chunk holds, which the budget counts: a chunk used again keeps the
-    // memory of a longer one.
-    static std::uint64_t HeldBytes(const std::vector<float>& chunk) {
-        return chunk.capacity() * sizeof(float);
+    // The memory a waiting chunk or check holds, which the budget counts: a chunk used again
+    // keeps the memory of a longer one.
+    template <typename Sample> static std::uint64_t HeldBytes(const std::vector<Sample>& samples) {
+        return samples.capacity() * sizeof(Sample);
     }
 
-    // With mutex_ held: `chunk` is written or compared; its memory is kept for the next one.
-    void Recycle(std::vector<float> chunk) {
+    // With mutex_ held: `chunk` is written; its memory is kept for the next one.
+    void Recycle(std::vector<std::byte> chunk) {
         waitingBytes_ -= HeldBytes(chunk);
         spareChunks_.push_back(std::move(chunk));
+    }
+
+    // With mutex_ held: a check is done with; its memory goes.
+    void Release(std::vector<float>& check) {
+        waitingBytes_ -= HeldBytes(check);
+        std::vector<float>().swap(check);
     }
 
     void BarDone() {
@@ -514,7 +579,11 @@ private:
     const SongShape& shape_;
     const Planner planner_;
     const std::atomic<int>& cancel_;
+    // Written by the calling thread alone; encodes on any.
+    platform::AudioFileWriter& file_;
 
+    // Whether a thread has taken on the plan.
+    std::atomic<bool> planning_{false};
     std::mutex mutex_;
     std::condition_variable changed_;
     // Guarded by mutex_ until planned_, read by every thread after.
@@ -528,19 +597,17 @@ private:
     std::uint64_t waitingBytes_ = 0;
     // Chunks written, kept for their memory: the samples waiting take the same memory over and
     // over, whichever thread renders them.
-    std::vector<std::vector<float>> spareChunks_;
+    std::vector<std::vector<std::byte>> spareChunks_;
     std::int64_t barsDone_ = 0;
     std::int64_t told_ = 0;
     bool stopping_ = false;
     std::exception_ptr failure_;
-    // Calling thread only.
-    FrameTail tail_;
 };
 
 } // namespace
 
 std::vector<BarRange> RangesFor(std::int64_t bars, std::int32_t tempo, microseconds preRoll,
-                                int workers) {
+                                int workers, std::size_t frameBytes) {
     if (workers < 2 || bars < 2) {
         return {{0, std::max<std::int64_t>(bars, 0)}};
     }
@@ -551,8 +618,9 @@ std::vector<BarRange> RangesFor(std::int64_t bars, std::int32_t tempo, microseco
                                        kRangeOverPreRoll * preRoll.count()),
                 barMicros);
     // All but the range being written may be done and waiting at the end of a round.
-    const auto affordable = static_cast<std::int64_t>(
-        std::max<std::uint64_t>(kWaitingBudget / (kFrameBytes * barFrames * (workers - 1)), 1));
+    const std::uint64_t perRange = kWaitingBudget / static_cast<std::uint64_t>(workers - 1);
+    const auto affordable = static_cast<std::int64_t>(std::max<std::uint64_t>(
+        (perRange - std::min(perRange, kCheckBytes)) / (frameBytes * barFrames), 1));
     const std::int64_t length = std::max(std::min(CeilDiv(bars, workers), affordable), shortest);
     const std::int64_t most = bars / shortest;
     std::int64_t count = std::max<std::int64_t>(std::min(CeilDiv(bars, length), most), 1);
@@ -561,7 +629,8 @@ std::vector<BarRange> RangesFor(std::int64_t bars, std::int32_t tempo, microseco
         const std::int64_t rounded = CeilDiv(count, workers) * workers;
         count = rounded <= most ? rounded : count / workers * workers;
     }
-    return EvenRanges(bars, count);
+    return CutRanges(bars, count, CeilDiv((preRoll + kCheckedOverlap).count(), barMicros),
+                     shortest);
 }
 
 platform::FrameWindow WindowOf(BarRange range, std::int64_t bars, std::int32_t tempo,
@@ -603,7 +672,8 @@ RenderedAs RenderSong(const Song& song, const std::filesystem::path& soundFont,
     const auto ranges = [&](microseconds preRoll) {
         return split.barsPerRange > 0
                    ? EvenRanges(shape.bars, CeilDiv(shape.bars, split.barsPerRange))
-                   : RangesFor(shape.bars, shape.tempo, preRoll, split.workers);
+                   : RangesFor(shape.bars, shape.tempo, preRoll, split.workers,
+                               file->EncodedFrameBytes());
     };
     const Planner planner = [&](microseconds ring) {
         SplitPlan plan;
@@ -622,11 +692,12 @@ RenderedAs RenderSong(const Song& song, const std::filesystem::path& soundFont,
     const auto mostRanges = static_cast<int>(ranges(kSettleAfterRing).size());
     SplitOutcome outcome = SplitOutcome::OnePass;
     std::optional<double> told;
-    // Ranges are cut on the block and cycle grid of the default rate; other rates take one pass.
-    if (sampleRate == OfflineSynth::kSampleRate && split.workers >= 2 && shape.bars >= 2 &&
-        mostRanges >= 2) {
-        SplitRender render(song, soundFont, shape, planner, cancel);
-        outcome = render.Run(std::min(split.workers, mostRanges), *file, onProgress);
+    // Ranges are cut on the block and cycle grid of the default rate; other rates take one pass,
+    // and so do 24-bit samples, whose last bits a split does not keep (see SongRender.h).
+    if (sampleRate == OfflineSynth::kSampleRate && depth == platform::BitDepth::Pcm16 &&
+        split.workers >= 2 && shape.bars >= 2 && mostRanges >= 2) {
+        SplitRender render(song, soundFont, shape, planner, cancel, *file);
+        outcome = render.Run(std::min(split.workers, mostRanges), onProgress);
         told = render.Told();
     }
     if (outcome == SplitOutcome::NotTheSameSound) {

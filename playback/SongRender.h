@@ -7,9 +7,11 @@
 // each rendered by a synth of its own from early enough before its first bar that every note
 // still ringing there and the reverb have the sound of the one-pass render, on that render's
 // 64-frame block grid and its reverb's cycle; so the file holds the one-pass render's samples
-// (to within a 16-bit sample's last bit; FluidSynth's reverb modulation differs in a 24-bit
-// sample's last bits). The range next in the file is written as it is rendered, and at most a
-// fixed budget of the later ranges' samples waits to be written, however long the song and
+// to within a 16-bit sample's last bit. 24-bit files take one pass: FluidSynth's reverb
+// modulates its delays with sines from a recurrence that is never reset, whose rounding
+// depends on how much the synth has rendered since it was made, and that shows in the last
+// bits of a 24-bit sample. The range next in the file is written as it is rendered, and at most
+// a fixed budget of the later ranges' samples waits to be written, however long the song and
 // however many synths. Where two ranges' synths meet, the file's writer compares them; a
 // synth that does not sound as the one before it (FluidSynth's voices remembering the notes
 // before, as some fonts' drums do) has the song rendered again in one pass.
@@ -46,12 +48,14 @@ struct RenderSplit {
 };
 
 // Any thread. The ranges `workers` synths render a song of `bars` bars at `tempo` in, when its
-// ranges need `preRoll` of sound before their first bar: one range for each worker where the
-// budget of waiting samples allows (all but one of them waiting at the end of a round), else
-// shorter ones, but every range at least 30 s and twice
-// its pre-roll long, and all of nearly the same length. A single range is the one-pass render.
+// ranges need `preRoll` of sound before their first bar and a frame waits in `frameBytes`:
+// one range for each worker where the budget of waiting samples allows (all but one of them
+// waiting at the end of a round), else shorter ones, but every range at least 30 s and twice
+// its pre-roll long; all of nearly the same length, but for the first, which renders no
+// pre-roll and is longer by it (with its overlap). A single range is the one-pass render.
 std::vector<BarRange> RangesFor(std::int64_t bars, std::int32_t tempo,
-                                std::chrono::microseconds preRoll, int workers);
+                                std::chrono::microseconds preRoll, int workers,
+                                std::size_t frameBytes);
 
 // Any thread. The frames of the song the synth of `range` renders: its own from the start of
 // its first bar to the start of the bar after it (to the end of the sound for the last range),
@@ -67,14 +71,15 @@ platform::FrameWindow WindowOf(BarRange range, std::int64_t bars, std::int32_t t
 // `cancel` was set first; then there is no file and an old one is untouched. Throws
 // platform::MidiOutputError when the sound font cannot be loaded and platform::AudioFileError
 // when the file cannot be written, also leaving no file; a failure of any one synth fails the
-// whole render so. `sampleRate`: the synth's and the file's; a rate other than the default
-// renders in one pass.
+// whole render so. `sampleRate`: the synth's and the file's; a rate other than the default,
+// like 24-bit samples, renders in one pass.
 bool RenderSong(const Song& song, const std::filesystem::path& soundFont,
                 const std::filesystem::path& path, platform::BitDepth depth,
                 const std::atomic<int>& cancel, const std::function<void(double share)>& onProgress,
                 int sampleRate = platform::OfflineSynth::kSampleRate);
 // How RenderSong's file came about: not at all (cancelled), in one pass (one worker, a short
-// song, or a split whose synths did not sound as one pass where their ranges meet), or split.
+// song, 24-bit samples, or a split whose synths did not sound as one pass where their ranges
+// meet), or split.
 enum class RenderedAs { Nothing, OnePass, Split };
 // The same on `split.workers` synths; one worker renders in one pass, on the calling thread.
 RenderedAs RenderSong(const Song& song, const std::filesystem::path& soundFont,

@@ -101,6 +101,12 @@ void PatternRegistry::DeleteAllPatterns() {
     patterns_.clear();
 }
 
+void PatternRegistry::TakePatterns(PatternRegistry& other) {
+    std::lock_guard lock(SongDataMutex());
+    patterns_ = std::move(other.patterns_);
+    other.patterns_.clear();
+}
+
 void PatternRegistry::ClearPresets() {
     std::lock_guard lock(SongDataMutex());
     presets_.clear();

@@ -34,6 +34,8 @@ public:
     // Unregisters the pattern under `id`, if any; song rows naming it keep the id.
     void RemovePattern(std::int32_t id);
     void DeleteAllPatterns();
+    // Registers the patterns of `other` in place of this registry's; `other` is left with none.
+    void TakePatterns(PatternRegistry& other);
     const Registry& Patterns() const { return patterns_; }
 
     void ClearPresets();

@@ -1,7 +1,6 @@
 #include "songdata/SongData.h"
 
 #include "platform/io/Archive.h"
-#include "platform/io/ReadFailure.h"
 #include "songdata/DrumInstrument.h"
 #include "songdata/DrumSet.h"
 #include "songdata/PatternRegistry.h"
@@ -34,21 +33,39 @@ void SerializeSongData(platform::Archive& archive, DrumSet& drumSet, PatternRegi
     song.Serialize(archive);
 }
 
-std::string SongFileProblem(const std::filesystem::path& path) {
-    try {
-        platform::Archive archive = platform::Archive::LoadFromFile(path);
-        std::error_code error;
-        if (std::filesystem::file_size(path, error) == 0 && !error) {
-            return {}; // an empty document is an empty song
-        }
-        DrumSet drumSet;
-        PatternRegistry registry;
-        Song song;
-        SerializeSongData(archive, drumSet, registry, song);
-    } catch (const std::exception& failure) {
-        return platform::ReadFailureReason(path, failure);
+struct SongFile::Blocks {
+    DrumSet drumSet;
+    PatternRegistry registry;
+    Song song;
+    SongExtension extension;
+};
+
+SongFile::SongFile() = default;
+SongFile::~SongFile() = default;
+
+void SongFile::Read(platform::Archive& archive) {
+    auto read = std::make_unique<Blocks>();
+    SerializeSongData(archive, read->drumSet, read->registry, read->song);
+    // A block that does not read whole was never ours: the song is a plain song.
+    read->extension = ReadExtensionBlock(archive).value_or(SongExtension{});
+    read_ = std::move(read);
+}
+
+void SongFile::Install() {
+    if (!read_) {
+        return;
     }
-    return {};
+    const std::unique_ptr<Blocks> read = std::move(read_);
+    SongDataLock lock;
+    GetDrumSet().instruments = std::move(read->drumSet.instruments);
+    GetPatternRegistry().TakePatterns(read->registry);
+    Song& song = GetSong();
+    song.entries = std::move(read->song.entries);
+    song.tempo.Set(lock, read->song.tempo);
+    song.strongVelocity.Set(lock, read->song.strongVelocity);
+    song.weakVelocity.Set(lock, read->song.weakVelocity);
+    // After the patterns: the velocities of their own go onto their hits.
+    ApplyExtension(read->extension);
 }
 
 void ResetSongData() {

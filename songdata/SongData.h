@@ -10,9 +10,8 @@
 
 #include "songdata/SongDataLock.h"
 
-#include <filesystem>
+#include <memory>
 #include <mutex>
-#include <string>
 
 class DrumSet;
 class PatternRegistry;
@@ -33,11 +32,27 @@ void SerializeAll(platform::Archive& archive);
 // shared ones.
 void SerializeSongData(platform::Archive& archive, DrumSet& drumSet, PatternRegistry& registry,
                        Song& song);
-// Why the song document `path` cannot be opened, in the words the user is shown on the second
-// line of the failure (platform::ReadFailureReason); empty when it reads completely. It is read
-// into objects of its own, so the shared song data stay as they are: an open can ask before it
-// gives up the song it has. User-interface thread.
-std::string SongFileProblem(const std::filesystem::path& path);
+// A song document read into objects of its own: the shared song data stay as they are until
+// Install puts it in their place, so an open can find a problem in the file before it gives up
+// the song it has, and reads the file once. User-interface thread.
+class SongFile {
+public:
+    SongFile();
+    ~SongFile();
+
+    // Reads the document from `archive` as SerializeAll does; throws platform::ArchiveError
+    // when the three blocks end early, and then holds nothing to install.
+    void Read(platform::Archive& archive);
+    // Puts what Read read in place of the shared song data: the drum set, the patterns, the
+    // rows, tempo and velocities, and the extension block's swing, mute, solo, velocities and
+    // foreign chunks; playStartRow and the presets stay. Nothing was read (a document of length
+    // zero is an empty song), or it was installed already: the song data stay as they are.
+    void Install();
+
+private:
+    struct Blocks;
+    std::unique_ptr<Blocks> read_; // none until a Read succeeds
+};
 // Empties the song's rows and the registry, straightens the swing, unmutes and unsolos every
 // note, drops the foreign extension chunks and frees the drum set; keeps tempo, velocities,
 // playStartRow and the preset library. Harmless to run twice.

@@ -1,11 +1,13 @@
 // Audio render: a dense groove of 256 and of 1024 bars rendered through the default GM sound font
 // to a 16-bit WAV file, in one pass on one processor and then split on 1, 2, 4, 8 and all the
 // processors the benchmark may run on (its CPU affinity narrowed in the child that renders),
-// and the 256 bars to 24-bit files in one pass and on all processors. Each render runs in a
+// and the 256 bars to 24-bit files in one pass and on all processors (which the program renders
+// in one pass too, to keep every bit). Each render runs in a
 // child process of its own, so that its peak memory is its own; prints its wall time, how many
 // times faster than the one pass and than real time it ran, its CPU time, that peak, and the
 // largest difference of a sample from the one-pass render's in steps of the sample depth, after
-// the machine's load average (other work on the machine slows the render).
+// the machine's load average (other work on the machine slows the render). Each figure is the
+// middle one of three renders, with the shortest and longest wall time beside it.
 //
 // `render_bench BARS PROCESSORS...` renders only that song length on those processor counts
 // (16 bits), against its one pass.
@@ -108,6 +110,9 @@ struct Measured {
     double seconds = 0;
     double cpu = 0;
     double peakMegabytes = 0;
+    // Of the renders made: the shortest and the longest wall time.
+    double fastest = 0;
+    double slowest = 0;
 };
 
 Measured Measure(const Run& run, const std::filesystem::path& out) {
@@ -168,14 +173,36 @@ double LargestDifference(const std::filesystem::path& a, const std::filesystem::
     return largest;
 }
 
+// Renders `kRuns` times and gives the render of the middle wall time (the file's closing sync
+// to the disk alone varies by tenths of a second from one render to the next), with the
+// shortest and longest; the file is the last one's.
+constexpr int kRuns = 3;
+
+Measured MeasureRuns(const Run& run, const std::filesystem::path& out) {
+    std::vector<Measured> renders;
+    for (int i = 0; i < kRuns; ++i) {
+        renders.push_back(Measure(run, out));
+        if (!renders.back().written) {
+            return renders.back();
+        }
+    }
+    std::sort(renders.begin(), renders.end(),
+              [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+    Measured middle = renders[kRuns / 2];
+    middle.fastest = renders.front().seconds;
+    middle.slowest = renders.back().seconds;
+    return middle;
+}
+
 void Report(const Run& run, const char* what, const Measured& measured, double onePassSeconds,
             double difference) {
     const double songSeconds = run.bars * 240.0 / kTempo;
-    std::printf("%5d bars, %d bits, %-22s %2d processors: %7.3f s, %5.2f x one pass, %6.0f x "
-                "real time, CPU %7.3f s, peak memory %6.1f MB, largest difference %s\n",
+    std::printf("%5d bars, %d bits, %-22s %2d processors: %7.3f s (%.3f-%.3f), %5.2f x one pass, "
+                "%6.0f x real time, CPU %7.3f s, peak memory %6.1f MB, largest difference %s\n",
                 run.bars, run.depth == platform::BitDepth::Pcm24 ? 24 : 16, what, run.processors,
-                measured.seconds, onePassSeconds / measured.seconds, songSeconds / measured.seconds,
-                measured.cpu, measured.peakMegabytes,
+                measured.seconds, measured.fastest, measured.slowest,
+                onePassSeconds / measured.seconds, songSeconds / measured.seconds, measured.cpu,
+                measured.peakMegabytes,
                 difference < 0 ? "(not compared)"
                                : (std::to_string(difference).substr(0, 5) + " LSB").c_str());
     std::fflush(stdout);
@@ -187,7 +214,7 @@ void MeasureSeries(int bars, platform::BitDepth depth, const std::vector<int>& p
     const std::filesystem::path reference = folder / "one-pass.wav";
     const std::filesystem::path split = folder / "split.wav";
     const Run onePass{bars, depth, 1, {1, 0}};
-    const Measured whole = Measure(onePass, reference);
+    const Measured whole = MeasureRuns(onePass, reference);
     if (!whole.written) {
         std::printf("%5d bars: the one-pass render failed\n", bars);
         return;
@@ -195,7 +222,7 @@ void MeasureSeries(int bars, platform::BitDepth depth, const std::vector<int>& p
     Report(onePass, "in one pass,", whole, whole.seconds, -1);
     for (int processors : processorCounts) {
         const Run run{bars, depth, processors, {0, 0}};
-        const Measured measured = Measure(run, split);
+        const Measured measured = MeasureRuns(run, split);
         if (!measured.written) {
             std::printf("%5d bars on %d processors: the render failed\n", bars, processors);
             continue;

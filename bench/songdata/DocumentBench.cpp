@@ -1,8 +1,8 @@
-// Loads and saves a large document (65,536 patterns of 40 hits, 100,000 song rows) and prints
-// the times beside reading and writing the same bytes raw, and the peak memory of a load beside
-// the file size; and saves a small file into an empty and a crowded folder. The peak is measured in
-// a fresh process (this program run with --peak-load), so that nothing else this program allocated
-// counts.
+// Loads, opens and saves a large document (65,536 patterns of 40 hits, 100,000 song rows) and
+// prints the times beside reading and writing the same bytes raw and the open beside the load,
+// and the peak memory of a load beside the file size; and saves a small file into an empty and a
+// crowded folder. The peak is measured in a fresh process (this program run with --peak-load),
+// so that nothing else this program allocated counts.
 
 #include "bench/ProcessMemory.h"
 #include "bench/RawFileWrite.h"
@@ -101,6 +101,20 @@ void BM_LoadDocument(benchmark::State& state) {
     }
 }
 
+// What opening the document does with the file: one read into a song of its own, which then
+// takes the place of the song data.
+void BM_OpenDocument(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetSongData();
+        state.ResumeTiming();
+        SongFile song;
+        platform::Archive in = platform::Archive::LoadFromFile(documentPath);
+        song.Read(in);
+        song.Install();
+    }
+}
+
 void BM_RawWrite(benchmark::State& state) {
     const std::vector<char> bytes = ReadAll(documentPath);
     const std::filesystem::path target = folder / "raw.vrl";
@@ -144,6 +158,7 @@ void BM_SaveSmallFileInAFolderOf(benchmark::State& state) {
 // Medians of five runs: the figures are compared with each other, on machines that are busy.
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_SaveSmallFileInAFolderOf)
@@ -235,6 +250,7 @@ int main(int argc, char** argv) {
                    : 0.0;
     };
     std::printf("load / raw read           %8.2f x\n", ratio("BM_LoadDocument", "BM_RawRead"));
+    std::printf("open / load               %8.2f x\n", ratio("BM_OpenDocument", "BM_LoadDocument"));
     std::printf("save / raw write          %8.2f x\n", ratio("BM_SaveDocument", "BM_RawWrite"));
     ReportPeakMemory(argv[0]);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sndfile.h>
 
@@ -56,6 +58,25 @@ int FormatFor(const std::filesystem::path& path, BitDepth depth) {
     return type | (depth == BitDepth::Pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
 }
 
+// A sample in -1..1 as a signed one of `kBits` bits, louder ones clipped, as libsndfile makes
+// a WAV file's samples of floats: rounded to 32 bits (to the nearest, ties to even), then its
+// high `kBits` bits. That is the floor of the sample in steps of `kBits` bits and half a 32-bit
+// step (a tie goes to the even 32-bit value, never across a coarser step), which doubles hold
+// exactly; so no call to round each sample.
+template <int kBits> std::int32_t HighBits(float sample) {
+    constexpr double kFullScale = 1 << (kBits - 1);
+    constexpr double kHalf32BitStep = 0.5 / static_cast<double>(1u << (32 - kBits));
+    const double steps = static_cast<double>(sample) * kFullScale + kHalf32BitStep;
+    if (!(steps < kFullScale)) {
+        return static_cast<std::int32_t>(kFullScale) - 1;
+    }
+    if (steps < -kFullScale) {
+        return -static_cast<std::int32_t>(kFullScale);
+    }
+    const auto truncated = static_cast<std::int32_t>(steps);
+    return truncated > steps ? truncated - 1 : truncated;
+}
+
 std::uint64_t BytesPerSample(BitDepth depth) {
     return depth == BitDepth::Pcm24 ? 3 : 2;
 }
@@ -76,7 +97,10 @@ bool AudioFileWriter::IsAudioFileName(const std::filesystem::path& path) {
 
 AudioFileWriter::AudioFileWriter(const std::filesystem::path& path, int sampleRate, int channels,
                                  BitDepth depth)
-    : path_(path) {
+    : path_(path), coding_(TypeFor(path) == SF_FORMAT_OGG ? Coding::Float
+                           : depth == BitDepth::Pcm24     ? Coding::Int32
+                                                          : Coding::Int16),
+      channels_(channels) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
@@ -106,6 +130,41 @@ AudioFileWriter::~AudioFileWriter() {
 }
 
 void AudioFileWriter::Write(const float* samples, std::size_t frames) {
+    encoded_.resize(frames * EncodedFrameBytes());
+    Encode(samples, frames, encoded_.data());
+    WriteEncoded(encoded_.data(), frames);
+}
+
+std::size_t AudioFileWriter::EncodedFrameBytes() const {
+    const std::size_t sampleBytes = coding_ == Coding::Int16   ? sizeof(std::int16_t)
+                                    : coding_ == Coding::Int32 ? sizeof(std::int32_t)
+                                                               : sizeof(float);
+    return sampleBytes * static_cast<std::size_t>(channels_);
+}
+
+void AudioFileWriter::Encode(const float* samples, std::size_t frames, std::byte* out) const {
+    const std::size_t count = frames * static_cast<std::size_t>(channels_);
+    switch (coding_) {
+    case Coding::Int16:
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto sample = static_cast<std::int16_t>(HighBits<16>(samples[i]));
+            std::memcpy(out + i * sizeof sample, &sample, sizeof sample);
+        }
+        break;
+    case Coding::Int32:
+        for (std::size_t i = 0; i < count; ++i) {
+            // libsndfile takes 24-bit samples in the high bits of 32.
+            const std::int32_t sample = HighBits<24>(samples[i]) * 256;
+            std::memcpy(out + i * sizeof sample, &sample, sizeof sample);
+        }
+        break;
+    case Coding::Float:
+        std::memcpy(out, samples, count * sizeof(float));
+        break;
+    }
+}
+
+void AudioFileWriter::WriteEncoded(const std::byte* encoded, std::size_t frames) {
     if (file_ == nullptr) {
         throw AudioFileError(path_, "書き出しを中止したファイルです。");
     }
@@ -116,7 +175,7 @@ void AudioFileWriter::Write(const float* samples, std::size_t frames) {
     framesWritten_ += frames;
     const auto count = static_cast<sf_count_t>(frames);
     errno = 0;
-    if (sf_writef_float(file_, samples, count) != count) {
+    if (WriteFrames(encoded, count) != count) {
         const std::string reason = LibraryFailureReason();
         Discard();
         throw AudioFileError(path_, reason);
@@ -125,6 +184,19 @@ void AudioFileWriter::Write(const float* samples, std::size_t frames) {
         ::sync_file_range(target_->Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
         framesSynced_ = framesWritten_;
     }
+}
+
+std::int64_t AudioFileWriter::WriteFrames(const std::byte* encoded, std::int64_t frames) {
+    // Encoded samples sit at the start of memory allocated for them, aligned for any sample.
+    switch (coding_) {
+    case Coding::Int16:
+        return sf_writef_short(file_, reinterpret_cast<const short*>(encoded), frames);
+    case Coding::Int32:
+        return sf_writef_int(file_, reinterpret_cast<const int*>(encoded), frames);
+    case Coding::Float:
+        return sf_writef_float(file_, reinterpret_cast<const float*>(encoded), frames);
+    }
+    return 0;
 }
 
 void AudioFileWriter::Commit() {

@@ -5,7 +5,11 @@
 // old one untouched, so a cancelled or failed render loses nothing. The pages written go to the
 // disk while the render goes on, so that Commit's sync does not wait for all of them.
 //
-// Threads: any one thread at a time.
+// Samples may be encoded as the file stores them (Encode) on other threads than the writer's
+// and written so (WriteEncoded): 16 or 24 bits of a WAV or FLAC file, floats for Ogg Vorbis.
+// Write encodes the same way, so a file comes out the same either way.
+//
+// Threads: any one thread at a time; Encode and EncodedFrameBytes on any thread.
 
 #include "platform/io/AtomicFile.h"
 
@@ -17,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct sf_private_tag; // libsndfile's SNDFILE
 
@@ -55,14 +60,31 @@ public:
     // `frames` frames of interleaved samples in -1..1; louder ones are clipped. Throws
     // AudioFileError, also when a WAV file would outgrow its 4 GB; the file is then given up.
     void Write(const float* samples, std::size_t frames);
+    // The bytes a frame takes once encoded.
+    std::size_t EncodedFrameBytes() const;
+    // Any thread: `frames` frames of interleaved samples in -1..1 into `out`
+    // (EncodedFrameBytes() for each), as the file stores them; louder ones are clipped.
+    void Encode(const float* samples, std::size_t frames, std::byte* out) const;
+    // Writes `frames` frames that Encode made, as Write.
+    void WriteEncoded(const std::byte* encoded, std::size_t frames);
     // Finishes the file and puts it in the target's place. Throws AudioFileError; nothing is
     // then left of the new file.
     void Commit();
 
 private:
+    // How a sample is held once encoded: the file's 16 bits; its 24 bits in the high bits of
+    // 32 (as libsndfile takes them); a float.
+    enum class Coding { Int16, Int32, Float };
+
+    // libsndfile's write of `frames` encoded frames; returns the frames written.
+    std::int64_t WriteFrames(const std::byte* encoded, std::int64_t frames);
     void Discard();
 
     std::filesystem::path path_;
+    Coding coding_;
+    int channels_;
+    // Write's samples, encoded.
+    std::vector<std::byte> encoded_;
     std::unique_ptr<AtomicFile> target_;
     sf_private_tag* file_ = nullptr;
     std::uint64_t framesWritten_ = 0;

@@ -19,6 +19,8 @@ constexpr float kSilencePeak = 0.0005f;
 constexpr std::chrono::milliseconds kSilenceBlock{10};
 // Frames handed to the sink at a time.
 constexpr std::size_t kSinkFrames = 4096;
+// Channel 10, where every note is struck.
+constexpr int kDrumChannel = 9;
 // Frames a ring is measured in.
 constexpr std::size_t kRingFrames = 441;
 
@@ -56,10 +58,14 @@ public:
         // samples as the default fourth-order one, in less time.
         fluid_synth_set_interp_method(synth_, -1, FLUID_INTERP_LINEAR);
         if (!IsSoundFontFile(soundFont) ||
-            fluid_synth_sfload(synth_, soundFont.c_str(), 1) == FLUID_FAILED) {
+            fluid_synth_sfload(synth_, soundFont.c_str(), 0) == FLUID_FAILED) {
             Free();
             throw MidiOutputError(MidiOutputError::Kind::NoSoundFont, soundFont.string());
         }
+        // Only the drum channel plays: its kit is chosen alone, as the font's presets would be
+        // for every channel, so that the samples of the other channels' instrument are never
+        // loaded (with the sample cache shared by every synth, loading is done one at a time).
+        fluid_synth_program_change(synth_, kDrumChannel, 0);
     }
     ~Engine() { Free(); }
 
@@ -177,7 +183,7 @@ std::chrono::microseconds OfflineSynth::LongestRing(std::span<const Strike> stri
     const std::uint64_t limitFrames = FrameAt(limit);
     std::uint64_t longest = 0;
     for (const Strike& strike : strikes) {
-        fluid_synth_noteon(engine_->synth(), 9, strike.note, strike.velocity);
+        fluid_synth_noteon(engine_->synth(), kDrumChannel, strike.note, strike.velocity);
         std::uint64_t frames = 0;
         do {
             RenderBlock(kRingFrames, false);

@@ -127,8 +127,10 @@ bool Application::PreTranslateMessage(QObject*, QEvent*) {
     return false;
 }
 
-Document* Application::OpenDocumentFile(const QString& path) {
-    return templates_.empty() ? nullptr : templates_.front()->OpenDocumentFile(path);
+Document* Application::OpenDocumentFile(const QString& path, bool addToRecentFiles) {
+    return templates_.empty()
+               ? nullptr
+               : templates_.front()->OpenDocumentFile(path, /*makeVisible=*/true, addToRecentFiles);
 }
 
 void Application::AddToRecentFileList(const QString& path) {
@@ -253,11 +255,9 @@ void Application::OfferRecoveryCopies() {
 }
 
 bool Application::Restore(const RecoveryCopy& copy) {
-    // The copy is no file of the user's: the recent-file list stays as it was.
-    const RecentFileList recentFiles = recentFiles_;
-    Document* document = OpenDocumentFile(QString::fromStdString(copy.file.string()));
-    recentFiles_ = recentFiles;
-    SaveRecentFiles();
+    // The copy is no file of the user's: it stays out of the recent-file list.
+    Document* document =
+        OpenDocumentFile(QString::fromStdString(copy.file.string()), /*addToRecentFiles=*/false);
     if (document == nullptr) {
         return false;
     }

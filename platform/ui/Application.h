@@ -81,8 +81,9 @@ public:
     virtual int ExitInstance();
     // Sees every event before its receiver; true consumes it.
     virtual bool PreTranslateMessage(QObject* receiver, QEvent* event);
-    // Opens `path` through the template that reads it, activating it if it is already open.
-    virtual Document* OpenDocumentFile(const QString& path);
+    // Opens `path` through the template that reads it; the path goes into the recent-file
+    // list when `addToRecentFiles` (a recovery copy stays out of it).
+    virtual Document* OpenDocumentFile(const QString& path, bool addToRecentFiles = true);
     // Adds `path` to the recent-file list and writes the list when it changed.
     virtual void AddToRecentFileList(const QString& path);
 

@@ -13,16 +13,23 @@ DocTemplate::DocTemplate(Factories factories, const QString& docString)
 
 DocTemplate::~DocTemplate() = default;
 
-Document* DocTemplate::OpenDocumentFile(const std::optional<QString>& path, bool makeVisible) {
-    return Open(factories_.document(), path, makeVisible);
+Document* DocTemplate::OpenDocumentFile(const std::optional<QString>& path, bool makeVisible,
+                                        bool addToRecentFiles) {
+    return Open(factories_.document(), path, makeVisible, addToRecentFiles);
+}
+
+Document* DocTemplate::OpenReadDocumentFile(const DocumentFileRead& read, bool addToRecentFiles) {
+    std::unique_ptr<Document> document = factories_.document();
+    document->readAhead_ = read;
+    return Open(std::move(document), read.path, true, addToRecentFiles);
 }
 
 Document* DocTemplate::OpenNewDocument(std::unique_ptr<Document> document) {
-    return Open(std::move(document), std::nullopt, true);
+    return Open(std::move(document), std::nullopt, true, true);
 }
 
 Document* DocTemplate::Open(std::unique_ptr<Document> made, const std::optional<QString>& path,
-                            bool makeVisible) {
+                            bool makeVisible, bool addToRecentFiles) {
     Application* app = Application::Instance();
     MdiFrame* main = app == nullptr ? nullptr : app->GetMainWnd();
     if (main == nullptr) {
@@ -52,7 +59,7 @@ Document* DocTemplate::Open(std::unique_ptr<Document> made, const std::optional<
         return nullptr;
     }
     if (path) {
-        document->SetPathName(*path);
+        document->SetPathName(*path, addToRecentFiles);
     }
     frame->setWindowTitle(document->DisplayTitle());
     view->OnInitialUpdate();

@@ -13,6 +13,7 @@ namespace platform {
 
 class ChildFrame;
 class Document;
+struct DocumentFileRead;
 class MdiFrame;
 class View;
 
@@ -30,9 +31,13 @@ public:
 
     // Creates a document with its framed view in the main window's MDI area. Without a path
     // the document's new step runs; with one, its open step gets `path` unchanged and the
-    // document takes it as its path. Returns nullptr (and leaves nothing behind) when the step
-    // fails.
-    Document* OpenDocumentFile(const std::optional<QString>& path, bool makeVisible = true);
+    // document takes it as its path, which goes into the recent-file list when
+    // `addToRecentFiles`. Returns nullptr (and leaves nothing behind) when the step fails.
+    Document* OpenDocumentFile(const std::optional<QString>& path, bool makeVisible = true,
+                               bool addToRecentFiles = true);
+    // The same for the file `read` (ReadDocumentFile), whose contents the caller has put where
+    // the document shows them: the open step takes the read and does not read the file again.
+    Document* OpenReadDocumentFile(const DocumentFileRead& read, bool addToRecentFiles = true);
     // The same for `document`, made by the caller instead of the factory, through its new
     // step; shown.
     Document* OpenNewDocument(std::unique_ptr<Document> document);
@@ -51,7 +56,7 @@ private:
     // Hands the document over for deferred deletion.
     void RemoveDocument(Document* document);
     Document* Open(std::unique_ptr<Document> made, const std::optional<QString>& path,
-                   bool makeVisible);
+                   bool makeVisible, bool addToRecentFiles);
 
     Factories factories_;
     QStringList docStrings_;

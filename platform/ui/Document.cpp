@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -44,14 +45,21 @@ void ReportOpenFailure(const QString& path, const std::string& reason) {
 
 } // namespace
 
-bool CanOpenDocumentFile(const QString& path,
-                         const std::function<std::string(const std::filesystem::path&)>& problem) {
-    const std::string reason = problem(ToPath(path));
-    if (reason.empty()) {
-        return true;
+std::optional<DocumentFileRead> ReadDocumentFile(const QString& path,
+                                                 const std::function<void(Archive&)>& read) {
+    const std::filesystem::path file = ToPath(path);
+    // Taken first: a change made while reading counts as a change on disk.
+    DocumentFileRead done{path, StampOf(file)};
+    try {
+        if (!IsEmptyRegularFile(file)) {
+            Archive archive = Archive::LoadFromFile(file);
+            read(archive);
+        }
+    } catch (const std::exception& failure) {
+        ReportOpenFailure(path, ReadFailureReason(file, failure));
+        return std::nullopt;
     }
-    ReportOpenFailure(path, reason);
-    return false;
+    return done;
 }
 
 Document::Document() = default;
@@ -70,19 +78,14 @@ bool Document::OnNewDocument() {
 }
 
 bool Document::OnOpenDocument(const QString& path) {
-    const std::filesystem::path file = ToPath(path);
-    // Taken first: a change made while reading counts as a change on disk.
-    const std::optional<FileStamp> stamp = StampOf(file);
-    try {
-        if (!IsEmptyRegularFile(file)) {
-            Archive archive = Archive::LoadFromFile(file);
-            Serialize(archive);
-        }
-    } catch (const std::exception& failure) {
-        ReportOpenFailure(path, ReadFailureReason(file, failure));
+    std::optional<DocumentFileRead> read = std::exchange(readAhead_, std::nullopt);
+    if (!read) {
+        read = ReadDocumentFile(path, [this](Archive& archive) { Serialize(archive); });
+    }
+    if (!read) {
         return false;
     }
-    diskStamp_ = stamp;
+    diskStamp_ = read->stamp;
     SetModifiedFlag(false);
     return true;
 }

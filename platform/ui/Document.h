@@ -8,10 +8,8 @@
 
 #include <QObject>
 #include <QString>
-#include <filesystem>
 #include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace platform {
@@ -20,6 +18,13 @@ class Archive;
 class ChildFrame;
 class DocTemplate;
 class View;
+
+// A document file read ahead of its document's open (ReadDocumentFile): its path, and its stamp
+// as it was before the read.
+struct DocumentFileRead {
+    QString path;
+    std::optional<FileStamp> stamp;
+};
 
 class Document : public QObject, public CommandTarget {
     Q_OBJECT
@@ -30,9 +35,9 @@ public:
     // Steps run by the template and the commands; each returns false when it failed.
     // New: clears the path and the modified flag.
     virtual bool OnNewDocument();
-    // Open: reads `path` through Serialize with a loading archive (a file of length zero is not
-    // read); a failure is reported in a message box, its reason on the second line. Clears the
-    // modified flag on success.
+    // Open: reads `path` through Serialize with a loading archive (ReadDocumentFile), or, when
+    // the template opens a file read ahead (DocTemplate::OpenReadDocumentFile), takes that read
+    // and reads nothing. Clears the modified flag on success.
     virtual bool OnOpenDocument(const QString& path);
     // Save: writes `path` through Serialize with a storing archive into a temporary file that
     // replaces `path` only when complete; a failure is reported, its reason on the message's
@@ -101,13 +106,16 @@ private:
     QString pathName_;
     bool modified_ = false;
     bool closing_ = false;
-    std::optional<FileStamp> diskStamp_; // of the file as read or last saved here
+    std::optional<FileStamp> diskStamp_;        // of the file as read or last saved here
+    std::optional<DocumentFileRead> readAhead_; // for the open step the template runs next
 };
 
-// Asked before an open gives up what is open: true when `problem` (the reason `path` cannot be
-// opened, empty when it can) finds nothing; otherwise reports the failure as a failed open does
-// and answers false.
-bool CanOpenDocumentFile(const QString& path,
-                         const std::function<std::string(const std::filesystem::path&)>& problem);
+// Reads the document file `path` through `read` with a loading archive; a file of length zero
+// is not read (`read` is not called). A failure is reported in a message box
+// ("name を開けませんでした。", its reason on the second line) and answers nothing. An open
+// reads this way before it gives up what is open, and hands the answer to the document's open
+// step.
+std::optional<DocumentFileRead> ReadDocumentFile(const QString& path,
+                                                 const std::function<void(Archive&)>& read);
 
 } // namespace platform

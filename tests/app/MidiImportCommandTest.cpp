@@ -192,6 +192,11 @@ TEST_F(MidiImportCommandTest, AddingIsOneStepThatUndoAndRedoTakeBackAndDoAgain) 
     const SongView before = Seen();
     const int steps = theApp.Model().History().count();
     PickFile("groove.mid", Groove());
+    // The patterns come and go together: one announcement each time, the list made once.
+    std::vector<std::vector<std::int32_t>> announced;
+    const QMetaObject::Connection listening = QObject::connect(
+        &theApp.Model(), &SongModel::RegistryChanged,
+        [&announced](const std::vector<std::int32_t>& ids) { announced.push_back(ids); });
 
     ImportWithOk(true);
     EXPECT_TRUE(messages.empty()); // no save question: the song stays
@@ -218,6 +223,9 @@ TEST_F(MidiImportCommandTest, AddingIsOneStepThatUndoAndRedoTakeBackAndDoAgain) 
     EXPECT_EQ(Seen(), added);
     TriggerCommand(cmd::Undo);
     EXPECT_EQ(Seen(), before);
+    QObject::disconnect(listening);
+    const std::vector<std::int32_t> imported{1, 2};
+    EXPECT_EQ(announced, (std::vector<std::vector<std::int32_t>>(4, imported)));
 }
 
 TEST_F(MidiImportCommandTest, AFileThatCannotBeImportedIsNamedWithItsReasonAndChangesNothing) {

@@ -1,8 +1,10 @@
 // The end of a session (SIGTERM, SIGHUP) with unsaved work, and the next start: the work is in
 // a recovery copy, the start offers it, and it comes back as the modified song it was.
 #include "AppFixture.h"
+#include "app/MainWindow.h"
 #include "app/VorrelApp.h"
 #include "editors/SongDocument.h"
+#include "platform/io/IniFile.h"
 #include "res/CommandIds.h"
 
 #include <QDateTime>
@@ -101,6 +103,40 @@ TEST_F(RecoveryTest, TheEndOfASessionKeepsTheWorkAndTheNextStartRestoresIt) {
         EXPECT_TRUE(Copies().empty());
         ExitApp();
     }
+}
+
+// The copy is no file of the user's: after the restore, the recent-file list in the menu and in
+// the settings file is the one the session before left.
+TEST_F(RecoveryTest, ARestoredCopyLeavesTheRecentFileListAsItWas) {
+    ASSERT_TRUE(StartApp());
+    for (const char* name : {"a.vrl", "b.vrl"}) {
+        fileAnswers = {PathIn(name)};
+        ASSERT_TRUE(Trigger(cmd::SaveAs));
+    }
+    ASSERT_TRUE(Trigger(cmd::NewData));
+    ASSERT_TRUE(Trigger(cmd::AddPattern)); // unsaved work in a song without a file
+    EXPECT_EQ(RunUntil(SIGTERM), 128 + SIGTERM);
+    ExitApp();
+    ASSERT_EQ(Copies().size(), 1u);
+
+    boxAnswers = {platform::MessageResult::Yes};
+    ASSERT_TRUE(StartApp());
+    ASSERT_EQ(WindowTitles(), (QStringList{"新規*", "Drum Pattern"})); // restored
+    MainFrame()->UpdateRecentFileMenu();
+    QStringList menu;
+    for (int index = 0; index < cmd::RecentFileCount; ++index) {
+        if (const QAction* entry = Action(cmd::RecentFile + index); entry->isVisible()) {
+            menu.push_back(entry->text());
+        }
+    }
+    EXPECT_EQ(menu.join('|').toStdString(),
+              ("&1 " + PathIn("b.vrl") + "|&2 " + PathIn("a.vrl")).toStdString());
+    const platform::IniFile settings(Folder() / "vorrel.ini");
+    std::string kept;
+    for (const char* key : {"File1", "File2", "File3"}) {
+        kept += settings.GetString("Recent File List", key, "") + '|';
+    }
+    EXPECT_EQ(kept, (PathIn("b.vrl") + '|' + PathIn("a.vrl") + "||").toStdString());
 }
 
 TEST_F(RecoveryTest, DiscardedWorkIsGoneAndANewSongKeepsItsTitle) {

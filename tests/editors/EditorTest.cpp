@@ -11,6 +11,8 @@
 #include "platform/ui/ChildFrame.h"
 #include "platform/ui/FileDialog.h"
 #include "res/CommandIds.h"
+#include "songdata/Song.h"
+#include "songdata/SongData.h"
 #include "tests/support/RunningProgram.h"
 
 #include <QAction>
@@ -23,6 +25,23 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+
+namespace {
+
+// A new song keeps the tempo, the velocities and the play's start row of the one before, as the
+// program does; a test starts from those the program starts with, whatever the test before it
+// left.
+void TakeStartingNumbers() {
+    const Song starting;
+    Song& song = GetSong();
+    const SongDataLock lock;
+    song.tempo.Set(lock, starting.tempo);
+    song.strongVelocity.Set(lock, starting.strongVelocity);
+    song.weakVelocity.Set(lock, starting.weakVelocity);
+    song.playStartRow.Set(lock, starting.playStartRow);
+}
+
+} // namespace
 
 void EditorTest::SetUp() {
     platform::SetMessageBoxHandler([this](const platform::MessageBoxRequest& request) {
@@ -40,6 +59,7 @@ void EditorTest::SetUp() {
     std::filesystem::remove_all(PresetFolder());
     std::filesystem::create_directory(PresetFolder());
     StartFreshSong();
+    TakeStartingNumbers();
     messages.clear();
 }
 

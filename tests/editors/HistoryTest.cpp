@@ -332,6 +332,64 @@ TEST_F(HistoryTest, UndoingBackToTheSavedSongMakesItUnmodified) {
     EXPECT_FALSE(Action(cmd::Undo).isEnabled());
 }
 
+// The captions follow each change as the user sees it once the program has taken it in: the
+// main window's (which names the active window's document), the song window's and the pattern
+// window's.
+TEST_F(HistoryTest, CaptionsFollowTheModifiedMarkTheSavedNameAndThePatternsName) {
+    PatternEditor& view = PatternWindowWithHits();
+    auto& name = Control<QLineEdit>(view, PatternEditor::IDC_NAME);
+    const auto captions = [&view] {
+        return std::vector<QString>{theApp.GetMainFrame()->windowTitle(),
+                                    SongView().GetParentFrame()->windowTitle(),
+                                    view.GetParentFrame()->windowTitle()};
+    };
+    const std::string folderPath = folder.path().toStdString();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        std::vector<QString> captions;
+    } cases[] = {
+        {"saved under a name",
+         [&] { SaveAs(folderPath + "/first.vrl"); },
+         {"Vorrel - Drum Pattern", "first.vrl", "Drum Pattern"}},
+        {"a hit set",
+         [&] { Click(view.GetGrid(), 2, 2); },
+         {"Vorrel - Drum Pattern", "first.vrl*", "Drum Pattern"}},
+        {"undone back to the saved song",
+         [] { Undo(); },
+         {"Vorrel - Drum Pattern", "first.vrl", "Drum Pattern"}},
+        {"redone", [] { Redo(); }, {"Vorrel - Drum Pattern", "first.vrl*", "Drum Pattern"}},
+        {"saved",
+         [] { Trigger(cmd::Save); },
+         {"Vorrel - Drum Pattern", "first.vrl", "Drum Pattern"}},
+        {"the pattern renamed",
+         [&] {
+             name.setFocus();
+             name.selectAll();
+             QTest::keyClicks(&name, "Fill");
+         },
+         {"Vorrel - Fill", "first.vrl*", "Fill"}},
+        {"the rename undone",
+         [] { Undo(); },
+         {"Vorrel - Drum Pattern", "first.vrl", "Drum Pattern"}},
+        {"the song window activated",
+         [] { theApp.Windows().ActivateSongWindow(); },
+         {"Vorrel - first.vrl", "first.vrl", "Drum Pattern"}},
+        {"a bar typed",
+         [] { TypeIntoCell(SongGrid(), 1, kId, "0"); },
+         {"Vorrel - first.vrl*", "first.vrl*", "Drum Pattern"}},
+        {"saved under a new name",
+         [&] { SaveAs(folderPath + "/second.vrl"); },
+         {"Vorrel - second.vrl", "second.vrl", "Drum Pattern"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        ProcessDeferred();
+        EXPECT_EQ(captions(), c.captions);
+    }
+}
+
 TEST_F(HistoryTest, NewDataAndOpenStartWithAnEmptyHistory) {
     PatternWindowWithHits();
     const std::filesystem::path path = folder.path().toStdString() + "/song.vrl";

@@ -8,6 +8,7 @@
 #include "editors/PatternEditor.h"
 #include "editors/PatternListWindow.h"
 #include "editors/SongDocument.h"
+#include "model/SongModel.h"
 #include "platform/ui/ChildFrame.h"
 #include "res/CommandIds.h"
 #include "songdata/PatternRegistry.h"
@@ -15,6 +16,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -146,6 +149,40 @@ TEST_F(PatternListTest, CloseBoxUnchecksMenuAndReleasesButton) {
     Trigger(cmd::PatternList);
     EXPECT_TRUE(Dialog().isVisible());
     EXPECT_TRUE(toggle->isChecked());
+}
+
+TEST_F(PatternListTest, AFinishedRenameShowsTheNewNameAndKeepsSelectionAndScroll) {
+    // More patterns than the list shows at once: the list scrolls.
+    for (int i = 0; i < 40; ++i) {
+        theApp.Model().AddPattern();
+    }
+    ASSERT_EQ(List().count(), 40);
+    QListWidgetItem* renamed = List().item(33);
+    List().scrollToItem(renamed);
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {},
+                      List().visualItemRect(renamed).center());
+    PatternEditor* view = PatternView(33);
+    ASSERT_NE(view, nullptr);
+    const std::vector<bool> selection = Selection();
+    ASSERT_TRUE(selection[33]);
+    QScrollBar& scroll = *List().horizontalScrollBar();
+    const int scrolled = scroll.value();
+    ASSERT_GT(scrolled, 0);
+
+    auto* name = view->findChild<QLineEdit*>(QString::number(PatternEditor::IDC_NAME));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Fill");
+    QFocusEvent leave(QEvent::FocusOut);
+    QCoreApplication::sendEvent(name, &leave);
+
+    EXPECT_EQ(List().item(33)->text(), "033 Fill");
+    EXPECT_EQ(List().item(32)->text(), "032 Drum Pattern");
+    EXPECT_EQ(List().item(34)->text(), "034 Drum Pattern");
+    EXPECT_EQ(Selection(), selection);
+    EXPECT_EQ(List().currentItem(), List().item(33));
+    EXPECT_EQ(scroll.value(), scrolled);
 }
 
 TEST_F(PatternListTest, ClosingTheSongEmptiesTheList) {

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -354,6 +355,59 @@ TEST_F(SongEditorTest, BarNumberClickShowsThePatternBehindTheSongWindow) {
     EXPECT_EQ(theApp.GetMainFrame()->GetActiveFrame(), songFrame);
     Click(Grid(), 1, 0);
     EXPECT_EQ(theApp.GetMainFrame()->ChildFrames().size(), 2u);
+}
+
+// A row shows its comment while its pattern is registered, whichever change of the patterns
+// brought it there, just as the whole table shown anew does.
+TEST_F(SongEditorTest, RowsOfAPatternThatGoesAndComesBackShowTheirCommentsAsARebuildDoes) {
+    AddTwoPatterns();
+    const std::pair<const char*, const char*> typed[] = {
+        {"0", "Intro"}, {"1", "Verse"}, {"0", "Outro"}};
+    for (int row = 1; row <= 3; ++row) {
+        TypeIntoCell(Grid(), row, SongEditor::kIdColumn, typed[row - 1].first);
+        TypeIntoCell(Grid(), row, SongEditor::kCommentColumn, typed[row - 1].second);
+    }
+    const std::vector<Row> whole{{"1", "0", "Drum Pattern", "Intro"},
+                                 {"2", "1", "B", "Verse"},
+                                 {"3", "0", "Drum Pattern", "Outro"}};
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"pattern 0 deleted in the list",
+         [this] {
+             answers = {platform::MessageResult::Ok};
+             RightClickListItem(0, "ﾊﾟﾀｰﾝの削除(&R)");
+         },
+         {{"1", "", "", ""}, {"2", "1", "B", "Verse"}, {"3", "", "", ""}}},
+        {"the delete undone", [] { Trigger(cmd::Undo); }, whole},
+        {"pattern 1 renamed in its window",
+         [] {
+             ClickListItem(1);
+             auto& name = Control<QLineEdit>(*PatternView(1), PatternEditor::IDC_NAME);
+             name.setFocus();
+             name.selectAll();
+             QTest::keyClicks(&name, "Fill");
+         },
+         {{"1", "0", "Drum Pattern", "Intro"},
+          {"2", "1", "Fill", "Verse"},
+          {"3", "0", "Drum Pattern", "Outro"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        const auto shown = [this] {
+            std::vector<Row> rows;
+            for (int row = 1; row <= 3; ++row) {
+                rows.push_back(RowTexts(Grid(), row));
+            }
+            return rows;
+        };
+        EXPECT_EQ(shown(), c.rows);
+        SongView().RefreshFromSong();
+        EXPECT_EQ(shown(), c.rows);
+    }
 }
 
 TEST_F(SongEditorTest, RebuildShowsMissingPatternsEmptyAndFitsColumnsAsAutoSize) {

@@ -4,6 +4,7 @@
 #include "GridTestSupport.h"
 
 #include <QAccessible>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,40 @@ TEST_F(GridAccessibilityTest, TheFocusAndTheSelectionAreTheGridsAndFollowItsChan
     EXPECT_EQ(table->childCount(), 8);
     grid->SetItemText(1, 1, QStringLiteral("x"));
     EXPECT_EQ(Name(table->tableInterface()->cellAt(1, 1)), QStringLiteral("x"));
+}
+
+// A screen reader keeps the cells it was handed while columns come and go: each stays the
+// cell of its place (invalid while the place is outside the grid), and no other place takes it.
+TEST_F(GridAccessibilityTest, ACellKeepsItsPlaceWhileTheColumnCountChanges) {
+    MakeGrid(3, 4);
+    QAccessibleTableInterface* cells =
+        QAccessible::queryAccessibleInterface(grid)->tableInterface();
+    const CellId held[] = {{1, 0}, {1, 2}, {2, 3}};
+    std::vector<QAccessible::Id> ids;
+    for (const CellId place : held) {
+        ids.push_back(QAccessible::uniqueId(cells->cellAt(place.row, place.col)));
+    }
+    for (const int columns : {5, 3, 4, 6}) {
+        SCOPED_TRACE(testing::Message() << columns << " columns");
+        grid->SetColumnCount(columns);
+        // The reader walks the grid as it is now.
+        for (int row = 0; row < grid->GetRowCount(); ++row) {
+            for (int col = 0; col < columns; ++col) {
+                QAccessibleTableCellInterface* cell = cells->cellAt(row, col)->tableCellInterface();
+                EXPECT_EQ(CellId(cell->rowIndex(), cell->columnIndex()), CellId(row, col));
+            }
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            QAccessibleInterface* cell = QAccessible::accessibleInterface(ids[i]);
+            ASSERT_NE(cell, nullptr) << held[i].row << ", " << held[i].col;
+            const QAccessibleTableCellInterface* place = cell->tableCellInterface();
+            EXPECT_EQ(CellId(place->rowIndex(), place->columnIndex()), held[i]);
+            EXPECT_EQ(cell->isValid(), held[i].col < columns);
+            if (held[i].col < columns) {
+                EXPECT_EQ(cells->cellAt(held[i].row, held[i].col), cell);
+            }
+        }
+    }
 }
 
 } // namespace

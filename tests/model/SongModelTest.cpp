@@ -27,6 +27,18 @@ Pattern& PatternNumber(std::int32_t id) {
     return *GetPatternRegistry().FindPattern(id);
 }
 
+// Unregistered patterns `ids` with a hit each, as a MIDI import makes them.
+std::vector<PatternPtr> ImportedPatterns(std::initializer_list<std::int32_t> ids) {
+    std::vector<PatternPtr> patterns;
+    for (const std::int32_t id : ids) {
+        auto pattern = std::make_shared<Pattern>();
+        pattern->id = id;
+        pattern->SetAccent(0, 36, ACCENT_STRONG);
+        patterns.push_back(std::move(pattern));
+    }
+    return patterns;
+}
+
 class SongModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,7 +64,13 @@ protected:
         QObject::connect(&model_, &SongModel::PatternRenamed,
                          [note](std::int32_t id) { note("renamed " + std::to_string(id)); });
         QObject::connect(&model_, &SongModel::RegistryChanged,
-                         [note](std::int32_t id) { note("registry " + std::to_string(id)); });
+                         [note](const std::vector<std::int32_t>& ids) {
+                             std::string text = "registry";
+                             for (const std::int32_t id : ids) {
+                                 text += " " + std::to_string(id);
+                             }
+                             note(text);
+                         });
         QObject::connect(&model_, &SongModel::RowsChanged,
                          [note](std::size_t index, std::size_t removed, std::size_t inserted) {
                              note("rows " + std::to_string(index) + " " + std::to_string(removed) +
@@ -120,6 +138,19 @@ const EditCase kEdits[] = {
      },
      {"registry 2", "drum set"},
      {"drum set", "registry 2"}},
+    {"add a MIDI file of three patterns, one new drum",
+     [](SongModel& m) {
+         m.AddMidiFile(ImportedPatterns({2, 3, 4}), {{2, ""}, {3, ""}, {2, ""}, {4, ""}},
+                       {FindDrumInstrument(56)});
+     },
+     {"registry 2 3 4", "rows 3 0 4", "drum set"},
+     {"drum set", "rows 3 4 0", "registry 2 3 4"}},
+    {"add a MIDI file without new drums",
+     [](SongModel& m) {
+         m.AddMidiFile(ImportedPatterns({2, 5}), {{5, ""}, {2, ""}}, {});
+     },
+     {"registry 2 5", "rows 3 0 2"},
+     {"rows 3 2 0", "registry 2 5"}},
     {"set the drum set",
      [](SongModel& m) {
          SongModel::Instruments fewer = GetDrumSet().instruments;

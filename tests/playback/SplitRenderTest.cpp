@@ -81,8 +81,9 @@ protected:
 // as long, and as loud. Where FluidSynth's voices in a range's synth do not sound as in the
 // one-pass synth (a new voice starts from the gains its slot was last left at, and which slot
 // a note gets depends on every note before it), the render notices where two ranges meet and
-// renders in one pass: through the small font, whose drums are panned apart, and where the
-// triplet pattern comes between the straight ones. The straight song stays split.
+// renders in one pass: through the small font, whose drums are panned apart. The straight song,
+// and the one with the triplet pattern between the straight ones, stay split; 24-bit samples
+// take one pass, to the last bit.
 TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
     if (!std::filesystem::exists(kDefaultSoundFont)) {
         GTEST_SKIP() << "no default sound font";
@@ -97,10 +98,9 @@ TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
         RenderedAs split;
     } cases[] = {
         {".wav", true, kDefaultSoundFont, platform::BitDepth::Pcm16, step16, RenderedAs::Split},
-        {".flac", true, kDefaultSoundFont, platform::BitDepth::Pcm24, 1.0f / 8388608,
-         RenderedAs::Split},
+        {".flac", true, kDefaultSoundFont, platform::BitDepth::Pcm24, 0, RenderedAs::OnePass},
         {"-triplets.wav", false, kDefaultSoundFont, platform::BitDepth::Pcm16, step16,
-         RenderedAs::OnePass},
+         RenderedAs::Split},
         {"-small-font.wav", false, kTestSoundFont, platform::BitDepth::Pcm16, step16,
          RenderedAs::OnePass}};
     for (const auto& c : cases) {
@@ -136,36 +136,53 @@ TEST_F(SplitRenderTest, HoldsTheSamplesOfTheOnePassRender) {
 // A stretch of silence where a range begins is the fault a range that starts too late, too
 // early or off the block grid leaves: the crash of every bar must ring through every start.
 TEST_F(SplitRenderTest, RangesAreOfTheirBarsAndStartOnTheirBarsFrames) {
+    // A frame of 16-bit stereo samples waits in 4 bytes, of 24-bit ones in 8.
+    constexpr std::size_t k16 = 4;
+    constexpr std::size_t k24 = 8;
     struct Case {
         std::int64_t bars;
         std::int32_t tempo;
         seconds preRoll;
         int workers;
+        std::size_t frameBytes;
         std::vector<BarRange> ranges;
+        // Where `ranges` is empty: how many, the first this long and the others within a bar
+        // of each other.
+        std::int64_t count = 0;
+        std::int64_t firstLength = 0;
     };
+    // The first range renders no pre-roll (here 10 s and the 8 s checked overlap, 9 bars), so it
+    // is longer by it: every synth of the first round has as much to do.
     const Case cases[] = {
         // One worker, one bar, a song shorter than two ranges: one pass.
-        {256, 120, seconds(10), 1, {{0, 256}}},
-        {1, 120, seconds(10), 8, {{0, 1}}},
-        {20, 120, seconds(10), 8, {{0, 20}}},
+        {256, 120, seconds(10), 1, k16, {{0, 256}}},
+        {1, 120, seconds(10), 8, k16, {{0, 1}}},
+        {20, 120, seconds(10), 8, k16, {{0, 20}}},
         // One range for each worker where that is long enough.
-        {256, 120, seconds(10), 4, {{0, 64}, {64, 128}, {128, 192}, {192, 256}}},
-        {100, 120, seconds(10), 3, {{0, 33}, {33, 66}, {66, 100}}},
-        {32, 120, seconds(10), 8, {{0, 16}, {16, 32}}},
-        // Every range at least twice its pre-roll (here 30 s, 15 bars): 2 ranges, not 8.
-        {32, 120, seconds(15), 8, {{0, 16}, {16, 32}}},
-        // The budget of waiting samples: 128 MB are 380 s of sound, 25 s (12 bars) for each of
-        // the 15 of 16 workers whose ranges may wait at the end of a round; but a range is at
-        // least 30 s (15 bars): 68 ranges, made four whole rounds of 64 ranges of 16 bars.
-        {1024, 120, seconds(10), 16, {}},
+        {256, 120, seconds(10), 4, k16, {{0, 70}, {70, 132}, {132, 194}, {194, 256}}},
+        {100, 120, seconds(10), 3, k24, {{0, 39}, {39, 69}, {69, 100}}},
+        // Every range at least 30 s (15 bars) and twice its pre-roll (here 30 s): 2 ranges, not
+        // 8, too short to give the first one more.
+        {32, 120, seconds(10), 8, k16, {{0, 16}, {16, 32}}},
+        {32, 120, seconds(15), 8, k16, {{0, 16}, {16, 32}}},
+        // The budget of waiting samples: 256 MB, 36.6 MB for each of the 7 of 8 workers whose
+        // ranges may wait at the end of a round, 31.2 MB once their checks are held: 92 bars of
+        // 16-bit samples (12 ranges, made two whole rounds), 46 of 24-bit ones (23 ranges,
+        // three rounds).
+        {1024, 120, seconds(10), 8, k16, {}, 16, 72},
+        {1024, 120, seconds(10), 8, k24, {}, 24, 51},
+        // 16 workers would have ranges of 17 bars: 61 ranges, made four whole rounds.
+        {1024, 120, seconds(10), 16, k24, {}, 64, 24},
     };
     for (const Case& c : cases) {
         const std::vector<BarRange> ranges =
-            RangesFor(c.bars, c.tempo, microseconds(c.preRoll), c.workers);
+            RangesFor(c.bars, c.tempo, microseconds(c.preRoll), c.workers, c.frameBytes);
         if (c.ranges.empty()) {
-            ASSERT_EQ(ranges.size(), 64u);
-            for (const BarRange& range : ranges) {
-                EXPECT_EQ(range.end - range.first, 16);
+            ASSERT_EQ(static_cast<std::int64_t>(ranges.size()), c.count) << c.bars;
+            EXPECT_EQ(ranges.front().end, c.firstLength);
+            const std::int64_t others = (c.bars - c.firstLength) / (c.count - 1);
+            for (std::size_t i = 1; i < ranges.size(); ++i) {
+                EXPECT_THAT(ranges[i].end - ranges[i].first, ::testing::AnyOf(others, others + 1));
             }
         } else {
             EXPECT_THAT(ranges, ElementsAreArray(c.ranges)) << c.bars << " bars";

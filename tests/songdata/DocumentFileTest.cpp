@@ -142,27 +142,53 @@ TEST_F(DocumentFile, FileEndingInsideAnyBlockFailsAndKeepsWhatWasRead) {
     }
 }
 
-TEST_F(DocumentFile, ACheckedFileLeavesTheSharedSongAsItIs) {
+// A song read ahead of its open: nothing of it reaches the shared song data, whether it reads
+// whole or not, until it is installed in place of the song that was open.
+TEST_F(DocumentFile, ASongFileReadAheadLeavesTheSharedSongAsItIsUntilInstalled) {
     BuildRichSong();
-    const Bytes full = SavedDocument();
-    fixtures::ScratchFolder folder;
-    fixtures::WriteFile(folder / "whole.vrl", full);
-    fixtures::WriteFile(folder / "empty.vrl", {});
-    fixtures::WriteFile(folder / "cut.vrl", Bytes(full.begin(), full.end() - 1));
-    const struct {
-        const char* name;
-        std::string problem;
-    } cases[] = {{"whole.vrl", ""},
-                 {"empty.vrl", ""}, // an empty song
-                 {"cut.vrl", "壊れているかVorrelの曲ではありません。"},
-                 {"missing.vrl", "ファイルが見つかりません。"}};
-    GetSong().tempo.Set(SongDataLock(), 133);
-    const Bytes before = SavedDocument();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(SongFileProblem(folder / c.name), c.problem);
-        EXPECT_EQ(SavedDocument(), before);
+    {
+        SongDataLock lock;
+        GetSong().swing.Set(lock, Swing{66, 8});
+        GetSong().muted.Set(lock, NoteSet().set(42));
     }
+    GetPatternRegistry().FindPattern(0)->SetVelocity(0, 36, 99);
+    const Bytes full = SavedDocument();
+    const auto readAhead = [](const Bytes& bytes, SongFile& file) {
+        platform::Archive in = platform::Archive::LoadFromBytes(bytes);
+        file.Read(in);
+    };
+
+    // The song that is open: one pattern, one row, its own tempo and start row.
+    ResetSongData();
+    GetPatternRegistry().CreatePattern()->SetName("open");
+    GetSong().SetEntry(0, {0, "open"});
+    GetSong().tempo.Set(SongDataLock(), 133);
+    GetSong().playStartRow.Set(SongDataLock(), 1);
+    const Bytes open = SavedDocument();
+
+    SongFile cut; // inside the registry, after the drum set
+    EXPECT_THROW(readAhead(Bytes(full.begin(), full.begin() + 30), cut), platform::ArchiveError);
+    EXPECT_EQ(SavedDocument(), open);
+    cut.Install(); // holds nothing to install
+    EXPECT_EQ(SavedDocument(), open);
+    SongFile whole;
+    readAhead(full, whole);
+    EXPECT_EQ(SavedDocument(), open);
+
+    ResetSongData();
+    whole.Install();
+    EXPECT_EQ(SavedDocument(), full); // swing, mute and the velocity of its own included
+    EXPECT_EQ(GetSong().playStartRow, 1);
+    whole.Install(); // installed once: the song stays
+    EXPECT_EQ(SavedDocument(), full);
+
+    // A file of length zero is not read: the song is the empty one the reset left, with the
+    // tempo and velocities of the song before.
+    ResetSongData();
+    SongFile empty;
+    empty.Install();
+    EXPECT_EQ(SavedDocument(), Concat({fixtures::DefaultDrumSetBlock(), Hex("00 00 00 00"),
+                                       Hex("5A 00 00 00 64 00 00 00 28 00 00 00 00 00 00 00")}));
 }
 
 TEST_F(DocumentFile, BytesAfterTheSongBlockAreIgnored) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/resource.h>
 
 namespace {
@@ -82,6 +83,74 @@ TEST(AudioFileWriterTest, ClipsWhatIsLouderThanFullScale) {
     ASSERT_EQ(audio.samples.size(), 2u);
     EXPECT_GT(audio.samples[0], 0.999f);
     EXPECT_LT(audio.samples[1], -0.999f);
+}
+
+// What libsndfile writes of `samples` as floats, clipped, in a 16- or 24-bit WAV file.
+fixtures::Bytes LibsndfileWav(const std::filesystem::path& path, const std::vector<float>& samples,
+                              int subformat) {
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | subformat;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / 2));
+    sf_close(file);
+    return fixtures::ReadFile(path);
+}
+
+// A WAV file holds what libsndfile makes of the floats (so files stay what they were), whether
+// they are written as they are or encoded beforehand on another thread (as the split render
+// does); a FLAC file holds the same either way. Clipped samples, halves of a step of 32, 24
+// and 16 bits, and samples at every level are among them.
+TEST(AudioFileWriterTest, SamplesEncodedBeforeHandMakeTheFileLibsndfileMakes) {
+    using platform::BitDepth;
+    std::vector<float> samples = Tone();
+    for (const float loud : {1.5f, -2.0f, 1.0f, -1.0f}) {
+        samples.push_back(loud);
+    }
+    for (int step = -300; step < 300; ++step) {
+        for (const int exponent : {-31, -23, -15}) {
+            samples.push_back(std::ldexp(static_cast<float>(step) + 0.5f, exponent));
+        }
+    }
+    std::mt19937 random(1);
+    for (const float level : {1.2f, 0.004f, 1e-6f}) {
+        std::uniform_real_distribution<float> around(-level, level);
+        for (int i = 0; i < 100000; ++i) {
+            samples.push_back(around(random));
+        }
+    }
+    const std::size_t frames = samples.size() / 2;
+    const struct {
+        const char* name;
+        BitDepth depth;
+        int subformat;
+    } cases[] = {{"out.wav", BitDepth::Pcm16, SF_FORMAT_PCM_16},
+                 {"out.wav", BitDepth::Pcm24, SF_FORMAT_PCM_24},
+                 {"out.flac", BitDepth::Pcm16, 0},
+                 {"out.flac", BitDepth::Pcm24, 0}};
+    for (const auto& c : cases) {
+        fixtures::ScratchFolder folder;
+        for (const char* way : {"written", "encoded"}) {
+            std::filesystem::create_directory(folder / way);
+        }
+        platform::AudioFileWriter written(folder / "written" / c.name, kRate, 2, c.depth);
+        written.Write(samples.data(), frames);
+        written.Commit();
+        platform::AudioFileWriter encoded(folder / "encoded" / c.name, kRate, 2, c.depth);
+        std::vector<std::byte> bytes(frames * encoded.EncodedFrameBytes());
+        encoded.Encode(samples.data(), frames, bytes.data());
+        encoded.WriteEncoded(bytes.data(), frames);
+        encoded.Commit();
+
+        const fixtures::Bytes file = fixtures::ReadFile(folder / "written" / c.name);
+        EXPECT_EQ(fixtures::ReadFile(folder / "encoded" / c.name), file) << c.name;
+        if (c.subformat != 0) {
+            EXPECT_EQ(LibsndfileWav(folder / "libsndfile.wav", samples, c.subformat), file)
+                << c.name;
+        }
+    }
 }
 
 TEST(AudioFileWriterTest, AWriterGivenUpLeavesNoFileAndTheOldOneUntouched) {

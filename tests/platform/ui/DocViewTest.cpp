@@ -643,14 +643,59 @@ TEST_F(DocViewTest, FailedOpenNamesItsReasonAndAProblemFoundFirstOpensNothing) {
                                        QString::fromUtf8(c.reason)});
     }
 
-    // Asked before an open: a problem is reported the same way, and nothing is opened.
+    // Read ahead of an open: a problem is reported the same way, and nothing is opened.
     questions.clear();
-    EXPECT_FALSE(platform::CanOpenDocumentFile(
-        PathIn("short.num"), [](const std::filesystem::path&) { return std::string("理由。"); }));
-    EXPECT_EQ(questions, std::vector<QString>{"short.num を開けませんでした。\n理由。"});
-    EXPECT_TRUE(platform::CanOpenDocumentFile(
-        PathIn("short.num"), [](const std::filesystem::path&) { return std::string(); }));
+    EXPECT_FALSE(platform::ReadDocumentFile(PathIn("short.num"), [](platform::Archive& archive) {
+                     archive.ReadInt32();
+                 }).has_value());
+    EXPECT_EQ(questions, std::vector<QString>{"short.num を開けませんでした。\n"
+                                              "壊れているかVorrelの曲ではありません。"});
     EXPECT_TRUE(Docs().empty());
+}
+
+// An open that reads the file before it gives anything up: the document opens on that read
+// without reading the file again, and a change on disk since the read is one a save asks about.
+TEST_F(DocViewTest, AFileReadAheadOpensWithoutASecondRead) {
+    WriteNumberFile("ahead.num", {9, 0, 0, 0});
+    WriteNumberFile("empty.num", {});
+    int reads = 0;
+    std::int32_t readNumber = 0;
+    const auto readAhead = [&](const char* name) {
+        return platform::ReadDocumentFile(PathIn(name), [&](platform::Archive& archive) {
+            ++reads;
+            readNumber = archive.ReadInt32();
+        });
+    };
+    ASSERT_TRUE(readAhead("empty.num")); // a zero-length file is not read
+    EXPECT_EQ(reads, 0);
+    const std::optional<platform::DocumentFileRead> read = readAhead("ahead.num");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(readNumber, 9);
+    EXPECT_TRUE(Docs().empty());
+    WriteNumberFile("ahead.num", {9, 0, 0, 0, 0}); // changed on disk after the read
+
+    auto* document = static_cast<NumberDoc*>(
+        app.numbers->OpenReadDocumentFile(*read, /*addToRecentFiles=*/false));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->number, 7); // its Serialize never ran
+    EXPECT_EQ(document->openedWith, PathIn("ahead.num"));
+    EXPECT_EQ(document->GetPathName(), PathIn("ahead.num"));
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("ahead.num"));
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(app.RecentFiles().Entries().isEmpty());
+    EXPECT_TRUE(questions.empty());
+
+    document->SetModifiedFlag();
+    answers = {MessageResult::Cancel};
+    EXPECT_FALSE(document->DoFileSave());
+    EXPECT_EQ(questions, std::vector<QString>{QStringLiteral(
+                             "ahead.num は読み込んだ後に別のプログラムで変更されています。\n"
+                             "上書きしますか？")});
+
+    // Opened as a plain open does, it goes into the recent-file list.
+    ASSERT_NE(app.numbers->OpenReadDocumentFile(*readAhead("empty.num")), nullptr);
+    EXPECT_EQ(app.RecentFiles().Entries(), QStringList{PathIn("empty.num")});
 }
 
 TEST_F(DocViewTest, MainWindowTakesBackThePlaceItWasClosedIn) {
