@@ -13,16 +13,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
-#include <chrono>
 
 namespace {
-
-// How often, and how many times, Space looks whether the play thread is free again; a stop
-// ends the closing wait within 10 ms.
-constexpr std::chrono::milliseconds kIdlePoll{5};
-constexpr int kIdlePollTries = 100;
 
 // A widget that takes typed text (a line or text edit, an editable combo box or spin box):
 // Space is a character there.
@@ -58,28 +51,11 @@ void Run(int command) {
     theApp.Commands().RequestUpdate();
 }
 
-// Runs `command` once the play thread takes requests again, trying `tries` more times.
-void RunWhenIdle(int command, int tries) {
-    if (GetPlayThread().busy == 0) {
-        Run(command);
-    } else if (tries > 0) {
-        QTimer::singleShot(kIdlePoll, [command, tries] { RunWhenIdle(command, tries - 1); });
-    }
-}
-
 // Stop while something plays; else a play. After a play's last notes its output stays open
-// for them to ring: a stop cuts that short and the new play starts as the thread is free.
+// for them to ring, and after a stop it finishes the step: the play cuts that short and starts
+// as the thread is free.
 void RunPlaybackKey() {
-    const PlayThread& thread = GetPlayThread();
-    if (thread.busy == 0) {
-        Run(PlayCommand());
-        return;
-    }
-    const bool ringingOut = thread.closing != 0;
-    Run(cmd::Stop);
-    if (ringingOut) {
-        RunWhenIdle(PlayCommand(), kIdlePollTries);
-    }
+    Run(GetPlayThread().IsPlaying() ? cmd::Stop : PlayCommand());
 }
 
 } // namespace

@@ -21,6 +21,7 @@ void LatestPlayPosition::Store(const PlayPosition& position) {
     steps_ = position.steps;
     heardMs_ = position.heardAt.ms;
     heardUs_ = position.heardAt.us;
+    playId_ = position.playId;
     sequence_ = sequence + 2;
 }
 
@@ -34,6 +35,7 @@ PlayPosition LatestPlayPosition::Load() const {
         position.step = step_;
         position.steps = steps_;
         position.heardAt = {heardMs_, heardUs_};
+        position.playId = playId_;
         if ((before & 1u) == 0 && sequence_ == before) {
             return position;
         }
@@ -42,10 +44,27 @@ PlayPosition LatestPlayPosition::Load() const {
 }
 
 void HeardPlayPositions::Told(const PlayPosition& position) {
+    if (lastTold_ && lastTold_->IsPlaying() && lastTold_->playId != position.playId) {
+        PlayPosition ended;
+        ended.playId = lastTold_->playId;
+        Told(ended);
+    }
+    lastTold_ = position;
     if (!position.IsPlaying()) {
         waiting_.clear();
     }
+    if (waiting_.size() == kMaxWaiting) {
+        GiveWayEveryOther();
+    }
     waiting_.push_back(position);
+}
+
+void HeardPlayPositions::GiveWayEveryOther() {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < waiting_.size(); k += 2) {
+        waiting_[kept++] = waiting_[k];
+    }
+    waiting_.resize(kept);
 }
 
 std::optional<PlayPosition> HeardPlayPositions::TakeHeard(platform::ClockTime now) {

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -46,15 +46,42 @@ PlayThread::~PlayThread() {
 }
 
 void PlayThread::RequestPattern(PatternPtr pattern, PatternPasses passes) {
-    if (busy == 0 && pattern) {
-        worker_.Post(play_request::PlayPattern{std::move(pattern), passes});
+    if (pattern) {
+        Request(play_request::PlayPattern{std::move(pattern), passes});
     }
 }
 
 void PlayThread::RequestSong(Song& song, std::int32_t startRow) {
-    if (busy == 0) {
-        worker_.Post(play_request::PlaySong{&song, startRow});
+    Request(play_request::PlaySong{&song, startRow});
+}
+
+void PlayThread::Request(PlayRequest play) {
+    {
+        std::lock_guard lock(waitingMutex_);
+        if (busy == 0) {
+            worker_.Post(std::move(play));
+            return;
+        }
+        if (closing == 0 && stopRequested == 0) {
+            return; // a play is under way
+        }
+        waitingPlay_ = std::move(play);
     }
+    player.Stop(); // ends the closing wait
+}
+
+void PlayThread::Stop() {
+    {
+        std::lock_guard lock(waitingMutex_);
+        waitingPlay_.reset();
+        stopRequested = 1;
+    }
+    player.Stop();
+}
+
+bool PlayThread::IsPlaying() const {
+    std::lock_guard lock(waitingMutex_);
+    return waitingPlay_.has_value() || (busy != 0 && closing == 0 && stopRequested == 0);
 }
 
 void PlayThread::Quit() {
@@ -66,40 +93,59 @@ void PlayThread::Quit() {
 }
 
 void PlayThread::OnRequest(const PlayRequest& request) {
-    std::visit(
-        [this]<typename Request>(const Request& asked) {
-            if constexpr (std::is_same_v<Request, play_request::ReadyTiming>) {
-                platform::UseMinimalTimerSlack();
-                priorityPromise_.set_value(platform::RaiseTimingPriority());
-            } else if constexpr (std::is_same_v<Request, play_request::Quit>) {
-                worker_.Quit();
-            } else if (!quitting_) {
-                OnPlay(asked);
-            }
-        },
-        request);
+    if (std::holds_alternative<play_request::ReadyTiming>(request)) {
+        platform::UseMinimalTimerSlack();
+        priorityPromise_.set_value(platform::RaiseTimingPriority());
+    } else if (std::holds_alternative<play_request::Quit>(request)) {
+        worker_.Quit();
+    } else if (!quitting_) {
+        ClearStopFlags(); // a stop given while nothing played has no effect on this play
+        busy = 1;
+        for (std::optional<PlayRequest> play = request; play; play = TakeWaitingPlay()) {
+            OnPlay(*play);
+        }
+    }
 }
 
-template <typename Play> void PlayThread::OnPlay(const Play& play) {
-    stopRequested = 0; // a stop given while nothing played has no effect on this play
+void PlayThread::ClearStopFlags() {
+    stopRequested = 0;
     player.stopFlag = 0;
-    if (quitting_) { // a Quit that came in while this request was taken up
+    if (quitting_) { // a Quit that came in while this play was taken up
         stopRequested = 1;
         player.stopFlag = 1;
     }
-    busy = 1;
+}
+
+void PlayThread::OnPlay(const PlayRequest& play) {
+    ++playId_;
     try {
-        if constexpr (std::is_same_v<Play, play_request::PlayPattern>) {
-            PlayPattern(*play.pattern, play.passes);
-        } else {
-            PlaySong(*play.song, play.startRow);
+        if (const auto* pattern = std::get_if<play_request::PlayPattern>(&play)) {
+            PlayPattern(*pattern->pattern, pattern->passes);
+        } else if (const auto* song = std::get_if<play_request::PlaySong>(&play)) {
+            PlaySong(*song->song, song->startRow);
         }
     } catch (const Exception& error) {
         if (onError_) {
             onError_(error);
         }
     }
+}
+
+std::optional<PlayRequest> PlayThread::TakeWaitingPlay() {
+    std::lock_guard lock(waitingMutex_);
+    std::optional<PlayRequest> next = std::exchange(waitingPlay_, std::nullopt);
+    closing = 0;
+    if (next && !quitting_) {
+        ClearStopFlags();
+        return next;
+    }
     busy = 0;
+    return std::nullopt;
+}
+
+bool PlayThread::PlayWaits() const {
+    std::lock_guard lock(waitingMutex_);
+    return waitingPlay_.has_value();
 }
 
 namespace {
@@ -170,23 +216,24 @@ void PlayThread::OnStepPlayed(const StepPlayed& step, std::int32_t row, std::int
     }
     if (PlayListener* current = listener) {
         current->OnPlayPositionMoved(
-            {step.patternId, row, pass, step.step, step.steps, step.heardAt});
+            {step.patternId, row, pass, step.step, step.steps, step.heardAt, playId_});
     }
 }
 
 void PlayThread::TellEnded() {
     if (PlayListener* current = listener) {
-        current->OnPlayPositionMoved(PlayPosition{});
+        PlayPosition ended;
+        ended.playId = playId_;
+        current->OnPlayPositionMoved(ended);
     }
 }
 
 void PlayThread::CloseOutput() {
-    if (quitting_) {
-        player.stopFlag = 1; // a quit leaves no time for the last notes to ring
-    }
     closing = 1;
+    if (quitting_ || PlayWaits()) {
+        player.stopFlag = 1; // a quit, or the next play, leaves no time for the last notes to ring
+    }
     player.Close();
-    closing = 0;
 }
 
 PlayThread& GetPlayThread() {
@@ -232,6 +279,5 @@ void PlayPatternOfWindow(PlayThread& thread, PatternPtr pattern, PlayListener* l
 
 void StopPlaying(PlayThread& thread, PlayListener* listener) {
     thread.listener = listener;
-    thread.stopRequested = 1;
-    thread.player.Stop();
+    thread.Stop();
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <variant>
 
 class Song;
@@ -77,30 +78,48 @@ public:
     // Written by the user-interface thread, read by the play thread at every test.
     std::atomic<PlayListener*> listener{nullptr};
     std::atomic<int> stopRequested{0};
-    // Written by the play thread: nonzero while a request is being carried out, and while its
-    // output stays open after the last notes so that they ring (`closing`).
+    // Written by the play thread: nonzero while a request is being carried out, and
+    // (`closing`) from the start of its output's closing wait, while the last notes ring, until
+    // the thread takes up what comes next.
     std::atomic<int> busy{0};
     std::atomic<int> closing{0};
     MidiPlayer player;
     // What the thread got when it asked for timing priority at its start (RaiseTimingPriority).
     std::shared_future<platform::TimingPriority> priority;
 
-    // User-interface thread. Queue a play unless one is being carried out (then the request is
-    // dropped). The pattern is kept alive until it has played; the song must outlive the
-    // thread. The song plays from `startRow` and loops from there while the listener's
-    // LoopPlayback holds.
+    // User-interface thread. Queue a play when the thread is free. While it finishes a play (a
+    // stop was given, or the last notes ring) the request waits, replacing one waiting before,
+    // and the closing wait is cut short: it plays as soon as the thread is free, unless a stop
+    // comes first. While a play is carried out otherwise, the request is dropped. The pattern
+    // is kept alive until it has played; the song must outlive the thread. The song plays from
+    // `startRow` and loops from there while the listener's LoopPlayback holds.
     void RequestPattern(PatternPtr pattern, PatternPasses passes = PatternPasses::Once);
     void RequestSong(Song& song, std::int32_t startRow);
+    // User-interface thread. Drops the play waiting, if any, and stops the play in progress
+    // (StopPlaying).
+    void Stop();
+    // User-interface thread. True while a play sounds that no stop has ended, or a play waits
+    // for the thread: what a stop would end.
+    bool IsPlaying() const;
     // Any thread. Stops the play in progress and ends the thread, dropping queued requests,
     // and waits until it has ended; afterwards no song data is read any more. The play ends
     // at its next step, or as soon as its output has opened, without the closing wait.
     void Quit();
 
 private:
+    // User-interface thread: RequestPattern and RequestSong.
+    void Request(PlayRequest play);
+
     // Play thread.
     void OnRequest(const PlayRequest& request);
-    // Carries out `play` (a PlayPattern or PlaySong request) with the flags set for it.
-    template <typename Play> void OnPlay(const Play& play);
+    // Clears the stop flags for a new play; a Quit that came in meanwhile sets them again.
+    void ClearStopFlags();
+    // Carries out `play` (a PlayPattern or PlaySong request).
+    void OnPlay(const PlayRequest& play);
+    // After a play: the play that waits for it, with the stop flags cleared for it; none when
+    // none waits, and the thread is free.
+    std::optional<PlayRequest> TakeWaitingPlay();
+    bool PlayWaits() const;
     // A stop given while the output opens plays nothing and skips the closing wait.
     void PlayPattern(const Pattern& pattern, PatternPasses passes);
     void PlaySong(const Song& song, std::int32_t startRow);
@@ -111,13 +130,19 @@ private:
     // (-1: none). A stop that came after the last test before this pass, whose flag the pass
     // cleared on entry, ends the pass at its next step.
     void OnStepPlayed(const StepPlayed& step, std::int32_t row, std::int32_t pass);
-    // The listener's OnPlayPositionMoved with nothing playing.
+    // The listener's OnPlayPositionMoved with nothing playing any more.
     void TellEnded();
     void CloseOutput();
 
     PlayErrorHandler onError_;
     std::promise<platform::TimingPriority> priorityPromise_;
     std::atomic<bool> quitting_{false};
+    // The number of the play under way, or of the last one (PlayPosition::playId).
+    std::uint32_t playId_ = 0;
+    // Guards waitingPlay_ and the end of `busy` and `closing`, so that a request either finds
+    // the thread free or waits for a play that is sure to take it up.
+    mutable std::mutex waitingMutex_;
+    std::optional<PlayRequest> waitingPlay_;
     // Last: the thread starts once everything it uses exists, and ends before it goes.
     platform::WorkerThread<PlayRequest> worker_;
 };
@@ -145,5 +170,5 @@ void PlayFromSelection(PlayThread& thread, Song& song, int focusRow, PlayListene
 void PlayPatternOfWindow(PlayThread& thread, PatternPtr pattern, PlayListener* listener);
 // Stop (command 32783): the pattern ends at its next step and no further row starts; the
 // output closes 500 ms later. A stop while the output opens, or during those 500 ms, closes
-// it at once.
+// it at once. A play waiting for the thread is dropped.
 void StopPlaying(PlayThread& thread, PlayListener* listener);

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <alsa/asoundlib.h>
+#include <charconv>
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
-#include <regex>
 #include <rtmidi/RtMidi.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -188,16 +190,41 @@ std::vector<std::string> ListPorts() {
     return names;
 }
 
-// The sequencer address "client:port" at the end of a port's name as RtMidi lists it.
-bool AddressOf(const std::string& listedName, int& client, int& port) {
-    static const std::regex kAddress(" ([0-9]+):([0-9]+)$");
-    std::smatch match;
-    if (!std::regex_search(listedName, match, kAddress)) {
+// One decimal digit or more, and nothing else.
+bool IsDigits(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Where the sequencer address " client:port" that RtMidi ends a port's name with begins (at its
+// space); npos when the name does not end in one.
+std::size_t AddressStart(std::string_view listedName) {
+    const std::size_t space = listedName.rfind(' ');
+    const std::size_t colon = listedName.rfind(':');
+    if (space == std::string_view::npos || colon == std::string_view::npos || colon < space ||
+        !IsDigits(listedName.substr(space + 1, colon - space - 1)) ||
+        !IsDigits(listedName.substr(colon + 1))) {
+        return std::string_view::npos;
+    }
+    return space;
+}
+
+// `digits` as a number; false when it is too large for one.
+bool ReadNumber(std::string_view digits, int& number) {
+    const char* end = digits.data() + digits.size();
+    const auto [last, error] = std::from_chars(digits.data(), end, number);
+    return error == std::errc() && last == end;
+}
+
+// The client and port numbers of the address at the end of `listedName`.
+bool AddressOf(std::string_view listedName, int& client, int& port) {
+    const std::size_t start = AddressStart(listedName);
+    if (start == std::string_view::npos) {
         return false;
     }
-    client = std::stoi(match[1].str());
-    port = std::stoi(match[2].str());
-    return true;
+    const std::string_view address = listedName.substr(start + 1);
+    const std::size_t colon = address.find(':');
+    return ReadNumber(address.substr(0, colon), client) &&
+           ReadNumber(address.substr(colon + 1), port);
 }
 
 std::unique_ptr<Port> MakePort(const std::string& destination) {
@@ -237,8 +264,7 @@ std::unique_ptr<MidiOutput> OpenAlsaSequencerPort(const std::string& destination
 }
 
 std::string DestinationOf(const std::string& listedName) {
-    static const std::regex kAddress(" [0-9]+:[0-9]+$");
-    return std::regex_replace(listedName, kAddress, "");
+    return listedName.substr(0, AddressStart(listedName));
 }
 
 bool AlsaSequencerExists() {

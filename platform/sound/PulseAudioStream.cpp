@@ -14,11 +14,11 @@ namespace platform {
 namespace {
 
 constexpr const char* kName = "Vorrel";
-constexpr int kChannels = 2;
+constexpr std::size_t kChannels = 2;
 constexpr std::size_t kFrameBytes = sizeof(float) * kChannels;
 // The server's requests are rendered in pieces of at most this many frames, so that no piece
 // is longer than the notes' lookahead allows (SynthSchedule places them by the piece's start).
-constexpr int kMaxPieceFrames = 256;
+constexpr std::size_t kMaxPieceFrames = 256;
 
 // Holds the main loop's lock for a scope.
 class MainLoopLock {
@@ -37,8 +37,7 @@ private:
 class PulseAudioStream final : public AudioStream {
 public:
     PulseAudioStream(AudioProcess process, void* data)
-        : process_(process), data_(data), left_(kMaxPieceFrames), right_(kMaxPieceFrames),
-          interleaved_(static_cast<std::size_t>(kMaxPieceFrames) * kChannels) {}
+        : process_(process), data_(data), left_(kMaxPieceFrames), right_(kMaxPieceFrames) {}
     ~PulseAudioStream() override {
         if (mainLoop_ == nullptr) {
             return;
@@ -94,7 +93,8 @@ private:
     // sink's included); the server picks how much it asks for at a time.
     bool Play(int sampleRate, int bufferFrames) {
         const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE,
-                                          static_cast<std::uint32_t>(sampleRate), kChannels};
+                                          static_cast<std::uint32_t>(sampleRate),
+                                          static_cast<std::uint8_t>(kChannels)};
         const PulseProperties properties = PulseAudioStreamProperties();
         stream_ =
             pa_stream_new_with_proplist(context_, kName, &sampleFormat, nullptr, properties.get());
@@ -130,33 +130,51 @@ private:
         pa_threaded_mainloop_signal(static_cast<PulseAudioStream*>(self)->mainLoop_, 0);
     }
 
-    // Main loop thread: the server asks for `bytes` more. The thread takes the play thread's
-    // priority at the first request. A piece the synth fails to render ends the stream's sound
-    // (the server asks for no more), as a lost server does.
+    // Main loop thread: the server asks for `bytes` more. Each piece is rendered straight into
+    // the stream's own memory and sent as soon as it is rendered, so the server has the first
+    // one early. The thread takes the play thread's priority at the first request. A piece the
+    // synth fails to render ends the stream's sound (the server asks for no more), as a lost
+    // server does.
     static void Write(pa_stream* stream, std::size_t bytes, void* data) {
         auto* self = static_cast<PulseAudioStream*>(data);
         if (!self->prioritySet_) {
             RaiseTimingPriority(); // the first request comes while the buffer is still empty
             self->prioritySet_ = true;
         }
-        for (std::size_t frames = bytes / kFrameBytes; frames > 0;) {
-            const int piece = static_cast<int>(std::min<std::size_t>(frames, kMaxPieceFrames));
-            std::fill(self->left_.begin(), self->left_.end(), 0.0f);
-            std::fill(self->right_.begin(), self->right_.end(), 0.0f);
-            float* outputs[] = {self->left_.data(), self->right_.data()};
-            if (self->process_(self->data_, piece, 0, nullptr, kChannels, outputs) != 0) {
+        while (bytes >= kFrameBytes) {
+            void* piece = nullptr;
+            std::size_t length = std::min(bytes, kMaxPieceFrames * kFrameBytes); // or less
+            if (pa_stream_begin_write(stream, &piece, &length) < 0 || piece == nullptr) {
                 return;
             }
-            for (int i = 0; i < piece; ++i) {
-                self->interleaved_[static_cast<std::size_t>(i) * kChannels] = self->left_[i];
-                self->interleaved_[static_cast<std::size_t>(i) * kChannels + 1] = self->right_[i];
-            }
-            if (pa_stream_write(stream, self->interleaved_.data(), piece * kFrameBytes, nullptr, 0,
-                                PA_SEEK_RELATIVE) < 0) {
+            const std::size_t frames = std::min(length, bytes) / kFrameBytes;
+            if (frames == 0 || !self->RenderPiece(static_cast<float*>(piece), frames)) {
+                pa_stream_cancel_write(stream);
                 return;
             }
-            frames -= static_cast<std::size_t>(piece);
+            if (pa_stream_write(stream, piece, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) <
+                0) {
+                return;
+            }
+            bytes -= frames * kFrameBytes;
         }
+    }
+
+    // Main loop thread: renders `frames` (at most kMaxPieceFrames) into `interleaved`, left and
+    // right alternating; false when the synth fails.
+    bool RenderPiece(float* interleaved, std::size_t frames) {
+        std::fill(left_.begin(), left_.end(), 0.0f);
+        std::fill(right_.begin(), right_.end(), 0.0f);
+        float* outputs[] = {left_.data(), right_.data()};
+        if (process_(data_, static_cast<int>(frames), 0, nullptr, static_cast<int>(kChannels),
+                     outputs) != 0) {
+            return false;
+        }
+        for (std::size_t i = 0; i < frames; ++i) {
+            interleaved[i * kChannels] = left_[i];
+            interleaved[i * kChannels + 1] = right_[i];
+        }
+        return true;
     }
 
     const AudioProcess process_;
@@ -164,11 +182,11 @@ private:
     pa_threaded_mainloop* mainLoop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    // Used by the main loop thread.
+    // Used by the main loop thread; the synth renders a piece's two channels into left_ and
+    // right_.
     bool prioritySet_ = false;
     std::vector<float> left_;
     std::vector<float> right_;
-    std::vector<float> interleaved_;
 };
 
 } // namespace

@@ -386,6 +386,89 @@ protected:
     HeldSends sends;
 };
 
+// A play asked right after a stop, while the thread still finishes the song before (its step,
+// then its closing wait), is played as soon as the thread is free; a second stop drops it.
+struct PlayAfterStop {
+    const char* what;
+    bool whileClosing; // asked during the closing wait, else while the stop ends the step
+    enum class Play { FromStart, FromSelection, PatternWindow } play;
+    bool stopAgain;
+    friend void PrintTo(const PlayAfterStop& c, std::ostream* out) { *out << c.what; }
+};
+
+class PlayAfterStopTest : public HeldPlaybackTest,
+                          public ::testing::WithParamInterface<PlayAfterStop> {};
+
+TEST_P(PlayAfterStopTest, StartsOnceTheThreadIsFree) {
+    using Play = PlayAfterStop::Play;
+    const PlayAfterStop& c = GetParam();
+    ASSERT_TRUE(StartApp());
+    PatternEditor& view = PatternOnEveryStep();
+    const int everyStep = GetDrumSet().instruments[0]->note;
+    MakeSong({36, 38, 42}, 3);
+    SongView()->RefreshFromSong();
+    ClickCell(SongView()->GetGrid(), 3, 2); // the third bar
+    ASSERT_TRUE(Trigger(cmd::PlayFromStart));
+    sends.WaitUntilHeld(0);
+
+    ASSERT_TRUE(Trigger(cmd::Stop));
+    if (c.whileClosing) {
+        sends.LetAllGo();
+        ASSERT_TRUE(QTest::qWaitFor([] { return GetPlayThread().closing != 0; }, 10000));
+    }
+    switch (c.play) {
+    case Play::FromStart:
+        ASSERT_TRUE(Trigger(cmd::PlayFromStart));
+        break;
+    case Play::FromSelection:
+        ASSERT_TRUE(Trigger(cmd::PlayFromSelection));
+        break;
+    case Play::PatternWindow:
+        PressPlay(view);
+        break;
+    }
+    if (c.stopAgain) {
+        ASSERT_TRUE(Trigger(cmd::Stop));
+    }
+    sends.LetAllGo();
+    const int plays = c.stopAgain ? 1 : 2;
+    ASSERT_TRUE(PlayEnded(recording, plays));
+
+    std::vector<int> expected{36};
+    if (!c.stopAgain) {
+        switch (c.play) {
+        case Play::FromStart:
+            expected.insert(expected.end(), {36, 38, 42});
+            break;
+        case Play::FromSelection:
+            expected.push_back(42);
+            break;
+        case Play::PatternWindow:
+            expected.insert(expected.end(), 16, everyStep);
+            break;
+        }
+    }
+    EXPECT_EQ(NotesPlayed(recording), expected);
+    EXPECT_EQ(recording.OpenCount(), plays);
+    EXPECT_EQ(recording.CloseCount(), plays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToolbarAndWindow, PlayAfterStopTest,
+    ::testing::Values(PlayAfterStop{"FromStartAsTheStopEndsTheStep", false,
+                                    PlayAfterStop::Play::FromStart, false},
+                      PlayAfterStop{"FromStartWhileTheOutputCloses", true,
+                                    PlayAfterStop::Play::FromStart, false},
+                      PlayAfterStop{"FromSelectionWhileTheOutputCloses", true,
+                                    PlayAfterStop::Play::FromSelection, false},
+                      PlayAfterStop{"PatternWindowPlayWhileTheOutputCloses", true,
+                                    PlayAfterStop::Play::PatternWindow, false},
+                      PlayAfterStop{"StoppedAgainBeforeTheThreadIsFree", false,
+                                    PlayAfterStop::Play::FromStart, true},
+                      PlayAfterStop{"StoppedAgainWhileTheOutputCloses", true,
+                                    PlayAfterStop::Play::FromStart, true}),
+    [](const ::testing::TestParamInfo<PlayAfterStop>& info) { return info.param.what; });
+
 TEST_F(HeldPlaybackTest, ThePlayheadFollowsTheRecordedStepsAndGoesAtStop) {
     ASSERT_TRUE(StartApp());
     PatternEditor& view = PatternOnEveryStep();

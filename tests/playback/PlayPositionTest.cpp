@@ -13,7 +13,9 @@ namespace {
 
 // A position whose every field follows from `n`, so that a mix of two stores shows.
 PlayPosition PositionNumber(int n) {
-    return {n, n + 1, n + 2, n % 48, 48};
+    PlayPosition position{n, n + 1, n + 2, n % 48, 48};
+    position.playId = static_cast<std::uint32_t>(n) + 3;
+    return position;
 }
 
 TEST(LatestPlayPositionTest, ALoadNeverMixesTwoStores) {
@@ -30,6 +32,7 @@ TEST(LatestPlayPositionTest, ALoadNeverMixesTwoStores) {
     while (!done) {
         const PlayPosition position = latest.Load();
         ASSERT_EQ(position, PositionNumber(position.patternId));
+        ASSERT_EQ(position.playId, PositionNumber(position.patternId).playId);
         ASSERT_GE(position.patternId, last); // never an older one than already seen
         last = position.patternId;
     }
@@ -111,6 +114,107 @@ TEST(HeardPlayPositionsTest, APositionCountsWhenItIsHeardAndTheEndAtOnce) {
             EXPECT_EQ(MicrosOf(taken->heardAt), MicrosOf(c.taken->heardAt));
         }
         EXPECT_EQ(heard.NextHeardIn(clock.Now()), c.next);
+    }
+}
+
+// Step `step` of play `playId`, heard `heardMs` into the play.
+PlayPosition StepOfPlayHeardAt(std::uint32_t playId, int step, std::uint32_t heardMs) {
+    PlayPosition position = StepHeardAt(0, step, heardMs);
+    position.playId = playId;
+    return position;
+}
+
+// Play 1 is stopped after its second step was handed over, and play 2 starts, before the window
+// thread looks: the end of play 1 never reaches it (only the latest position does), and the
+// withdrawn step is never heard.
+TEST(HeardPlayPositionsTest, APlayStoppedAndRestartedBetweenTwoLooksShowsNoMoreOfItsSteps) {
+    using std::chrono::milliseconds;
+    FakeClock clock;
+    HeardPlayPositions heard;
+    PlayPosition endOfPlay1;
+    endOfPlay1.playId = 1;
+    const struct {
+        const char* what;
+        std::uint32_t atMs;
+        std::vector<PlayPosition> told;
+        std::optional<PlayPosition> taken;
+        std::optional<std::chrono::microseconds> next;
+    } cases[] = {
+        {"play 1 told two steps",
+         1000,
+         {StepOfPlayHeardAt(1, 0, 1040), StepOfPlayHeardAt(1, 1, 1165)},
+         std::nullopt,
+         milliseconds(40)},
+        {"its first step heard", 1050, {}, StepOfPlayHeardAt(1, 0, 1040), milliseconds(115)},
+        {"play 2 told its first step: play 1 ends at once",
+         1060,
+         {StepOfPlayHeardAt(2, 0, 1100)},
+         endOfPlay1,
+         milliseconds(40)},
+        {"play 2 heard, play 1's second step never",
+         1170,
+         {},
+         StepOfPlayHeardAt(2, 0, 1100),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.Advance(milliseconds(c.atMs) - std::chrono::microseconds(clock.Micros()));
+        for (const PlayPosition& position : c.told) {
+            heard.Told(position);
+        }
+        const std::optional<PlayPosition> taken = heard.TakeHeard(clock.Now());
+        ASSERT_EQ(taken.has_value(), c.taken.has_value());
+        if (taken) {
+            EXPECT_EQ(*taken, *c.taken);
+            EXPECT_EQ(taken->IsPlaying(), c.taken->IsPlaying());
+            EXPECT_EQ(taken->playId, c.taken->playId);
+        }
+        EXPECT_EQ(heard.NextHeardIn(clock.Now()), c.next);
+    }
+}
+
+// The fastest steps a song has (48 a measure at tempo 180), each told as it is handed over and
+// heard `delay` later, looked at once a step: within any output's delay every step is heard at
+// its look, in turn; beyond what the waiting positions hold, the playhead still moves on to the
+// step heard, in larger steps.
+TEST(HeardPlayPositionsTest, EveryStepOfAFastSongIsHeardUnlessTheDelayIsBeyondAnyOutputs) {
+    constexpr std::int64_t kStepMicros = 240000000 / (180 * 48);
+    const struct {
+        const char* what;
+        std::int64_t delayMicros;
+        int mostStepsAtOnce; // from one step heard to the next
+    } cases[] = {
+        {"five seconds", 5000000, 1},
+        {"ten seconds", 10000000, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeClock clock;
+        HeardPlayPositions heard;
+        const int delaySteps = static_cast<int>((c.delayMicros + kStepMicros - 1) / kStepMicros);
+        const int steps = delaySteps + 400;
+        std::vector<int> heardSteps;
+        for (int k = 0; k < steps; ++k) {
+            clock.Advance(std::chrono::microseconds(k * kStepMicros) -
+                          std::chrono::microseconds(clock.Micros()));
+            PlayPosition position{3, 0, 0, k, 48};
+            position.heardAt = platform::MicrosecondsAfter(clock.Now(), c.delayMicros);
+            heard.Told(position);
+            if (const std::optional<PlayPosition> taken = heard.TakeHeard(clock.Now())) {
+                heardSteps.push_back(taken->step);
+            }
+        }
+        ASSERT_FALSE(heardSteps.empty());
+        EXPECT_EQ(heardSteps.front(), 0);
+        for (std::size_t k = 1; k < heardSteps.size(); ++k) {
+            ASSERT_GT(heardSteps[k], heardSteps[k - 1]) << "look " << k;
+            ASSERT_LE(heardSteps[k], heardSteps[k - 1] + c.mostStepsAtOnce) << "look " << k;
+        }
+        // The last step due has been heard, or one a few steps before it.
+        const int lastDue = steps - 1 - delaySteps;
+        EXPECT_LE(heardSteps.back(), lastDue);
+        EXPECT_GT(heardSteps.back(), lastDue - c.mostStepsAtOnce);
     }
 }
 

@@ -149,10 +149,11 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
     PatternRegistry& factory = GetPatternRegistry();
     Song& song = GetSong();
 
-    // What the test changes at a stop; hits and division of the pattern that is playing.
+    // What the test changes at a stop, with the player held there or going on; hits and
+    // division of the pattern that is playing.
     PatternPtr playing;
     bool copyToBeRead = false; // nothing then at the next row stop, so the player reads it first
-    const auto change = [&](int point) {
+    const auto change = [&](int point, bool held) {
         if (point >= 0 && static_cast<std::size_t>(point) < song.entries.size()) {
             playing = factory.FindPattern(song.entries[point].patternId);
         }
@@ -161,7 +162,8 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
         }
         if (point == kOpen) {
             // Either first, since a change with a lock orders the player's reads before it.
-            if (pick(2) == 0) {
+            // A request that may meet the play's end would wait for it: only a held one.
+            if (held && pick(2) == 0) {
                 PlayFromSelection(thread, song, pick(kRows + 2), &rowStops); // dropped: busy
             } else {
                 SongDataLock lock; // as the tempo and volume commands do
@@ -264,7 +266,7 @@ TEST_F(PlayThreadRaceTest, EditsResetsAndReloadsWhileASongPlays) {
             if (whilePlaying) {
                 turns.Go();
             }
-            change(*point);
+            change(*point, !whilePlaying);
             if (!whilePlaying) {
                 turns.Go();
             }

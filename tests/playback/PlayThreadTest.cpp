@@ -4,6 +4,7 @@
 #include "tests/playback/FakeClock.h"
 #include "tests/playback/PlaybackFixture.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -196,6 +197,86 @@ TEST_F(PlayThreadTest, RequestWhileBusyIsDroppedNotQueued) {
 
     EXPECT_THAT(Messages(recording_), ElementsAre(NoteOn(36, 127), NoteOn(50, 127)));
     EXPECT_THAT(listener_.Rows(), ElementsAre(0));
+}
+
+// A play asked while the thread finishes the song before (its stop ends a step, or its last
+// notes ring) waits for it, cuts its closing wait short and starts as the thread is free; a
+// second stop drops it. The song's first row sounds 36 and 42 on its first three steps (125 ms
+// each), its second row ends at 4 s; the play asked for sounds 38 once.
+TEST_F(PlayThreadTest, APlayAskedWhileTheSongFinishesStartsAsTheThreadIsFree) {
+    enum class Then { Play, PlayAndStop };
+    const struct {
+        const char* what;
+        std::size_t atSleep; // the step's or closing slice's sleep during which the user acts
+        bool stopFirst;
+        Then then;
+        std::size_t songNotes;
+        std::vector<std::uint64_t> waitingPlayNotesAt;
+        std::uint64_t lastCloseAt;
+    } cases[] = {
+        {"stop, then play as the stop ends the step", 2, true, Then::Play, 3, {375000}, 2875000},
+        {"stop, play and stop again", 2, true, Then::PlayAndStop, 3, {}, 875000},
+        {"play while the last notes ring", 33, false, Then::Play, 17, {4020000}, 6520000},
+    };
+    MakeSong({3, 5});
+    const PatternPtr first = GetPatternRegistry().FindPattern(3);
+    for (int slot = 3; slot < kSlotCount; slot += 3) {
+        first->SetAccent(slot, 42, ACCENT_WEAK);
+    }
+    const PatternPtr asked = GetPatternRegistry().FindPattern(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeClock clock;
+        platform::MidiRecording recording;
+        RowListener listener;
+        PlayThread* thread = nullptr;
+        clock.onSleep = [&](std::size_t sleep) {
+            if (sleep != c.atSleep) {
+                return;
+            }
+            if (c.stopFirst) {
+                StopPlaying(*thread, &listener);
+            }
+            thread->RequestPattern(asked);
+            if (c.then == Then::PlayAndStop) {
+                StopPlaying(*thread, &listener);
+            }
+        };
+        PlayThread played(nullptr, recording.Opener(clock), clock);
+        thread = &played;
+
+        PlayFromStart(played, GetSong(), &listener);
+        // The thread stays busy from the song's close through the waiting play's.
+        recording.WaitForCloses(1);
+        while (played.busy != 0) {
+            std::this_thread::yield();
+        }
+
+        EXPECT_EQ(recording.CloseCount(), c.waitingPlayNotesAt.empty() ? 1 : 2);
+        const auto events = recording.Events();
+        ASSERT_EQ(events.size(), c.songNotes + c.waitingPlayNotesAt.size());
+        for (std::size_t k = 0; k < c.waitingPlayNotesAt.size(); ++k) {
+            const auto& event = events[c.songNotes + k];
+            EXPECT_EQ(event.message, NoteOn(38, 67));
+            EXPECT_EQ(MicrosOf(event.time), c.waitingPlayNotesAt[k]);
+        }
+        EXPECT_EQ(MicrosOf(recording.LastCloseTime()), c.lastCloseAt);
+        EXPECT_FALSE(played.IsPlaying());
+        // Each play's positions, its end the last of them, carry a number of the play's own.
+        const auto positions = listener.Positions();
+        const auto songEnd =
+            std::ranges::find_if(positions, [](const PlayPosition& p) { return !p.IsPlaying(); });
+        ASSERT_NE(songEnd, positions.end());
+        for (auto position = positions.begin(); position != songEnd; ++position) {
+            EXPECT_EQ(position->playId, songEnd->playId);
+        }
+        const std::vector<PlayPosition> waitingPlay(songEnd + 1, positions.end());
+        EXPECT_EQ(waitingPlay.size(), c.waitingPlayNotesAt.empty() ? 0u : 16u + 1u);
+        for (const PlayPosition& position : waitingPlay) {
+            EXPECT_EQ(position.playId, waitingPlay.front().playId);
+            EXPECT_NE(position.playId, songEnd->playId);
+        }
+    }
 }
 
 TEST_F(PlayThreadTest, StopWhileIdleDoesNotAffectTheNextPlay) {

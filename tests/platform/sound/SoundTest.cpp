@@ -119,6 +119,31 @@ TEST(AlsaSequencerPortTest, OpensThePortOrReportsThatThereIsNoSequencer) {
 
 // At start-up the sequencer output is readied without a word, whatever the machine has; the
 // first play reports what fails. A destination that matches no port keeps failing.
+// The sequencer hands the client and port numbers out afresh: only a name's trailing pair goes.
+TEST(AlsaSequencerPortTest, ADestinationIsTheListedNameWithoutItsTrailingNumbers) {
+    const struct {
+        const char* listed;
+        const char* destination;
+    } cases[] = {
+        {"Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-0"},
+        {"FLUID Synth (4321):Synth input port (4321:0) 128:0",
+         "FLUID Synth (4321):Synth input port (4321:0)"},
+        {"Synth 1:2 129:1", "Synth 1:2"},
+        {"Big 99999999999999999999:0", "Big"},
+        {"No numbers", "No numbers"},
+        {"Synth 14:", "Synth 14:"},
+        {"Synth :0", "Synth :0"},
+        {"Synth 14:0x", "Synth 14:0x"},
+        {"Synth 1:2:3", "Synth 1:2:3"},
+        {"Synth-14:0", "Synth-14:0"},
+        {" 14:0", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::DestinationOf(c.listed), c.destination) << c.listed;
+    }
+}
+
 TEST(AlsaSequencerPortTest, WarmingUpTheSequencerOutputNeverThrows) {
     platform::MidiSettings settings;
     settings.output = platform::MidiSettings::Output::AlsaSequencer;
