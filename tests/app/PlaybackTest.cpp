@@ -319,7 +319,8 @@ TEST_F(AppPlaybackTest, ALoopingSongRepeatsFromItsStartRowUntilStop) {
     EXPECT_EQ(recording.OpenCount(), 2);
 }
 
-// An output that holds the play thread in each send until the test lets it go on.
+// An output that holds the play thread in each send until the test lets it go on, and where it
+// closes the output while the test holds closes.
 class HeldSends {
 public:
     platform::MidiOutputOpener Opener(platform::MidiRecording& recording) {
@@ -334,14 +335,33 @@ public:
     }
     // Lets the waiting send go on.
     void LetGo() { Allow(allowed_ + 1); }
-    // Lets every send go on from now on.
-    void LetAllGo() { Allow(std::numeric_limits<int>::max()); }
+    // Lets every send and close go on from now on.
+    void LetAllGo() {
+        {
+            std::lock_guard lock(mutex_);
+            holdsCloses_ = false;
+        }
+        Allow(std::numeric_limits<int>::max());
+    }
+    // Holds the next closes until LetAllGo.
+    void HoldCloses() {
+        std::lock_guard lock(mutex_);
+        holdsCloses_ = true;
+    }
+    // Blocks until a close waits.
+    void WaitUntilCloseHeld() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return closeHeld_; });
+    }
 
 private:
     class Output final : public platform::MidiOutput {
     public:
         Output(std::unique_ptr<platform::MidiOutput> recorded, HeldSends& sends)
             : recorded_(std::move(recorded)), sends_(sends) {}
+        ~Output() override { sends_.HoldClose(); }
+        Output(const Output&) = delete;
+        Output& operator=(const Output&) = delete;
         void Send(std::uint32_t message) override {
             recorded_->Send(message);
             sends_.Hold();
@@ -351,6 +371,14 @@ private:
         std::unique_ptr<platform::MidiOutput> recorded_;
         HeldSends& sends_;
     };
+
+    void HoldClose() {
+        std::unique_lock lock(mutex_);
+        closeHeld_ = holdsCloses_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !holdsCloses_; });
+        closeHeld_ = false;
+    }
 
     void Hold() {
         std::unique_lock lock(mutex_);
@@ -370,6 +398,8 @@ private:
     std::condition_variable changed_;
     int held_ = 0;
     int allowed_ = 0;
+    bool holdsCloses_ = false;
+    bool closeHeld_ = false;
 };
 
 class HeldPlaybackTest : public AppPlaybackTest {
@@ -407,7 +437,6 @@ TEST_P(PlayAfterStopTest, StartsOnceTheThreadIsFree) {
     const int everyStep = GetDrumSet().instruments[0]->note;
     MakeSong({36, 38, 42}, 3);
     SongView()->RefreshFromSong();
-    ClickCell(SongView()->GetGrid(), 3, 2); // the third bar
     ASSERT_TRUE(Trigger(cmd::PlayFromStart));
     sends.WaitUntilHeld(0);
 
@@ -415,7 +444,13 @@ TEST_P(PlayAfterStopTest, StartsOnceTheThreadIsFree) {
     if (c.whileClosing) {
         sends.LetAllGo();
         ASSERT_TRUE(QTest::qWaitFor([] { return GetPlayThread().closing != 0; }, 10000));
+        // The play asked for cuts the closing wait short; the old output's close then waits
+        // for the test, so that a second stop comes before the thread is free.
+        sends.HoldCloses();
     }
+    // The focus follows the bars the first play was heard in until its stop: the selection is
+    // made after it.
+    ClickCell(SongView()->GetGrid(), 3, 2); // the third bar
     switch (c.play) {
     case Play::FromStart:
         ASSERT_TRUE(Trigger(cmd::PlayFromStart));
@@ -426,6 +461,9 @@ TEST_P(PlayAfterStopTest, StartsOnceTheThreadIsFree) {
     case Play::PatternWindow:
         PressPlay(view);
         break;
+    }
+    if (c.whileClosing) {
+        sends.WaitUntilCloseHeld();
     }
     if (c.stopAgain) {
         ASSERT_TRUE(Trigger(cmd::Stop));
