@@ -48,8 +48,14 @@ void PatternEdit::Apply(bool after) {
     }
     // A rename changes the name alone; every other edit leaves the name as it is.
     pattern->RestoreFrom(state);
+    const bool typed = !applied_;
+    applied_ = true;
     if (before_.GetName() != after_.GetName()) {
         emit Model().PatternRenamed(state.id);
+        if (!typed) {
+            // Taken back or done again, a rename is whole at once, as when its typing ends.
+            emit Model().RenamingEnded(state.id);
+        }
     } else {
         emit Model().PatternChanged(state.id);
     }

@@ -48,6 +48,8 @@ protected:
 private:
     Pattern before_;
     Pattern after_;
+    // Whether the edit has been put in place before: the first time is the user's own typing.
+    bool applied_ = false;
     Merge merge_;
 };
 

@@ -151,6 +151,8 @@ TEST_F(PatternListTest, CloseBoxUnchecksMenuAndReleasesButton) {
     EXPECT_TRUE(toggle->isChecked());
 }
 
+// A rename shows in the list when its typing ends (not at every key), and at once when it is
+// taken back or done again.
 TEST_F(PatternListTest, AFinishedRenameShowsTheNewNameAndKeepsSelectionAndScroll) {
     // More patterns than the list shows at once: the list scrolls.
     for (int i = 0; i < 40; ++i) {
@@ -174,6 +176,7 @@ TEST_F(PatternListTest, AFinishedRenameShowsTheNewNameAndKeepsSelectionAndScroll
     name->setFocus();
     name->selectAll();
     QTest::keyClicks(name, "Fill");
+    EXPECT_EQ(List().item(33)->text(), "033 Drum Pattern");
     QFocusEvent leave(QEvent::FocusOut);
     QCoreApplication::sendEvent(name, &leave);
 
@@ -183,6 +186,12 @@ TEST_F(PatternListTest, AFinishedRenameShowsTheNewNameAndKeepsSelectionAndScroll
     EXPECT_EQ(Selection(), selection);
     EXPECT_EQ(List().currentItem(), List().item(33));
     EXPECT_EQ(scroll.value(), scrolled);
+
+    // Taken back and done again, the rename shows at once.
+    Trigger(cmd::Undo);
+    EXPECT_EQ(List().item(33)->text(), "033 Drum Pattern");
+    Trigger(cmd::Redo);
+    EXPECT_EQ(List().item(33)->text(), "033 Fill");
 }
 
 TEST_F(PatternListTest, ClosingTheSongEmptiesTheList) {
