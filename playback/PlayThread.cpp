@@ -66,8 +66,10 @@ void PlayThread::Request(PlayRequest play) {
             return; // a play is under way
         }
         waitingPlay_ = std::move(play);
+        // Ends the closing wait, before the thread can take the play up: a stop after that
+        // would stop the play waiting.
+        player.Stop();
     }
-    player.Stop(); // ends the closing wait
 }
 
 void PlayThread::Stop() {

@@ -154,6 +154,7 @@ private:
             }
             if (pa_stream_write(stream, piece, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) <
                 0) {
+                pa_stream_cancel_write(stream);
                 return;
             }
             bytes -= frames * kFrameBytes;
