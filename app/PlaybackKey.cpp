@@ -51,9 +51,9 @@ void Run(int command) {
     theApp.Commands().RequestUpdate();
 }
 
-// Stop while something plays; else a play. After a play's last notes its output stays open
-// for them to ring, and after a stop it finishes the step: the play cuts that short and starts
-// as the thread is free.
+// Stop while something plays; else a play. After a stop the thread finishes the step, and
+// after a play's last notes its output stays open for them to ring: the play waits for the
+// step, cuts the ringing short and starts as the thread is free.
 void RunPlaybackKey() {
     Run(GetPlayThread().IsPlaying() ? cmd::Stop : PlayCommand());
 }

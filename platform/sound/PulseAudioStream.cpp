@@ -130,11 +130,11 @@ private:
         pa_threaded_mainloop_signal(static_cast<PulseAudioStream*>(self)->mainLoop_, 0);
     }
 
-    // Main loop thread: the server asks for `bytes` more. Each piece is rendered straight into
-    // the stream's own memory and sent as soon as it is rendered, so the server has the first
-    // one early. The thread takes the play thread's priority at the first request. A piece the
-    // synth fails to render ends the stream's sound (the server asks for no more), as a lost
-    // server does.
+    // Main loop thread: the server asks for `bytes` more. Each piece is interleaved into the
+    // stream's own memory (pa_stream_begin_write, so pa_stream_write copies nothing) and sent
+    // as soon as it is rendered, so the server has the first one early. The thread takes the play
+    // thread's priority at the first request. A piece the synth fails to render ends the stream's
+    // sound (the server asks for no more), as a lost server does.
     static void Write(pa_stream* stream, std::size_t bytes, void* data) {
         auto* self = static_cast<PulseAudioStream*>(data);
         if (!self->prioritySet_) {
