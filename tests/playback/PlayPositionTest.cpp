@@ -65,6 +65,26 @@ PlayPosition StepHeardAt(std::int32_t row, int step, std::uint32_t heardMs) {
     return position;
 }
 
+// At `atMs`, the positions `told`, and then what is `taken` as heard and when the `next` one
+// is.
+struct HeardCase {
+    const char* what;
+    std::uint32_t atMs;
+    std::vector<PlayPosition> told;
+    std::optional<PlayPosition> taken;
+    std::optional<std::chrono::microseconds> next;
+};
+
+// At `atMs` on `clock`, `heard` is told `told` and asked for what is heard by then.
+std::optional<PlayPosition> TellAndTake(FakeClock& clock, HeardPlayPositions& heard,
+                                        std::uint32_t atMs, const std::vector<PlayPosition>& told) {
+    clock.Advance(std::chrono::milliseconds(atMs) - std::chrono::microseconds(clock.Micros()));
+    for (const PlayPosition& position : told) {
+        heard.Told(position);
+    }
+    return heard.TakeHeard(clock.Now());
+}
+
 // A song at 120 (steps of 125 ms) on an output 40 ms late, its notes handed over 25 ms ahead:
 // each position is told before it is heard, the first step of bar 2 while the last one of
 // bar 1 still waits.
@@ -72,13 +92,7 @@ TEST(HeardPlayPositionsTest, APositionCountsWhenItIsHeardAndTheEndAtOnce) {
     using std::chrono::milliseconds;
     FakeClock clock;
     HeardPlayPositions heard;
-    const struct {
-        const char* what;
-        std::uint32_t atMs;
-        std::vector<PlayPosition> told;
-        std::optional<PlayPosition> taken;
-        std::optional<std::chrono::microseconds> next;
-    } cases[] = {
+    const HeardCase cases[] = {
         {"bar 1, last step told", 1860, {StepHeardAt(0, 15, 1875)}, std::nullopt, milliseconds(15)},
         {"bar 2 told before bar 1's last step is heard",
          1870,
@@ -103,11 +117,7 @@ TEST(HeardPlayPositionsTest, APositionCountsWhenItIsHeardAndTheEndAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        clock.Advance(milliseconds(c.atMs) - std::chrono::microseconds(clock.Micros()));
-        for (const PlayPosition& position : c.told) {
-            heard.Told(position);
-        }
-        const std::optional<PlayPosition> taken = heard.TakeHeard(clock.Now());
+        const std::optional<PlayPosition> taken = TellAndTake(clock, heard, c.atMs, c.told);
         ASSERT_EQ(taken.has_value(), c.taken.has_value());
         if (taken) {
             EXPECT_EQ(*taken, *c.taken);
@@ -133,13 +143,7 @@ TEST(HeardPlayPositionsTest, APlayStoppedAndRestartedBetweenTwoLooksShowsNoMoreO
     HeardPlayPositions heard;
     PlayPosition endOfPlay1;
     endOfPlay1.playId = 1;
-    const struct {
-        const char* what;
-        std::uint32_t atMs;
-        std::vector<PlayPosition> told;
-        std::optional<PlayPosition> taken;
-        std::optional<std::chrono::microseconds> next;
-    } cases[] = {
+    const HeardCase cases[] = {
         {"play 1 told two steps",
          1000,
          {StepOfPlayHeardAt(1, 0, 1040), StepOfPlayHeardAt(1, 1, 1165)},
@@ -159,11 +163,7 @@ TEST(HeardPlayPositionsTest, APlayStoppedAndRestartedBetweenTwoLooksShowsNoMoreO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        clock.Advance(milliseconds(c.atMs) - std::chrono::microseconds(clock.Micros()));
-        for (const PlayPosition& position : c.told) {
-            heard.Told(position);
-        }
-        const std::optional<PlayPosition> taken = heard.TakeHeard(clock.Now());
+        const std::optional<PlayPosition> taken = TellAndTake(clock, heard, c.atMs, c.told);
         ASSERT_EQ(taken.has_value(), c.taken.has_value());
         if (taken) {
             EXPECT_EQ(*taken, *c.taken);
