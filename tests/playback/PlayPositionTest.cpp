@@ -75,14 +75,28 @@ struct HeardCase {
     std::optional<std::chrono::microseconds> next;
 };
 
-// At `atMs` on `clock`, `heard` is told `told` and asked for what is heard by then.
-std::optional<PlayPosition> TellAndTake(FakeClock& clock, HeardPlayPositions& heard,
-                                        std::uint32_t atMs, const std::vector<PlayPosition>& told) {
-    clock.Advance(std::chrono::milliseconds(atMs) - std::chrono::microseconds(clock.Micros()));
-    for (const PlayPosition& position : told) {
-        heard.Told(position);
+// Goes through `cases` in turn on a clock of its own: at each case's time, tells the positions
+// and checks what is taken as heard (place, play, time heard) and when the next one is.
+template <std::size_t N> void ExpectHeard(const HeardCase (&cases)[N]) {
+    FakeClock clock;
+    HeardPlayPositions heard;
+    for (const HeardCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.Advance(std::chrono::milliseconds(c.atMs) -
+                      std::chrono::microseconds(clock.Micros()));
+        for (const PlayPosition& position : c.told) {
+            heard.Told(position);
+        }
+        const std::optional<PlayPosition> taken = heard.TakeHeard(clock.Now());
+        ASSERT_EQ(taken.has_value(), c.taken.has_value());
+        if (taken) {
+            EXPECT_EQ(*taken, *c.taken);
+            EXPECT_EQ(taken->IsPlaying(), c.taken->IsPlaying());
+            EXPECT_EQ(taken->playId, c.taken->playId);
+            EXPECT_EQ(MicrosOf(taken->heardAt), MicrosOf(c.taken->heardAt));
+        }
+        EXPECT_EQ(heard.NextHeardIn(clock.Now()), c.next);
     }
-    return heard.TakeHeard(clock.Now());
 }
 
 // A song at 120 (steps of 125 ms) on an output 40 ms late, its notes handed over 25 ms ahead:
@@ -90,8 +104,6 @@ std::optional<PlayPosition> TellAndTake(FakeClock& clock, HeardPlayPositions& he
 // bar 1 still waits.
 TEST(HeardPlayPositionsTest, APositionCountsWhenItIsHeardAndTheEndAtOnce) {
     using std::chrono::milliseconds;
-    FakeClock clock;
-    HeardPlayPositions heard;
     const HeardCase cases[] = {
         {"bar 1, last step told", 1860, {StepHeardAt(0, 15, 1875)}, std::nullopt, milliseconds(15)},
         {"bar 2 told before bar 1's last step is heard",
@@ -115,16 +127,7 @@ TEST(HeardPlayPositionsTest, APositionCountsWhenItIsHeardAndTheEndAtOnce) {
          std::nullopt},
         {"nothing left", 2400, {}, std::nullopt, std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::optional<PlayPosition> taken = TellAndTake(clock, heard, c.atMs, c.told);
-        ASSERT_EQ(taken.has_value(), c.taken.has_value());
-        if (taken) {
-            EXPECT_EQ(*taken, *c.taken);
-            EXPECT_EQ(MicrosOf(taken->heardAt), MicrosOf(c.taken->heardAt));
-        }
-        EXPECT_EQ(heard.NextHeardIn(clock.Now()), c.next);
-    }
+    ExpectHeard(cases);
 }
 
 // Step `step` of play `playId`, heard `heardMs` into the play.
@@ -139,8 +142,6 @@ PlayPosition StepOfPlayHeardAt(std::uint32_t playId, int step, std::uint32_t hea
 // withdrawn step is never heard.
 TEST(HeardPlayPositionsTest, APlayStoppedAndRestartedBetweenTwoLooksShowsNoMoreOfItsSteps) {
     using std::chrono::milliseconds;
-    FakeClock clock;
-    HeardPlayPositions heard;
     PlayPosition endOfPlay1;
     endOfPlay1.playId = 1;
     const HeardCase cases[] = {
@@ -161,17 +162,7 @@ TEST(HeardPlayPositionsTest, APlayStoppedAndRestartedBetweenTwoLooksShowsNoMoreO
          StepOfPlayHeardAt(2, 0, 1100),
          std::nullopt},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::optional<PlayPosition> taken = TellAndTake(clock, heard, c.atMs, c.told);
-        ASSERT_EQ(taken.has_value(), c.taken.has_value());
-        if (taken) {
-            EXPECT_EQ(*taken, *c.taken);
-            EXPECT_EQ(taken->IsPlaying(), c.taken->IsPlaying());
-            EXPECT_EQ(taken->playId, c.taken->playId);
-        }
-        EXPECT_EQ(heard.NextHeardIn(clock.Now()), c.next);
-    }
+    ExpectHeard(cases);
 }
 
 // The fastest steps a song has (48 a measure at tempo 180), each told as it is handed over and
